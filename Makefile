@@ -1,0 +1,89 @@
+# Entry points for building, running and testing Redoubt.
+#
+# Every target first calls tools/install-deps.sh, which returns at once when
+# all Debian packages are present, and then drives the CMake presets in
+# CMakePresets.json (build trees under build/<preset>).
+#
+#   make run   ARGS="--seed 7"        extra arguments for the game
+#   make test  TEST_PRESET=release    build type for the test run
+#   make bench BENCH_ARGS=--benchmark_filter=Path
+
+SHELL := /bin/bash
+.SHELLFLAGS := -euo pipefail -c
+
+# Debug keeps assertions and readable stacks; switch to release if a clean
+# build and test ever outgrows the CI budget on a two-core machine.
+TEST_PRESET ?= debug
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+ARGS        ?=
+BENCH_ARGS  ?=
+CTEST_FLAGS := --output-on-failure --timeout 300 -j$(JOBS)
+
+GAME      := build/release/apps/redoubt
+BENCH_DIR := build/release/bench
+
+.DEFAULT_GOAL := help
+.PHONY: help deps run test bench asan clean release debug
+
+help:
+	@echo "Redoubt make targets:"
+	@echo "  make run     build the release preset and start the game"
+	@echo "               (windowed with a display, else --headless --autoplay);"
+	@echo "               extra arguments via ARGS=\"...\""
+	@echo "  make test    build the $(TEST_PRESET) preset and run every unit test"
+	@echo "               (TEST_PRESET=release to pick another preset)"
+	@echo "  make bench   build the release preset and run every benchmark program"
+	@echo "               (extra arguments via BENCH_ARGS=\"...\")"
+	@echo "  make asan    build and test with AddressSanitizer and UBSan"
+	@echo "  make deps    install missing Debian packages"
+	@echo "  make clean   remove build/"
+
+deps:
+	@bash tools/install-deps.sh
+
+# Configuring again each time is cheap and picks up preset edits; the build
+# itself re-globs sources through CONFIGURE_DEPENDS.
+release debug: deps
+	cmake --preset $@
+	cmake --build --preset $@
+
+run: release
+	@if [[ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]]; then \
+	  set -x; exec $(GAME) $(ARGS); \
+	else \
+	  echo "No display found: running headless with the autoplayer."; \
+	  set -x; exec $(GAME) --headless --autoplay $(ARGS); \
+	fi
+
+test: deps
+	cmake --preset $(TEST_PRESET)
+	cmake --build --preset $(TEST_PRESET)
+	ctest --preset $(TEST_PRESET) $(CTEST_FLAGS)
+
+# Benchmark programs are the targets CMake recorded in REDOUBT_BENCH_TARGETS;
+# every executable in the folder is the fallback if the cache lacks the list.
+bench: release
+	@names=$$(sed -n 's/^REDOUBT_BENCH_TARGETS:INTERNAL=//p' build/release/CMakeCache.txt 2>/dev/null | tr ';' ' ' || true); \
+	progs=(); \
+	for n in $$names; do progs+=("$(BENCH_DIR)/$$n"); done; \
+	if (( $${#progs[@]} == 0 )) && [[ -d $(BENCH_DIR) ]]; then \
+	  while IFS= read -r p; do progs+=("$$p"); done \
+	    < <(find $(BENCH_DIR) -maxdepth 1 -type f -perm -u+x | sort); \
+	fi; \
+	if (( $${#progs[@]} == 0 )); then echo "No benchmark programs in $(BENCH_DIR)."; exit 0; fi; \
+	failed=(); \
+	for p in "$${progs[@]}"; do \
+	  echo "=== $$p"; \
+	  "$$p" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true $(BENCH_ARGS) \
+	    || failed+=("$$p"); \
+	done; \
+	if (( $${#failed[@]} > 0 )); then echo "Benchmarks failed: $${failed[*]}"; exit 1; fi
+
+# Leak checking stays on (the default); UBSan prints where it fired.
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan
+	UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan $(CTEST_FLAGS)
+
+clean:
+	rm -rf build

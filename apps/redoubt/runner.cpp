@@ -1,0 +1,190 @@
+#include "apps/redoubt/runner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/value.h"
+
+#ifndef REDOUBT_DEFAULT_CONTENT
+#define REDOUBT_DEFAULT_CONTENT "content"
+#endif
+
+namespace rd {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: redoubt [options]\n"
+    "\n"
+    "Runs Redoubt. With a display it opens a window; with --headless (or no\n"
+    "display) it steps the scene without one, as fast as the machine allows.\n"
+    "\n"
+    "Options:\n"
+    "  --headless          run without a window\n"
+    "  --autoplay          headless demo of the first scene: prints progress and the\n"
+    "                      result (what `make run` does without a display)\n"
+    "  --scene NAME        scene to load (default: Demo)\n"
+    "  --content DIR       content root holding scenes/ and resources (default: the\n"
+    "                      source tree's content/)\n"
+    "  --seed N            seed of the level's random stream (default: 1)\n"
+    "  --frames N          run N frames, then stop (default: 600 headless)\n"
+    "  --until-end         run until the scene asks to quit (capped at 1,000,000 frames)\n"
+    "  --timescale X       game seconds per real second, 0 to 100 (default: 1)\n"
+    "  --dump FILE.json    write the final state: frame, time, every object with its\n"
+    "                      fields, the log lines and the state hash\n"
+    "  --quiet             no progress lines\n"
+    "  --help              this text\n"
+    "\n"
+    "Preferences: $XDG_DATA_HOME/redoubt/preferences.json (default ~/.local/share/redoubt/)\n"
+    "Log:         $XDG_STATE_HOME/redoubt/redoubt.log (default ~/.local/state/redoubt/)\n";
+
+struct Options {
+  bool headless = false;
+  bool autoplay = false;
+  bool untilEnd = false;
+  bool quiet = false;
+  std::string scene = "Demo";
+  std::string content = REDOUBT_DEFAULT_CONTENT;
+  uint64_t seed = 1;
+  std::optional<long long> frames;
+  float timescale = 1;
+  std::string dump;
+};
+
+bool ParseNumber(std::string_view text, long long& out) {
+  char* end = nullptr;
+  std::string s(text);
+  out = std::strtoll(s.c_str(), &end, 10);
+  return !s.empty() && end && *end == 0;
+}
+
+// Returns 0 to go on, else the exit code (2 for a usage error).
+int Parse(int argc, char** argv, Options& o) {
+  auto need = [&](int& i, const char* flag) -> const char* {
+    if (i + 1 >= argc) {
+      std::cerr << "redoubt: " << flag << " needs a value (see --help)\n";
+      return nullptr;
+    }
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kHelp;
+      return -1;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+      o.headless = true;
+    } else if (a == "--until-end") {
+      o.untilEnd = true;
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--scene") {
+      const char* v = need(i, "--scene");
+      if (!v) return 2;
+      o.scene = v;
+    } else if (a == "--content") {
+      const char* v = need(i, "--content");
+      if (!v) return 2;
+      o.content = v;
+    } else if (a == "--dump") {
+      const char* v = need(i, "--dump");
+      if (!v) return 2;
+      o.dump = v;
+    } else if (a == "--seed" || a == "--frames") {
+      const char* v = need(i, argv[i]);
+      long long n;
+      if (!v) return 2;
+      if (!ParseNumber(v, n) || n < 0) {
+        std::cerr << "redoubt: " << a << " expects a whole number of 0 or more, got '" << v << "'\n";
+        return 2;
+      }
+      if (a == "--seed") o.seed = static_cast<uint64_t>(n);
+      else o.frames = n;
+    } else if (a == "--timescale") {
+      const char* v = need(i, "--timescale");
+      if (!v) return 2;
+      char* end = nullptr;
+      float x = std::strtof(v, &end);
+      if (!end || *end || !(x >= 0) || x > Time::kMaxTimeScale) {
+        std::cerr << "redoubt: --timescale expects a number from 0 to 100, got '" << v << "'\n";
+        return 2;
+      }
+      o.timescale = x;
+    } else {
+      std::cerr << "redoubt: unknown option '" << a << "' (see --help)\n";
+      return 2;
+    }
+  }
+  if (o.frames && o.untilEnd) {
+    std::cerr << "redoubt: --frames and --until-end cannot be combined\n";
+    return 2;
+  }
+  return 0;
+}
+
+bool WriteDump(const Engine& engine, const std::string& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    std::cerr << "redoubt: cannot write " << file << "\n";
+    return false;
+  }
+  out << ToJson(engine.Dump()) << '\n';
+  return static_cast<bool>(out);
+}
+
+int RunHeadless(const Options& o) {
+  Log::Clear();
+  Log::MirrorToFile(Log::DefaultFile());
+  EngineOptions eo;
+  eo.contentRoot = o.content;
+  eo.seed = o.seed;
+  Engine engine(eo);
+  std::string error;
+  if (!engine.LoadSceneNow(o.scene, &error)) {
+    std::cerr << "redoubt: " << error << "\n";
+    return 1;
+  }
+  long long frames = o.frames.value_or(o.untilEnd ? 1000000 : 600);
+  const bool progress = !o.quiet && (o.autoplay || frames >= 600);
+  engine.SetTimeScale(o.timescale);
+  for (long long f = 0; f < frames; ++f) {
+    // Scenes set their own time scale when they load; the option wins.
+    if (engine.time().timeScale != o.timescale) engine.SetTimeScale(o.timescale);
+    engine.RunFrame();
+    if (progress && (f + 1) % 300 == 0)
+      std::fprintf(stderr, "frame %lld, game time %.1f s, %zu objects\n", f + 1, engine.time().time,
+                   engine.objects().size());
+  }
+  if (progress)
+    std::fprintf(stderr, "done: scene %s, %lld frames, game time %.2f s, state hash %016llx\n", o.scene.c_str(),
+                 frames, engine.time().time, static_cast<unsigned long long>(engine.StateHash()));
+  if (!o.dump.empty() && !WriteDump(engine, o.dump)) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int RunMain(int argc, char** argv) {
+  Options o;
+  int rc = Parse(argc, argv, o);
+  if (rc == -1) return 0;
+  if (rc != 0) return rc;
+  if (!o.headless) {
+    // The windowed runtime comes with the desktop backends; until then a
+    // missing display and a windowed request both run headless.
+    std::cerr << "redoubt: no windowed runtime yet; running headless\n";
+  }
+  return RunHeadless(o);
+}
+
+}  // namespace rd

@@ -1,0 +1,22 @@
+// The pool tag carried by every pooled instance: the id of the pool the
+// instance belongs to, so returning it needs no search. Set by the object
+// pool when it creates the instance; nothing else writes it.
+#pragma once
+
+#include "platform/component.h"
+#include "platform/field.h"
+
+namespace rd {
+
+class ObjectID final : public Component {
+  RD_COMPONENT(ObjectID)
+ public:
+  int ID = -1;
+
+  void SetID(int id) { ID = id; }
+  int GetID() const { return ID; }
+
+  static void Describe(Fields<ObjectID>& f) { f.Add("ID", &ObjectID::ID); }
+};
+
+}  // namespace rd

@@ -1,0 +1,76 @@
+#include "platform/camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/engine.h"
+
+namespace rd {
+
+RD_REGISTER_COMPONENT(Camera)
+
+void Camera::Describe(Fields<Camera>& f) {
+  f.Add("main", &Camera::main);
+  f.Add("orthographic", &Camera::orthographic);
+  f.Add("orthographicSize", &Camera::orthographicSize);
+  f.Add("fieldOfView", &Camera::fieldOfView);
+  f.Add("nearClipPlane", &Camera::nearClipPlane);
+  f.Add("farClipPlane", &Camera::farClipPlane);
+  f.Add("depth", &Camera::depth);
+  f.Add("cullingMask", &Camera::cullingMask);
+  f.Add("clearFlags", &Camera::clearFlags);
+  f.Add("backgroundColor", &Camera::backgroundColor);
+}
+
+glm::mat4 Camera::ViewMatrix() const {
+  const Transform& t = transform();
+  glm::vec3 p = t.position();
+  // Left-handed, like the transform's axes: forward +z, right +x, up +y.
+  return glm::lookAtLH(p, p + t.forward(), t.up());
+}
+
+glm::mat4 Camera::ProjectionMatrix(float aspect) const {
+  if (orthographic) {
+    float h = orthographicSize, w = orthographicSize * aspect;
+    return glm::orthoLH_NO(-w, w, -h, h, nearClipPlane, farClipPlane);
+  }
+  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearClipPlane, farClipPlane);
+}
+
+glm::vec2 Camera::ScreenSize() const {
+  Engine* e = object().engine();
+  glm::ivec2 s = e ? e->renderer().ScreenSize() : glm::ivec2(1280, 720);
+  return glm::vec2(std::max(1, s.x), std::max(1, s.y));
+}
+
+CameraView Camera::View(float aspect) const {
+  CameraView v;
+  v.view = ViewMatrix();
+  v.projection = ProjectionMatrix(aspect);
+  v.cullingMask = cullingMask;
+  v.depth = depth;
+  v.clear = clearFlags;
+  v.clearColor = backgroundColor;
+  return v;
+}
+
+void Camera::ScreenPointToRay(glm::vec2 screenPoint, glm::vec3& origin, glm::vec3& direction) const {
+  glm::vec2 size = ScreenSize();
+  glm::mat4 inv = glm::inverse(ProjectionMatrix(size.x / size.y) * ViewMatrix());
+  glm::vec2 ndc = screenPoint / size * 2.0f - 1.0f;
+  glm::vec4 nearP = inv * glm::vec4(ndc, -1, 1);
+  glm::vec4 farP = inv * glm::vec4(ndc, 1, 1);
+  glm::vec3 a = glm::vec3(nearP) / nearP.w, b = glm::vec3(farP) / farP.w;
+  origin = a;
+  direction = glm::normalize(b - a);
+}
+
+glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
+  glm::vec2 size = ScreenSize();
+  glm::vec4 clip = ProjectionMatrix(size.x / size.y) * ViewMatrix() * glm::vec4(world, 1);
+  float distance = glm::dot(world - transform().position(), transform().forward());
+  if (clip.w == 0) return glm::vec3(0, 0, distance);
+  glm::vec2 ndc = glm::vec2(clip) / clip.w;
+  return glm::vec3((ndc + 1.0f) * 0.5f * size, distance);
+}
+
+}  // namespace rd

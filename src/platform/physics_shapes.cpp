@@ -1,0 +1,216 @@
+#include "platform/physics_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace rd::physics_detail {
+namespace {
+
+float Dist2(glm::vec3 a, glm::vec3 b) {
+  const glm::vec3 d = a - b;
+  return glm::dot(d, d);
+}
+
+float PointSegmentDist2(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
+  const glm::vec3 ab = b - a;
+  const float len2 = glm::dot(ab, ab);
+  float t = len2 > 0.0f ? glm::dot(p - a, ab) / len2 : 0.0f;
+  t = std::clamp(t, 0.0f, 1.0f);
+  return Dist2(p, a + ab * t);
+}
+
+// Closest points of two segments (after Ericson, Real-Time Collision Detection 5.1.9).
+float SegmentSegmentDist2(glm::vec3 p1, glm::vec3 q1, glm::vec3 p2, glm::vec3 q2) {
+  constexpr float kEps = 1e-12f;
+  const glm::vec3 d1 = q1 - p1;
+  const glm::vec3 d2 = q2 - p2;
+  const glm::vec3 r = p1 - p2;
+  const float a = glm::dot(d1, d1);
+  const float e = glm::dot(d2, d2);
+  const float f = glm::dot(d2, r);
+  float s = 0.0f;
+  float t = 0.0f;
+  if (a <= kEps && e <= kEps) return glm::dot(r, r);
+  if (a <= kEps) {
+    t = std::clamp(f / e, 0.0f, 1.0f);
+  } else {
+    const float c = glm::dot(d1, r);
+    if (e <= kEps) {
+      s = std::clamp(-c / a, 0.0f, 1.0f);
+    } else {
+      const float b = glm::dot(d1, d2);
+      const float denom = a * e - b * b;
+      s = denom > 0.0f ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+      t = (b * s + f) / e;
+      if (t < 0.0f) {
+        t = 0.0f;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+      } else if (t > 1.0f) {
+        t = 1.0f;
+        s = std::clamp((b - c) / a, 0.0f, 1.0f);
+      }
+    }
+  }
+  return Dist2(p1 + d1 * s, p2 + d2 * t);
+}
+
+glm::vec3 ToBoxLocal(const WorldShape& box, glm::vec3 p) {
+  const glm::vec3 d = p - box.center;
+  return {glm::dot(d, box.axis[0]), glm::dot(d, box.axis[1]), glm::dot(d, box.axis[2])};
+}
+
+float LocalPointBoxDist2(glm::vec3 local, glm::vec3 half) {
+  const glm::vec3 outside = glm::max(glm::abs(local) - half, glm::vec3(0.0f));
+  return glm::dot(outside, outside);
+}
+
+// Whether segment a..b (box-local) comes within sqrt(limit2) of the box. The
+// squared distance from a point on the segment to the box is convex in the
+// segment parameter, so a golden-section search finds its minimum; it stops as
+// soon as any probe is close enough. A closed form needs a case split over the
+// box's faces, edges and corners that is easy to get wrong for a test that only
+// capsule-vs-box trigger pairs use.
+bool LocalSegmentNearBox(glm::vec3 a, glm::vec3 b, glm::vec3 half, float limit2) {
+  auto f = [&](float t) { return LocalPointBoxDist2(a + (b - a) * t, half); };
+  if (f(0.0f) <= limit2 || f(1.0f) <= limit2) return true;
+  constexpr float kInvPhi = 0.6180339887f;
+  float lo = 0.0f;
+  float hi = 1.0f;
+  float x1 = hi - kInvPhi * (hi - lo);
+  float x2 = lo + kInvPhi * (hi - lo);
+  float f1 = f(x1);
+  float f2 = f(x2);
+  for (int i = 0; i < 48; ++i) {
+    if (f1 <= limit2 || f2 <= limit2) return true;
+    if (f1 < f2) {
+      hi = x2;
+      x2 = x1;
+      f2 = f1;
+      x1 = hi - kInvPhi * (hi - lo);
+      f1 = f(x1);
+    } else {
+      lo = x1;
+      x1 = x2;
+      f1 = f2;
+      x2 = lo + kInvPhi * (hi - lo);
+      f2 = f(x2);
+    }
+  }
+  return std::min(f1, f2) <= limit2;
+}
+
+// Separating-axis test for two oriented boxes (after Ericson 4.4.1). The
+// epsilon on |R| keeps near-parallel edge pairs from producing a zero cross
+// product that would falsely separate.
+bool BoxesTouch(const WorldShape& a, const WorldShape& b) {
+  constexpr float kEps = 1e-6f;
+  float R[3][3];
+  float AbsR[3][3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      R[i][j] = glm::dot(a.axis[i], b.axis[j]);
+      AbsR[i][j] = std::abs(R[i][j]) + kEps;
+    }
+  }
+  const glm::vec3 tw = b.center - a.center;
+  const float t[3] = {glm::dot(tw, a.axis[0]), glm::dot(tw, a.axis[1]), glm::dot(tw, a.axis[2])};
+  const float ea[3] = {a.half.x, a.half.y, a.half.z};
+  const float eb[3] = {b.half.x, b.half.y, b.half.z};
+  for (int i = 0; i < 3; ++i) {
+    const float rb = eb[0] * AbsR[i][0] + eb[1] * AbsR[i][1] + eb[2] * AbsR[i][2];
+    if (std::abs(t[i]) > ea[i] + rb) return false;
+  }
+  for (int j = 0; j < 3; ++j) {
+    const float ra = ea[0] * AbsR[0][j] + ea[1] * AbsR[1][j] + ea[2] * AbsR[2][j];
+    if (std::abs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) > ra + eb[j]) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3;
+    const int i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      const int j1 = (j + 1) % 3;
+      const int j2 = (j + 2) % 3;
+      const float ra = ea[i1] * AbsR[i2][j] + ea[i2] * AbsR[i1][j];
+      const float rb = eb[j1] * AbsR[i][j2] + eb[j2] * AbsR[i][j1];
+      if (std::abs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) > ra + rb) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+WorldShape MakeWorldShape(const ColliderShape& shape, const ColliderPose& pose) {
+  WorldShape out;
+  out.kind = shape.kind;
+  const float qlen2 = glm::dot(pose.rotation, pose.rotation);
+  const glm::quat q = qlen2 > 0.0f ? pose.rotation * (1.0f / std::sqrt(qlen2)) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  out.rotation = q;
+  const glm::vec3 absScale = glm::abs(pose.scale);
+  const glm::vec3 offset = shape.center * pose.scale;
+  out.center = pose.position + (offset == glm::vec3(0.0f) ? offset : q * offset);
+  switch (shape.kind) {
+    case ShapeKind::Sphere: {
+      out.radius = std::max(shape.radius, 0.0f) * std::max({absScale.x, absScale.y, absScale.z});
+      out.bound = out.radius;
+      break;
+    }
+    case ShapeKind::Box: {
+      out.half = glm::abs(shape.size) * absScale * 0.5f;
+      out.axis[0] = q * glm::vec3(1.0f, 0.0f, 0.0f);
+      out.axis[1] = q * glm::vec3(0.0f, 1.0f, 0.0f);
+      out.axis[2] = q * glm::vec3(0.0f, 0.0f, 1.0f);
+      out.bound = glm::length(out.half);
+      break;
+    }
+    case ShapeKind::Capsule: {
+      const int dir = (shape.direction >= 0 && shape.direction <= 2) ? shape.direction : 1;
+      const float other = std::max(absScale[(dir + 1) % 3], absScale[(dir + 2) % 3]);
+      out.radius = std::max(shape.radius, 0.0f) * other;
+      const float height = std::max(shape.height, 0.0f) * absScale[dir];
+      out.halfSegment = std::max(0.0f, height * 0.5f - out.radius);
+      glm::vec3 local(0.0f);
+      local[dir] = 1.0f;
+      out.axis[0] = q * local;
+      out.bound = out.halfSegment + out.radius;
+      break;
+    }
+  }
+  return out;
+}
+
+bool SphereTouches(const WorldShape& shape, glm::vec3 center, float radius) {
+  switch (shape.kind) {
+    case ShapeKind::Sphere: {
+      const float r = shape.radius + radius;
+      return Dist2(shape.center, center) <= r * r;
+    }
+    case ShapeKind::Box:
+      return LocalPointBoxDist2(ToBoxLocal(shape, center), shape.half) <= radius * radius;
+    case ShapeKind::Capsule: {
+      const float r = shape.radius + radius;
+      return PointSegmentDist2(center, CapsuleA(shape), CapsuleB(shape)) <= r * r;
+    }
+  }
+  return false;
+}
+
+bool ShapesTouch(const WorldShape& first, const WorldShape& second) {
+  const float bound = first.bound + second.bound;
+  if (!(Dist2(first.center, second.center) <= bound * bound)) return false;
+  const bool swap = static_cast<int>(first.kind) > static_cast<int>(second.kind);
+  const WorldShape& a = swap ? second : first;
+  const WorldShape& b = swap ? first : second;
+  if (a.kind == ShapeKind::Sphere) return SphereTouches(b, a.center, a.radius);
+  if (a.kind == ShapeKind::Box && b.kind == ShapeKind::Box) return BoxesTouch(a, b);
+  if (a.kind == ShapeKind::Box) {
+    return LocalSegmentNearBox(ToBoxLocal(a, CapsuleA(b)), ToBoxLocal(a, CapsuleB(b)), a.half, b.radius * b.radius);
+  }
+  const float r = a.radius + b.radius;
+  return SegmentSegmentDist2(CapsuleA(a), CapsuleB(a), CapsuleA(b), CapsuleB(b)) <= r * r;
+}
+
+}  // namespace rd::physics_detail

@@ -1,0 +1,40 @@
+// World-space collider shapes and the exact overlap tests between them.
+//
+// Internal to the physics service (physics_world.cpp and its tests): turns a
+// ColliderShape plus the owner's pose into a shape in world space, and decides
+// whether two such shapes, or a shape and a query sphere, touch. Pure maths on
+// glm; no Bullet and no storage. Overlap is closed: touching shapes overlap.
+#pragma once
+
+#include <glm/vec3.hpp>
+
+#include "platform/physics.h"
+
+namespace rd::physics_detail {
+
+// 116 bytes; kept apart from the grid's hot entries because only non-sphere
+// candidates that pass the bounding-sphere test ever read it.
+struct WorldShape {
+  ShapeKind kind = ShapeKind::Sphere;
+  glm::vec3 center{0.0f};  // sphere and box centre, capsule segment midpoint
+  float radius = 0.0f;     // sphere and capsule radius (box: 0)
+  float bound = 0.0f;      // bounding-sphere radius about `center`
+  glm::vec3 axis[3]{};     // box: unit world axes of its local x, y, z; capsule: axis[0] is its unit axis
+  glm::vec3 half{0.0f};    // box half extents along axis[0..2]
+  float halfSegment = 0.0f;  // capsule: half the distance between its cap centres
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // normalised pose rotation
+};
+
+// The scale rules: sphere radius x max |scale|; box edges x |scale| per axis;
+// capsule radius x the larger of the two non-axis |scale|s and height x the
+// axis |scale|. The centre offset is scaled (signed) and rotated.
+WorldShape MakeWorldShape(const ColliderShape& shape, const ColliderPose& pose);
+
+bool SphereTouches(const WorldShape& shape, glm::vec3 center, float radius);
+bool ShapesTouch(const WorldShape& a, const WorldShape& b);
+
+// Capsule segment end points.
+inline glm::vec3 CapsuleA(const WorldShape& s) { return s.center - s.axis[0] * s.halfSegment; }
+inline glm::vec3 CapsuleB(const WorldShape& s) { return s.center + s.axis[0] * s.halfSegment; }
+
+}  // namespace rd::physics_detail

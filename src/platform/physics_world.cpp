@@ -1,0 +1,624 @@
+// PhysicsWorld on Bullet's collision module, with a uniform grid in front of it.
+//
+// Two indexes hold the same colliders:
+// - The grid (physics_grid.h) answers OverlapSphere and trigger pairs with exact
+//   tests from physics_shapes.h. It is updated eagerly by every SetPose, which
+//   costs a shape rebuild and, rarely, a bucket relink.
+// - A btCollisionWorld (btDbvtBroadphase, no pair cache, no dynamics) answers
+//   rays, line casts and sphere sweeps. Bullet's tree update per move is far
+//   dearer than a grid relink, and most ticks cast few rays, so SetPose only
+//   marks the collider dirty; the dirty ones are pushed to Bullet right before
+//   the next ray-type query.
+//
+// Storage is by slot (dense, reused after Remove); ids map to slots through a
+// table indexed by id, 4 bytes for every id ever handed out in this world. For a
+// level's life that is far cheaper, and faster on the per-tick SetPose path,
+// than a hash map.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletCollisionCommon.h>
+#include <glm/geometric.hpp>
+
+#include "platform/physics.h"
+#include "platform/physics_grid.h"
+#include "platform/physics_shapes.h"
+
+namespace rd {
+namespace {
+
+using physics_detail::MakeWorldShape;
+using physics_detail::ShapesTouch;
+using physics_detail::SpatialGrid;
+using physics_detail::SphereTouches;
+using physics_detail::WorldShape;
+
+constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+
+// Distances closer than this along a cast count as equal and go to the lower
+// id. Bullet's convex casts are iterative, so two faces in one plane can come
+// back a few millionths apart; a bitwise tie would hand such hits to whichever
+// object the broadphase happened to visit first.
+constexpr float kTieDistance = 1e-4f;
+
+// Colliders Bullet cannot place sensibly (non-finite or astronomically large)
+// stay out of its world; they are still seen by the grid queries, whose exact
+// tests reject them.
+constexpr float kMaxBulletExtent = 1e7f;
+
+enum HotFlag : uint32_t {
+  kLive = 1u << 0,
+  kEnabled = 1u << 1,
+  kTriggerFlag = 1u << 2,
+  kSphereFlag = 1u << 3,  // the bounding sphere is the shape: no exact test needed
+};
+
+// What the grid loop reads for every candidate, packed into 32 bytes.
+struct Hot {
+  glm::vec3 center{0.0f};
+  float bound = 0.0f;
+  ColliderId id = kNoCollider;
+  uint32_t layerBit = 0;
+  uint32_t flags = 0;
+  uint32_t pad = 0;
+};
+static_assert(sizeof(Hot) == 32);
+
+enum class Placement : uint8_t { None, Grid, Oversize };
+
+struct BulletShapeKey {
+  ShapeKind kind = ShapeKind::Sphere;
+  int direction = 1;
+  glm::vec3 dims{-1.0f};  // sphere: radius; box: half extents; capsule: radius, cylinder length
+  bool operator==(const BulletShapeKey&) const = default;
+};
+
+struct Cold {
+  ColliderShape shape;
+  ColliderPose pose;
+  int layer = 0;
+  void* user = nullptr;
+  Placement placement = Placement::None;
+  uint32_t oversizeIndex = kNoSlot;
+  bool inDirtyList = false;  // belongs to the slot, not the collider: see MarkDirty
+  bool inBullet = false;
+  BulletShapeKey builtKey;
+  std::unique_ptr<btCollisionShape> btShape;
+  std::unique_ptr<btCollisionObject> object;
+};
+
+bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+btVector3 ToBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+BulletShapeKey KeyFor(const ColliderShape& shape, const WorldShape& ws) {
+  BulletShapeKey key;
+  key.kind = ws.kind;
+  switch (ws.kind) {
+    case ShapeKind::Sphere: key.dims = glm::vec3(ws.radius, 0.0f, 0.0f); break;
+    case ShapeKind::Box: key.dims = ws.half; break;
+    case ShapeKind::Capsule:
+      key.direction = (shape.direction >= 0 && shape.direction <= 2) ? shape.direction : 1;
+      key.dims = glm::vec3(ws.radius, 2.0f * ws.halfSegment, 0.0f);
+      break;
+  }
+  return key;
+}
+
+std::unique_ptr<btCollisionShape> BuildShape(const BulletShapeKey& key) {
+  switch (key.kind) {
+    case ShapeKind::Sphere: return std::make_unique<btSphereShape>(key.dims.x);
+    case ShapeKind::Box: {
+      // Bullet rounds box edges by the collision margin (4 cm by default),
+      // which a ray grazing an edge would see. Queries run no contact
+      // generation that needs the margin, so boxes get sharp edges and agree
+      // with the grid's exact tests.
+      auto box = std::make_unique<btBoxShape>(ToBt(key.dims));
+      box->setMargin(1e-3f);
+      return box;
+    }
+    case ShapeKind::Capsule:
+      if (key.direction == 0) return std::make_unique<btCapsuleShapeX>(key.dims.x, key.dims.y);
+      if (key.direction == 2) return std::make_unique<btCapsuleShapeZ>(key.dims.x, key.dims.y);
+      return std::make_unique<btCapsuleShape>(key.dims.x, key.dims.y);
+  }
+  return nullptr;
+}
+
+class BulletPhysicsWorld final : public PhysicsWorld {
+ public:
+  explicit BulletPhysicsWorld(const PhysicsWorldSettings& settings) : grid_(settings.cellSize) {
+    // Only queries run here, never the narrow-phase pipeline, so the
+    // manifold and algorithm pools stay tiny.
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 16;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 16;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(info);
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    // No pair cache and deferred collide: the broadphase then never searches
+    // for overlapping pairs as proxies move; it is a pure query tree.
+    pairCache_ = std::make_unique<btNullPairCache>();
+    broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
+    broadphase_->m_deferedcollide = true;
+    world_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get());
+    world_->setForceUpdateAllAabbs(false);
+    slotOfId_.push_back(kNoSlot);  // id 0 is never valid
+  }
+
+  ~BulletPhysicsWorld() override {
+    for (Cold& c : cold_) {
+      if (c.inBullet) world_->removeCollisionObject(c.object.get());
+    }
+  }
+
+  ColliderId Add(const ColliderShape& shape, const ColliderPose& pose, int layer, bool isTrigger,
+                 void* user) override {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+      slot = freeSlots_.back();
+      freeSlots_.pop_back();
+    } else {
+      slot = static_cast<uint32_t>(hot_.size());
+      hot_.emplace_back();
+      shapes_.emplace_back();
+      cold_.emplace_back();
+    }
+    const ColliderId id = static_cast<ColliderId>(slotOfId_.size());
+    slotOfId_.push_back(slot);
+    ++live_;
+
+    Cold& c = cold_[slot];
+    c.shape = shape;
+    c.pose = pose;
+    c.layer = (layer >= 0 && layer < 32) ? layer : 0;
+    c.user = user;
+    Hot& h = hot_[slot];
+    h.id = id;
+    h.layerBit = LayerBit(c.layer);
+    h.flags = kLive | kEnabled | (isTrigger ? kTriggerFlag : 0u);
+    Refresh(slot);
+    MarkDirty(slot);
+    return id;
+  }
+
+  void SetPose(ColliderId id, const ColliderPose& pose) override {
+    const uint32_t slot = SlotOf(id);
+    if (slot == kNoSlot) return;
+    cold_[slot].pose = pose;
+    Refresh(slot);
+    MarkDirty(slot);
+  }
+
+  void SetShape(ColliderId id, const ColliderShape& shape) override {
+    const uint32_t slot = SlotOf(id);
+    if (slot == kNoSlot) return;
+    cold_[slot].shape = shape;
+    Refresh(slot);
+    MarkDirty(slot);
+  }
+
+  void SetLayer(ColliderId id, int layer) override {
+    const uint32_t slot = SlotOf(id);
+    if (slot == kNoSlot || layer < 0 || layer >= 32) return;
+    cold_[slot].layer = layer;
+    hot_[slot].layerBit = LayerBit(layer);
+  }
+
+  void SetTrigger(ColliderId id, bool isTrigger) override {
+    const uint32_t slot = SlotOf(id);
+    if (slot == kNoSlot) return;
+    hot_[slot].flags = isTrigger ? (hot_[slot].flags | kTriggerFlag) : (hot_[slot].flags & ~kTriggerFlag);
+  }
+
+  void SetEnabled(ColliderId id, bool enabled) override {
+    const uint32_t slot = SlotOf(id);
+    if (slot == kNoSlot || enabled == ((hot_[slot].flags & kEnabled) != 0)) return;
+    hot_[slot].flags = enabled ? (hot_[slot].flags | kEnabled) : (hot_[slot].flags & ~kEnabled);
+    Place(slot);
+    MarkDirty(slot);
+  }
+
+  void Remove(ColliderId id) override {
+    const uint32_t slot = SlotOf(id);
+    if (slot == kNoSlot) return;
+    hot_[slot].flags = 0;
+    Place(slot);
+    Cold& c = cold_[slot];
+    if (c.inBullet) world_->removeCollisionObject(c.object.get());
+    const bool inDirtyList = c.inDirtyList;
+    c = Cold{};
+    c.inDirtyList = inDirtyList;
+    hot_[slot] = Hot{};
+    slotOfId_[id] = kNoSlot;
+    freeSlots_.push_back(slot);
+    --live_;
+  }
+
+  bool Contains(ColliderId id) const override { return SlotOf(id) != kNoSlot; }
+  void* User(ColliderId id) const override {
+    const uint32_t slot = SlotOf(id);
+    return slot == kNoSlot ? nullptr : cold_[slot].user;
+  }
+  int Layer(ColliderId id) const override {
+    const uint32_t slot = SlotOf(id);
+    return slot == kNoSlot ? -1 : cold_[slot].layer;
+  }
+  bool IsTrigger(ColliderId id) const override { return HasFlag(id, kTriggerFlag); }
+  bool IsEnabled(ColliderId id) const override { return HasFlag(id, kEnabled); }
+  ColliderShape Shape(ColliderId id) const override {
+    const uint32_t slot = SlotOf(id);
+    return slot == kNoSlot ? ColliderShape{} : cold_[slot].shape;
+  }
+  ColliderPose Pose(ColliderId id) const override {
+    const uint32_t slot = SlotOf(id);
+    return slot == kNoSlot ? ColliderPose{} : cold_[slot].pose;
+  }
+  size_t Count() const override { return live_; }
+
+  bool Raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
+               TriggerQuery triggers) override {
+    const float len = glm::length(dir);
+    if (!(len > 0.0f) || !std::isfinite(len) || !Finite(origin) || !(maxDistance > 0.0f)) return false;
+    return CastRay(origin, dir / len, maxDistance, mask, hit, triggers);
+  }
+
+  bool Linecast(glm::vec3 from, glm::vec3 to, uint32_t mask, PhysicsHit& hit, TriggerQuery triggers) override {
+    return Raycast(from, to - from, glm::length(to - from), mask, hit, triggers);
+  }
+
+  void OverlapSphere(glm::vec3 center, float radius, uint32_t mask, std::vector<ColliderId>& out,
+                     TriggerQuery triggers) override {
+    out.clear();
+    if (!(radius >= 0.0f) || mask == 0) return;
+    const uint32_t reject = triggers == TriggerQuery::Ignore ? kTriggerFlag : 0u;
+    ForEachNear(center, radius, [&](uint32_t slot) {
+      const Hot& h = hot_[slot];
+      if (!(h.layerBit & mask) || (h.flags & reject)) return;
+      const glm::vec3 d = h.center - center;
+      const float reach = radius + h.bound;
+      if (!(glm::dot(d, d) <= reach * reach)) return;
+      if (!(h.flags & kSphereFlag) && !SphereTouches(shapes_[slot], center, radius)) return;
+      out.push_back(h.id);
+    });
+    // Slots are reused after Remove, so slot order is not creation order.
+    std::sort(out.begin(), out.end());
+  }
+
+  bool SphereCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
+                  TriggerQuery triggers) override {
+    if (!(radius > 0.0f)) return Raycast(origin, dir, maxDistance, mask, hit, triggers);
+    const float len = glm::length(dir);
+    if (!(len > 0.0f) || !std::isfinite(len) || !Finite(origin) || !std::isfinite(radius) ||
+        !(maxDistance > 0.0f)) {
+      return false;
+    }
+    return CastSphere(origin, radius, dir / len, maxDistance, mask, hit, triggers);
+  }
+
+  void CollectTriggerEnters(std::vector<std::pair<ColliderId, ColliderId>>& out) override {
+    out.clear();
+    currentPairs_.clear();
+    constexpr uint32_t kActiveTrigger = kLive | kEnabled | kTriggerFlag;
+    for (uint32_t slot = 0; slot < hot_.size(); ++slot) {
+      const Hot& t = hot_[slot];
+      if ((t.flags & kActiveTrigger) != kActiveTrigger) continue;
+      const WorldShape& ts = shapes_[slot];
+      ForEachNear(ts.center, ts.bound, [&](uint32_t other) {
+        const Hot& o = hot_[other];
+        if (other == slot) return;
+        // A trigger pair is found from both sides; keep it from the lower id.
+        if ((o.flags & kTriggerFlag) && o.id < t.id) return;
+        if (!ShapesTouch(ts, shapes_[other])) return;
+        const ColliderId a = std::min(t.id, o.id);
+        const ColliderId b = std::max(t.id, o.id);
+        currentPairs_.push_back((uint64_t{a} << 32) | b);
+      });
+    }
+    std::sort(currentPairs_.begin(), currentPairs_.end());
+    // Both lists are sorted: one merge walk finds the new pairs.
+    auto prev = previousPairs_.begin();
+    for (uint64_t key : currentPairs_) {
+      while (prev != previousPairs_.end() && *prev < key) ++prev;
+      if (prev != previousPairs_.end() && *prev == key) continue;
+      out.emplace_back(static_cast<ColliderId>(key >> 32), static_cast<ColliderId>(key & 0xFFFFFFFFu));
+    }
+    previousPairs_.swap(currentPairs_);
+  }
+
+ private:
+  uint32_t SlotOf(ColliderId id) const { return id < slotOfId_.size() ? slotOfId_[id] : kNoSlot; }
+  bool HasFlag(ColliderId id, uint32_t flag) const {
+    const uint32_t slot = SlotOf(id);
+    return slot != kNoSlot && (hot_[slot].flags & flag) != 0;
+  }
+
+  // Rebuilds the world shape after a pose or shape change and re-files the slot.
+  void Refresh(uint32_t slot) {
+    const Cold& c = cold_[slot];
+    WorldShape& ws = shapes_[slot];
+    ws = MakeWorldShape(c.shape, c.pose);
+    Hot& h = hot_[slot];
+    h.center = ws.center;
+    h.bound = ws.bound;
+    h.flags = ws.kind == ShapeKind::Sphere ? (h.flags | kSphereFlag) : (h.flags & ~kSphereFlag);
+    Place(slot);
+  }
+
+  // Files the slot where queries look for it: nowhere when removed or
+  // disabled; the oversize list when its bounding sphere is wider than a cell
+  // or not finite; the grid otherwise.
+  void Place(uint32_t slot) {
+    Cold& c = cold_[slot];
+    const Hot& h = hot_[slot];
+    Placement want = Placement::None;
+    if ((h.flags & (kLive | kEnabled)) == (kLive | kEnabled)) {
+      want = (Finite(h.center) && h.bound <= grid_.CellSize()) ? Placement::Grid : Placement::Oversize;
+    }
+    if (want == Placement::Grid && c.placement == Placement::Grid) {
+      grid_.Move(slot, h.center.x, h.center.z);
+    } else if (want != c.placement) {
+      if (c.placement == Placement::Grid) grid_.Erase(slot);
+      if (c.placement == Placement::Oversize) {
+        const uint32_t last = oversize_.back();
+        oversize_[c.oversizeIndex] = last;
+        cold_[last].oversizeIndex = c.oversizeIndex;
+        oversize_.pop_back();
+        c.oversizeIndex = kNoSlot;
+      }
+      if (want == Placement::Grid) grid_.Insert(slot, h.center.x, h.center.z);
+      if (want == Placement::Oversize) {
+        c.oversizeIndex = static_cast<uint32_t>(oversize_.size());
+        oversize_.push_back(slot);
+      }
+      c.placement = want;
+    }
+    // A high-water mark rather than the true maximum: keeping the maximum
+    // exact would need a count per size as colliders shrink or leave. Its only
+    // cost is queries a little wider than necessary after a large collider
+    // has gone, and it is capped at one cell.
+    if (want == Placement::Grid && h.bound > maxGridBound_) maxGridBound_ = h.bound;
+  }
+
+  // The flag stays with the slot across Remove and reuse, so a slot is in the
+  // dirty list at most once and the list never outgrows the slot count, even
+  // when colliders churn for ticks on end without a ray query.
+  void MarkDirty(uint32_t slot) {
+    Cold& c = cold_[slot];
+    if (c.inDirtyList) return;
+    c.inDirtyList = true;
+    dirty_.push_back(slot);
+  }
+
+  // Calls fn(slot) for every live, enabled slot that may touch the sphere; the
+  // caller runs the exact test. Falls back to a full scan for unbounded or
+  // huge spheres, where visiting cells would cost more than visiting slots.
+  template <class Fn>
+  void ForEachNear(glm::vec3 center, float radius, Fn&& fn) const {
+    const float e = radius + maxGridBound_;
+    const int64_t maxCells = 4 * static_cast<int64_t>(live_) + 64;
+    const bool viaGrid =
+        grid_.ForEachInRect(center.x - e, center.z - e, center.x + e, center.z + e, maxCells, fn);
+    if (viaGrid) {
+      for (uint32_t slot : oversize_) fn(slot);
+      return;
+    }
+    for (uint32_t slot = 0; slot < hot_.size(); ++slot) {
+      if ((hot_[slot].flags & (kLive | kEnabled)) == (kLive | kEnabled)) fn(slot);
+    }
+  }
+
+  bool Accepts(uint32_t slot, uint32_t mask, TriggerQuery triggers) const {
+    const Hot& h = hot_[slot];
+    if ((h.flags & (kLive | kEnabled)) != (kLive | kEnabled) || !(h.layerBit & mask)) return false;
+    return !(triggers == TriggerQuery::Ignore && (h.flags & kTriggerFlag));
+  }
+
+  // Brings Bullet up to date with every collider touched since the last cast.
+  void SyncBullet() {
+    for (uint32_t slot : dirty_) {
+      Cold& c = cold_[slot];
+      c.inDirtyList = false;
+      const Hot& h = hot_[slot];
+      const WorldShape& ws = shapes_[slot];
+      const bool want = (h.flags & (kLive | kEnabled)) == (kLive | kEnabled) && Finite(ws.center) &&
+                        std::isfinite(ws.bound) && ws.bound < kMaxBulletExtent &&
+                        std::abs(ws.center.x) < kMaxBulletExtent && std::abs(ws.center.y) < kMaxBulletExtent &&
+                        std::abs(ws.center.z) < kMaxBulletExtent;
+      if (!want) {
+        if (c.inBullet) world_->removeCollisionObject(c.object.get());
+        c.inBullet = false;
+        continue;
+      }
+      if (!c.object) {
+        c.object = std::make_unique<btCollisionObject>();
+        c.object->setUserIndex(static_cast<int>(slot));
+      }
+      const BulletShapeKey key = KeyFor(c.shape, ws);
+      if (!(key == c.builtKey)) {
+        if (c.btShape && key.kind == ShapeKind::Sphere && c.builtKey.kind == ShapeKind::Sphere) {
+          // In place: a scaling sphere must not allocate.
+          static_cast<btSphereShape*>(c.btShape.get())->setUnscaledRadius(key.dims.x);
+        } else {
+          // Bullet caches the shape type in the broadphase proxy, so a new
+          // shape goes in through a fresh add.
+          if (c.inBullet) world_->removeCollisionObject(c.object.get());
+          c.inBullet = false;
+          c.btShape = BuildShape(key);
+          c.object->setCollisionShape(c.btShape.get());
+        }
+        c.builtKey = key;
+      }
+      btTransform xf;
+      xf.setOrigin(ToBt(ws.center));
+      xf.setRotation(btQuaternion(ws.rotation.x, ws.rotation.y, ws.rotation.z, ws.rotation.w));
+      c.object->setWorldTransform(xf);
+      if (c.inBullet) {
+        world_->updateSingleAabb(c.object.get());
+      } else {
+        world_->addCollisionObject(c.object.get());
+        c.inBullet = true;
+      }
+    }
+    dirty_.clear();
+  }
+
+  // Casting to +infinity is done as a cast to just past the far side of
+  // everything in the world, which also keeps Bullet's fractions precise.
+  float ReachFrom(glm::vec3 origin, float maxDistance) const {
+    btVector3 lo;
+    btVector3 hi;
+    broadphase_->getBroadphaseAabb(lo, hi);
+    const glm::vec3 far = glm::max(glm::abs(ToGlm(lo) - origin), glm::abs(ToGlm(hi) - origin));
+    return std::min(maxDistance, glm::length(far) + 1.0f);
+  }
+
+  // Shared by rays and sweeps: skips colliders that touch the start, keeps the
+  // nearest hit with ties to the lower id, and tells Bullet to keep reporting
+  // hits up to the tie window beyond the best so far.
+  struct NearestFilter {
+    const BulletPhysicsWorld* world;
+    uint32_t mask;
+    TriggerQuery triggers;
+    glm::vec3 origin;
+    float startRadius;
+    float tieFraction;
+    float bestFraction = std::numeric_limits<float>::infinity();
+    ColliderId bestId = kNoCollider;
+
+    bool Wants(const btBroadphaseProxy* proxy) const {
+      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      const auto slot = static_cast<uint32_t>(object->getUserIndex());
+      return world->Accepts(slot, mask, triggers) && !SphereTouches(world->shapes_[slot], origin, startRadius);
+    }
+    // Returns the fraction Bullet must beat from now on.
+    bool Offer(const btCollisionObject* object, float fraction) {
+      const ColliderId id = world->hot_[static_cast<uint32_t>(object->getUserIndex())].id;
+      const bool nearer = fraction < bestFraction - tieFraction;
+      const bool tie = fraction <= bestFraction + tieFraction && id < bestId;
+      if (!nearer && !tie) return false;
+      bestFraction = fraction;
+      bestId = id;
+      return true;
+    }
+    float Limit() const { return std::min(1.0f, bestFraction + tieFraction) + tieFraction; }
+  };
+
+  struct RayCallback final : btCollisionWorld::RayResultCallback {
+    NearestFilter filter;
+    btVector3 normal{0, 0, 0};
+    explicit RayCallback(const NearestFilter& f) : filter(f) {
+      m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Wants(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+      if (filter.Offer(result.m_collisionObject, result.m_hitFraction)) {
+        m_collisionObject = result.m_collisionObject;
+        normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                    : result.m_collisionObject->getWorldTransform().getBasis() *
+                                          result.m_hitNormalLocal;
+      }
+      m_closestHitFraction = filter.Limit();
+      return m_closestHitFraction;
+    }
+  };
+
+  struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
+    NearestFilter filter;
+    btVector3 normal{0, 0, 0};
+    btVector3 point{0, 0, 0};
+    explicit SweepCallback(const NearestFilter& f) : filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Wants(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+      if (filter.Offer(result.m_hitCollisionObject, result.m_hitFraction)) {
+        normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                    : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                          result.m_hitNormalLocal;
+        point = result.m_hitPointLocal;  // named local, but Bullet reports it in world space
+      }
+      m_closestHitFraction = filter.Limit();
+      return m_closestHitFraction;
+    }
+  };
+
+  static glm::vec3 UnitOr(glm::vec3 v, glm::vec3 fallback) {
+    const float len = glm::length(v);
+    return len > 0.0f && std::isfinite(len) ? v / len : fallback;
+  }
+
+  bool CastRay(glm::vec3 origin, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
+               TriggerQuery triggers) {
+    SyncBullet();
+    if (mask == 0 || world_->getNumCollisionObjects() == 0) return false;
+    const float length = ReachFrom(origin, maxDistance);
+    if (!(length > 0.0f)) return false;
+    const glm::vec3 to = origin + dir * length;
+    RayCallback cb(NearestFilter{this, mask, triggers, origin, 0.0f, kTieDistance / length});
+    world_->rayTest(ToBt(origin), ToBt(to), cb);
+    if (cb.filter.bestId == kNoCollider) return false;
+    const float distance = cb.filter.bestFraction * length;
+    if (distance > maxDistance) return false;
+    hit.collider = cb.filter.bestId;
+    hit.distance = distance;
+    hit.point = origin + dir * distance;
+    hit.normal = UnitOr(ToGlm(cb.normal), -dir);
+    return true;
+  }
+
+  bool CastSphere(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
+                  TriggerQuery triggers) {
+    SyncBullet();
+    if (mask == 0 || world_->getNumCollisionObjects() == 0) return false;
+    const float length = ReachFrom(origin, maxDistance) + (std::isfinite(maxDistance) ? 0.0f : radius);
+    const float travel = std::min(length, maxDistance);
+    if (!(travel > 0.0f)) return false;
+    btSphereShape probe(radius);
+    btTransform from;
+    from.setIdentity();
+    from.setOrigin(ToBt(origin));
+    btTransform to;
+    to.setIdentity();
+    to.setOrigin(ToBt(origin + dir * travel));
+    SweepCallback cb(NearestFilter{this, mask, triggers, origin, radius, kTieDistance / travel});
+    world_->convexSweepTest(&probe, from, to, cb);
+    if (cb.filter.bestId == kNoCollider) return false;
+    hit.collider = cb.filter.bestId;
+    hit.distance = cb.filter.bestFraction * travel;
+    hit.point = ToGlm(cb.point);
+    hit.normal = UnitOr(ToGlm(cb.normal), -dir);
+    return true;
+  }
+
+  SpatialGrid grid_;
+  std::vector<Hot> hot_;             // by slot
+  std::vector<WorldShape> shapes_;   // by slot
+  std::vector<Cold> cold_;           // by slot
+  std::vector<uint32_t> slotOfId_;   // by id; kNoSlot once removed
+  std::vector<uint32_t> freeSlots_;
+  std::vector<uint32_t> oversize_;   // slots too wide (or too far out) for the grid
+  std::vector<uint32_t> dirty_;      // slots Bullet has not seen since their last change
+  std::vector<uint64_t> previousPairs_;  // (lower id << 32 | higher id), sorted
+  std::vector<uint64_t> currentPairs_;   // scratch, kept for its capacity
+  size_t live_ = 0;
+  float maxGridBound_ = 0.0f;
+
+  // Declared in construction order; destroyed in reverse, world first.
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btNullPairCache> pairCache_;
+  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<btCollisionWorld> world_;
+};
+
+}  // namespace
+
+std::unique_ptr<PhysicsWorld> CreatePhysicsWorld(const PhysicsWorldSettings& settings) {
+  return std::make_unique<BulletPhysicsWorld>(settings);
+}
+
+}  // namespace rd

@@ -1,0 +1,69 @@
+// The resource cache: turns resource paths ("PrefabList/Resource",
+// "ScenePrefab/wpNode") and scene names into files under the content root,
+// and keeps what was loaded (templates, clips, textures) for the life of the
+// engine. Templates are dormant object trees: their hooks never run; they are
+// only copied.
+//
+// Paths are designer data, so they are checked before they touch the file
+// system: absolute paths and '..' parts are refused and a path can never
+// leave the content root.
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace rd {
+
+class Engine;
+class Object;
+struct AudioClip;
+struct Texture;
+
+class Resources {
+ public:
+  Resources(Engine& engine, std::filesystem::path root);
+  ~Resources();
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // The first existing file root/path.ext for the given extensions (in that
+  // order); `error` says what was looked for when none exists.
+  std::optional<std::filesystem::path> Resolve(std::string_view resourcePath,
+                                               std::initializer_list<std::string_view> extensions,
+                                               std::string* error) const;
+  std::optional<std::filesystem::path> ScenePath(std::string_view sceneName, std::string* error) const;
+  bool ReadText(const std::filesystem::path& file, std::string& out, std::string* error) const;
+
+  // A template by resource path, loaded once. Null with `error` on failure.
+  Object* LoadTemplate(std::string_view resourcePath, std::string* error);
+  // The resource path a template was loaded from; empty for other objects.
+  std::string TemplatePath(const Object* o) const;
+  const AudioClip* LoadClip(std::string_view resourcePath, std::string* error);
+  const Texture* LoadTexture(std::string_view resourcePath, std::string* error);
+  std::string AssetPath(const void* asset) const;
+
+  void Clear();
+
+ private:
+  struct TemplateEntry {
+    std::string path;
+    std::unique_ptr<Object> root;
+    std::vector<std::unique_ptr<Object>> descendants;
+  };
+
+  Engine& engine_;
+  std::filesystem::path root_;
+  std::unordered_map<std::string, std::unique_ptr<TemplateEntry>> templates_;
+  std::unordered_map<const void*, std::string> assetPaths_;
+};
+
+// True when `path` is a relative path without '..' parts or empty parts.
+bool IsSafeResourcePath(std::string_view path);
+
+}  // namespace rd

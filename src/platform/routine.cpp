@@ -1,0 +1,324 @@
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/routine_scheduler.h"
+
+namespace rd {
+namespace {
+
+// The scheduler of the engine that is running; set for the engine's life.
+RoutineScheduler* g_current = nullptr;
+
+// Timers due within this margin of the step's time fire in that step, so
+// six steps of 1/60 s complete a 0.1 s wait despite rounding.
+constexpr double kTimeEpsilon = 1e-9;
+
+bool Later(const auto& a, const auto& b) {
+  if (a.wake != b.wake) return a.wake > b.wake;
+  return a.order > b.order;
+}
+
+}  // namespace
+
+RoutineScheduler* CurrentScheduler() { return g_current; }
+void SetCurrentScheduler(RoutineScheduler* s) { g_current = s; }
+
+std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+  promise_type& p = h.promise();
+  if (p.parent) {
+    if (p.scheduler) p.scheduler->SetLeaf(p.record, p.parent);
+    return p.parent;
+  }
+  if (p.scheduler) p.scheduler->Finished(p.record);
+  return std::noop_coroutine();
+}
+
+std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle parent) noexcept {
+  promise_type& c = child.promise();
+  promise_type& p = parent.promise();
+  c.parent = parent;
+  c.record = p.record;
+  c.scheduler = p.scheduler;
+  if (p.scheduler) p.scheduler->SetLeaf(p.record, child);
+  return child;
+}
+
+void WaitSeconds::await_suspend(Routine::Handle h) const {
+  auto& p = h.promise();
+  if (p.scheduler) p.scheduler->WaitFor(p.record, seconds);
+}
+
+void NextFrame::await_suspend(Routine::Handle h) const {
+  auto& p = h.promise();
+  if (p.scheduler) p.scheduler->WaitNextStep(p.record);
+}
+
+void WaitUntil::await_suspend(Routine::Handle h) {
+  auto& p = h.promise();
+  if (p.scheduler) p.scheduler->WaitPoll(p.record, std::move(done));
+}
+
+RoutineScheduler::~RoutineScheduler() {
+  StopAll();
+  byHost_.clear();
+  if (g_current == this) g_current = nullptr;
+}
+
+RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string name) {
+  Routine::Handle h = routine.Release();
+  if (!h) return {};
+  uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = static_cast<uint32_t>(records_.size());
+    records_.emplace_back();
+  }
+  Record& r = records_[index];
+  r.root = h;
+  r.leaf = h;
+  r.host = host;
+  r.name = std::move(name);
+  r.wait = Wait::None;
+  r.live = true;
+  r.running = false;
+  r.stopRequested = false;
+  r.finished = false;
+  r.poll = nullptr;
+  h.promise().record = index;
+  h.promise().scheduler = this;
+  ++live_;
+  if (host) byHost_[host].push_back(index);
+  RoutineHandle handle{index, r.generation};
+  Resume(index);
+  return handle;
+}
+
+bool RoutineScheduler::IsRunning(RoutineHandle h) const {
+  return h.index < records_.size() && records_[h.index].live && records_[h.index].generation == h.generation &&
+         !records_[h.index].stopRequested;
+}
+
+void RoutineScheduler::Stop(RoutineHandle h) {
+  if (!IsRunning(h)) return;
+  if (records_[h.index].running) {
+    records_[h.index].stopRequested = true;
+    return;
+  }
+  Destroy(h.index);
+}
+
+void RoutineScheduler::StopByName(const Object* host, std::string_view name) {
+  auto& map = byHost_;
+  auto it = map.find(host);
+  if (it == map.end()) return;
+  std::vector<uint32_t> ids = it->second;
+  for (uint32_t id : ids)
+    if (records_[id].live && records_[id].name == name) Stop({id, records_[id].generation});
+}
+
+void RoutineScheduler::StopAllOf(const Object* host) {
+  auto& map = byHost_;
+  auto it = map.find(host);
+  if (it == map.end()) return;
+  std::vector<uint32_t> ids = std::move(it->second);
+  map.erase(it);
+  for (uint32_t id : ids) {
+    Record& r = records_[id];
+    if (!r.live || r.host != host) continue;
+    if (r.running) {
+      r.stopRequested = true;
+      // Still tracked so that the record is released when it suspends.
+      map[host].push_back(id);
+    } else {
+      r.host = nullptr;  // already untracked
+      Destroy(id);
+    }
+  }
+}
+
+void RoutineScheduler::StopAll() {
+  for (uint32_t i = 0; i < records_.size(); ++i)
+    if (records_[i].live) Stop({i, records_[i].generation});
+}
+
+void RoutineScheduler::Untrack(uint32_t index) {
+  const Object* host = records_[index].host;
+  if (!host) return;
+  auto& map = byHost_;
+  auto it = map.find(host);
+  if (it == map.end()) return;
+  std::erase(it->second, index);
+  if (it->second.empty()) map.erase(it);
+}
+
+void RoutineScheduler::Destroy(uint32_t index) {
+  Untrack(index);
+  Record& r = records_[index];
+  Routine::Handle root = r.root;
+  r.root = {};
+  r.leaf = {};
+  r.live = false;
+  r.poll = nullptr;
+  r.host = nullptr;
+  r.wait = Wait::None;
+  ++r.generation;
+  free_.push_back(index);
+  --live_;
+  // Destroying the root frame destroys nested frames through the awaiters
+  // they live in. Done last: frame destructors may start or stop routines.
+  if (root) root.destroy();
+}
+
+void RoutineScheduler::Resume(uint32_t index) {
+  records_[index].running = true;
+  records_[index].wait = Wait::None;
+  Routine::Handle leaf = records_[index].leaf;
+  leaf.resume();
+  // records_ may have grown during the resume: index, never a reference.
+  Record& r = records_[index];
+  r.running = false;
+  if (r.finished) {
+    if (r.root && r.root.promise().error) {
+      try {
+        std::rethrow_exception(r.root.promise().error);
+      } catch (const std::exception& e) {
+        Log::Write("Routine " + r.name + " stopped by an error: " + e.what());
+      } catch (...) {
+        Log::Write("Routine " + r.name + " stopped by an error");
+      }
+    }
+    Destroy(index);
+    return;
+  }
+  if (r.stopRequested) {
+    Destroy(index);
+    return;
+  }
+  // Suspended on a foreign awaiter: treat it as a one-step wait.
+  if (r.wait == Wait::None) WaitNextStep(index);
+}
+
+void RoutineScheduler::WaitFor(uint32_t record, double seconds) {
+  if (!(seconds > 0)) {
+    WaitNextStep(record);
+    return;
+  }
+  Record& r = records_[record];
+  r.wait = Wait::Timer;
+  r.wake = now_ + seconds;
+  r.waitOrder = nextOrder_++;
+  timers_.push_back({r.wake, r.waitOrder, record, r.generation});
+  std::push_heap(timers_.begin(), timers_.end(), [](const TimerEntry& a, const TimerEntry& b) { return Later(a, b); });
+}
+
+void RoutineScheduler::WaitNextStep(uint32_t record) {
+  Record& r = records_[record];
+  r.wait = Wait::Step;
+  r.waitOrder = nextOrder_++;
+  stepWaiters_.push_back({r.waitOrder, record, r.generation});
+}
+
+void RoutineScheduler::WaitPoll(uint32_t record, std::function<bool()> done) {
+  Record& r = records_[record];
+  r.wait = Wait::Poll;
+  r.waitOrder = nextOrder_++;
+  r.poll = std::move(done);
+  pollers_.push_back({r.waitOrder, record, r.generation});
+}
+
+void RoutineScheduler::SetLeaf(uint32_t record, Routine::Handle leaf) {
+  if (record < records_.size()) records_[record].leaf = leaf;
+}
+
+void RoutineScheduler::Finished(uint32_t record) {
+  if (record < records_.size()) records_[record].finished = true;
+}
+
+void RoutineScheduler::Tick(double now) {
+  now_ = now;
+  auto current = [this](const auto& e) {
+    const Record& r = records_[e.record];
+    return r.live && r.generation == e.generation && r.waitOrder == e.order && !r.running;
+  };
+
+  resumeList_.clear();
+  auto later = [](const TimerEntry& a, const TimerEntry& b) { return Later(a, b); };
+  while (!timers_.empty() && timers_.front().wake <= now + kTimeEpsilon) {
+    std::pop_heap(timers_.begin(), timers_.end(), later);
+    TimerEntry e = timers_.back();
+    timers_.pop_back();
+    if (current(e) && records_[e.record].wait == Wait::Timer) resumeList_.push_back({e.order, e.record, e.generation});
+  }
+  // Timers first, in (wake, order); the list is already in that order.
+  std::vector<StepEntry> due;
+  due.swap(resumeList_);
+  for (const StepEntry& e : due)
+    if (current(e)) Resume(e.record);
+  due.clear();
+
+  std::vector<StepEntry> steps;
+  steps.swap(stepWaiters_);
+  std::vector<StepEntry> polls;
+  polls.swap(pollers_);
+  std::vector<StepEntry> ready;
+  size_t si = 0, pi = 0;
+  // Merge next-step waiters and satisfied polls by wait order.
+  while (si < steps.size() || pi < polls.size()) {
+    bool takeStep = pi >= polls.size() || (si < steps.size() && steps[si].order < polls[pi].order);
+    StepEntry e = takeStep ? steps[si++] : polls[pi++];
+    if (!current(e)) continue;
+    Record& r = records_[e.record];
+    if (takeStep) {
+      if (r.wait == Wait::Step) ready.push_back(e);
+    } else if (r.wait == Wait::Poll) {
+      if (r.poll && r.poll()) {
+        ready.push_back(e);
+      } else {
+        pollers_.push_back(e);
+      }
+    }
+  }
+  std::sort(pollers_.begin(), pollers_.end(), [](const StepEntry& a, const StepEntry& b) { return a.order < b.order; });
+  for (const StepEntry& e : ready) {
+    if (!current(e)) continue;
+    records_[e.record].poll = nullptr;
+    Resume(e.record);
+  }
+  resumeList_.swap(due);
+}
+
+size_t RoutineScheduler::SleepingCount() const {
+  size_t n = 0;
+  for (const Record& r : records_)
+    if (r.live && r.wait == Wait::Timer) ++n;
+  return n;
+}
+
+uint64_t RoutineScheduler::StateHash() const {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) { h ^= p[i]; h *= 1099511628211ull; }
+  };
+  // Sorted by wait order: the order routines will resume in, independent of
+  // record slot reuse.
+  std::vector<const Record*> live;
+  for (const Record& r : records_)
+    if (r.live) live.push_back(&r);
+  std::sort(live.begin(), live.end(), [](const Record* a, const Record* b) { return a->waitOrder < b->waitOrder; });
+  for (const Record* r : live) {
+    mix(r->name.data(), r->name.size());
+    if (r->host) mix(r->host->name().data(), r->host->name().size());
+    auto w = static_cast<uint8_t>(r->wait);
+    mix(&w, 1);
+    if (r->wait == Wait::Timer) mix(&r->wake, sizeof r->wake);
+  }
+  return h;
+}
+
+}  // namespace rd

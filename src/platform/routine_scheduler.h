@@ -1,0 +1,106 @@
+// The scheduler behind routines: one record per started top-level routine,
+// a timer heap for timed waits, a list for next-step waits and a list of
+// polled conditions. Owned by the Engine; game code uses the Component and
+// Engine start/stop calls instead.
+//
+// Resumption order within a step is deterministic: first the timers that are
+// due, by (wake time, wait order); then next-step waiters and satisfied polls
+// in wait order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/routine.h"
+
+namespace rd {
+
+class Object;
+
+class RoutineScheduler {
+ public:
+  RoutineScheduler() = default;
+  ~RoutineScheduler();
+  RoutineScheduler(const RoutineScheduler&) = delete;
+  RoutineScheduler& operator=(const RoutineScheduler&) = delete;
+
+  // Runs the routine up to its first wait. `host` may be null for routines
+  // that belong to nothing (tests, the runner).
+  RoutineHandle Start(Routine routine, Object* host, std::string name = {});
+  bool IsRunning(RoutineHandle h) const;
+  void Stop(RoutineHandle h);
+  void StopByName(const Object* host, std::string_view name);
+  void StopAllOf(const Object* host);
+  void StopAll();
+
+  // Resumes everything due at game time `now`.
+  void Tick(double now);
+
+  size_t LiveCount() const { return live_; }
+  size_t SleepingCount() const;
+  // Wake times and names of live routines in a stable order, for state hashes.
+  uint64_t StateHash() const;
+
+  // Called by the awaiters while a routine is suspending.
+  void WaitFor(uint32_t record, double seconds);
+  void WaitNextStep(uint32_t record);
+  void WaitPoll(uint32_t record, std::function<bool()> done);
+  void SetLeaf(uint32_t record, Routine::Handle leaf);
+  void Finished(uint32_t record);
+
+ private:
+  enum class Wait : uint8_t { None, Timer, Step, Poll };
+  struct Record {
+    Routine::Handle root;
+    Routine::Handle leaf;
+    const Object* host = nullptr;
+    std::string name;
+    uint32_t generation = 1;
+    Wait wait = Wait::None;
+    double wake = 0;
+    uint64_t waitOrder = 0;
+    std::function<bool()> poll;
+    bool live = false;
+    bool running = false;
+    bool stopRequested = false;
+    bool finished = false;
+  };
+  struct TimerEntry {
+    double wake;
+    uint64_t order;
+    uint32_t record;
+    uint32_t generation;
+  };
+  struct StepEntry {
+    uint64_t order;
+    uint32_t record;
+    uint32_t generation;
+  };
+
+  void Resume(uint32_t index);
+  void Destroy(uint32_t index);
+  void Untrack(uint32_t index);
+
+  std::vector<Record> records_;
+  std::vector<uint32_t> free_;
+  std::vector<TimerEntry> timers_;  // binary min-heap
+  std::vector<StepEntry> stepWaiters_;
+  std::vector<StepEntry> pollers_;
+  std::vector<StepEntry> resumeList_;  // reused per tick
+  // Records by host, so deactivating an object with no routines costs one
+  // failed lookup.
+  std::unordered_map<const Object*, std::vector<uint32_t>> byHost_;
+  double now_ = 0;
+  uint64_t nextOrder_ = 0;
+  size_t live_ = 0;
+};
+
+// The scheduler that awaiters report to: set by the engine while it exists.
+RoutineScheduler* CurrentScheduler();
+void SetCurrentScheduler(RoutineScheduler* s);
+
+}  // namespace rd

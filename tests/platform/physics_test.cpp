@@ -1,0 +1,616 @@
+#include "platform/physics.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/physics_shapes.h"
+
+namespace rd {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kCastTolerance = 2e-3f;  // Bullet's casts are iterative
+
+ColliderShape Sphere(float radius, glm::vec3 center = glm::vec3(0.0f)) {
+  ColliderShape s;
+  s.kind = ShapeKind::Sphere;
+  s.radius = radius;
+  s.center = center;
+  return s;
+}
+
+ColliderShape Box(glm::vec3 size, glm::vec3 center = glm::vec3(0.0f)) {
+  ColliderShape s;
+  s.kind = ShapeKind::Box;
+  s.size = size;
+  s.center = center;
+  return s;
+}
+
+ColliderShape Capsule(float radius, float height, int direction) {
+  ColliderShape s;
+  s.kind = ShapeKind::Capsule;
+  s.radius = radius;
+  s.height = height;
+  s.direction = direction;
+  return s;
+}
+
+ColliderPose At(glm::vec3 position, glm::quat rotation = glm::quat(1, 0, 0, 0), glm::vec3 scale = glm::vec3(1)) {
+  return ColliderPose{position, rotation, scale};
+}
+
+glm::quat AboutY(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
+glm::quat AboutX(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(1, 0, 0)); }
+
+std::vector<ColliderId> Overlap(PhysicsWorld& world, glm::vec3 c, float r, uint32_t mask = kAllLayers,
+                                TriggerQuery q = TriggerQuery::Include) {
+  std::vector<ColliderId> out{999};  // must be cleared
+  world.OverlapSphere(c, r, mask, out, q);
+  return out;
+}
+
+using Pairs = std::vector<std::pair<ColliderId, ColliderId>>;
+Pairs Enters(PhysicsWorld& world) {
+  Pairs out{{998, 999}};  // must be cleared
+  world.CollectTriggerEnters(out);
+  return out;
+}
+
+// --- Shapes and scale -------------------------------------------------------
+
+// Each case names a collider and a unit direction from `surfaceFrom` along
+// which its surface lies `surface` units away. The overlap path (exact tests)
+// and the ray path (Bullet shapes) must both put the surface there.
+struct SurfaceCase {
+  const char* name;
+  ColliderShape shape;
+  ColliderPose pose;
+  glm::vec3 surfaceFrom;
+  glm::vec3 dir;
+  float surface;
+  bool face = true;  // false where the ray meets an edge, whose normal is not `dir`
+};
+
+class PhysicsShapeScale : public ::testing::TestWithParam<SurfaceCase> {};
+
+TEST_P(PhysicsShapeScale, OverlapAndRaySeeTheSameScaledSurface) {
+  const SurfaceCase& c = GetParam();
+  auto world = CreatePhysicsWorld();
+  const ColliderId id = world->Add(c.shape, c.pose, 0, false, nullptr);
+  const glm::vec3 dir = glm::normalize(c.dir);
+  const float probe = 0.01f;
+  EXPECT_THAT(Overlap(*world, c.surfaceFrom + dir * (c.surface - 0.02f), probe), ElementsAre(id));
+  EXPECT_THAT(Overlap(*world, c.surfaceFrom + dir * (c.surface + 0.02f), probe), IsEmpty());
+
+  const float far = 50.0f;
+  PhysicsHit hit;
+  ASSERT_TRUE(world->Raycast(c.surfaceFrom + dir * far, -dir, kInf, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, id);
+  EXPECT_NEAR(hit.distance, far - c.surface, kCastTolerance);
+  if (c.face) {
+    EXPECT_NEAR(glm::dot(hit.normal, dir), 1.0f, 1e-3f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PhysicsShapeScale,
+    ::testing::Values(
+        SurfaceCase{"SphereTakesLargestAbsScale", Sphere(0.5f), At({3, 0, 0}, {1, 0, 0, 0}, {1, 3, -2}), {3, 0, 0},
+                    {1, 0, 0}, 1.5f},
+        // centre (1,0,0) scaled by 2 then turned 90 degrees about y lands at (0,0,-2).
+        SurfaceCase{"SphereCenterIsScaledAndRotated", Sphere(0.5f, {1, 0, 0}), At({0, 0, 0}, AboutY(90), {2, 2, 2}),
+                    {0, 0, -2}, {0, 0, -1}, 1.0f},
+        SurfaceCase{"BoxScalesPerAxisX", Box({2, 1, 4}), At({0, 1, 0}, {1, 0, 0, 0}, {1.5f, 2, -0.5f}), {0, 1, 0},
+                    {1, 0, 0}, 1.5f},
+        SurfaceCase{"BoxScalesPerAxisY", Box({2, 1, 4}), At({0, 1, 0}, {1, 0, 0, 0}, {1.5f, 2, -0.5f}), {0, 1, 0},
+                    {0, 1, 0}, 1.0f},
+        SurfaceCase{"BoxScalesPerAxisZ", Box({2, 1, 4}), At({0, 1, 0}, {1, 0, 0, 0}, {1.5f, 2, -0.5f}), {0, 1, 0},
+                    {0, 0, -1}, 1.0f},
+        SurfaceCase{"BoxRotatedShowsItsEdge", Box({2, 2, 2}), At({5, 0, 5}, AboutY(45)), {5, 0, 5}, {1, 0, 0},
+                    std::sqrt(2.0f), false},
+        SurfaceCase{"BoxCenterOffset", Box({1, 1, 1}, {0, 2, 0}), At({0, 0, 0}, {1, 0, 0, 0}, {1, 3, 1}), {0, 6, 0},
+                    {0, 1, 0}, 1.5f},
+        // radius 0.5 x max(|2|, |3|) = 1.5; height 4 x 1 = 4, so the tip is 2 up.
+        SurfaceCase{"CapsuleYSide", Capsule(0.5f, 4, 1), At({0, 0, 0}, {1, 0, 0, 0}, {2, 1, -3}), {0, 0, 0},
+                    {1, 0, 0}, 1.5f},
+        SurfaceCase{"CapsuleYTip", Capsule(0.5f, 4, 1), At({0, 0, 0}, {1, 0, 0, 0}, {2, 1, -3}), {0, 0, 0},
+                    {0, 1, 0}, 2.0f},
+        SurfaceCase{"CapsuleXTip", Capsule(0.5f, 4, 0), At({0, 0, 0}, {1, 0, 0, 0}, {2, 1, 1}), {0, 0, 0},
+                    {-1, 0, 0}, 4.0f},
+        SurfaceCase{"CapsuleXSide", Capsule(0.5f, 4, 0), At({0, 0, 0}, {1, 0, 0, 0}, {2, 1, 1}), {0, 0, 0},
+                    {0, 0, 1}, 0.5f},
+        // local z turned +90 degrees about x points down -y.
+        SurfaceCase{"CapsuleZRotated", Capsule(1, 6, 2), At({0, 10, 0}, AboutX(90)), {0, 10, 0}, {0, -1, 0}, 3.0f},
+        SurfaceCase{"CapsuleShorterThanItsWidthIsASphere", Capsule(1, 1, 1), At({0, 0, 0}), {0, 0, 0}, {0, 1, 0},
+                    1.0f}),
+    [](const ::testing::TestParamInfo<SurfaceCase>& info) { return std::string(info.param.name); });
+
+TEST(PhysicsShapes, ExactPairTestsAgreeOnTouchingAndSeparatedShapes) {
+  using physics_detail::MakeWorldShape;
+  using physics_detail::ShapesTouch;
+  struct Case {
+    ColliderShape a;
+    ColliderPose pa;
+    ColliderShape b;
+    ColliderPose pb;
+    bool touch;
+  };
+  const Case cases[] = {
+      {Box({2, 2, 2}), At({0, 0, 0}), Box({2, 2, 2}), At({1.99f, 0, 0}), true},
+      {Box({2, 2, 2}), At({0, 0, 0}), Box({2, 2, 2}), At({2.01f, 0, 0}), false},
+      // A box turned 45 degrees reaches sqrt(2) towards the other's face.
+      {Box({2, 2, 2}), At({0, 0, 0}), Box({2, 2, 2}), At({2.4f, 0, 0}, AboutY(45)), true},
+      {Box({2, 2, 2}), At({0, 0, 0}), Box({2, 2, 2}), At({2.42f, 0, 0}, AboutY(45)), false},
+      // A corner against a turned box's face along the diagonal: contact up to 1 + 1/sqrt(2).
+      {Box({2, 2, 2}), At({0, 0, 0}), Box({2, 2, 2}), At({1.70f, 0, 1.70f}, AboutY(45)), true},
+      {Box({2, 2, 2}), At({0, 0, 0}), Box({2, 2, 2}), At({1.72f, 0, 1.72f}, AboutY(45)), false},
+      {Capsule(0.5f, 4, 1), At({0, 0, 0}), Capsule(0.5f, 4, 0), At({0.99f, 0, 0}), true},
+      {Capsule(0.5f, 4, 1), At({0, 0, 0}), Capsule(0.5f, 4, 0), At({0, 0, 1.01f}), false},
+      {Capsule(0.5f, 4, 1), At({0, 0, 0}), Capsule(0.5f, 4, 1), At({0, 3.99f, 0}), true},
+      {Capsule(0.5f, 4, 1), At({0, 0, 0}), Capsule(0.5f, 4, 1), At({0, 4.01f, 0}), false},
+      // A horizontal capsule resting on a box top, and just above it.
+      {Box({4, 2, 4}), At({0, 0, 0}), Capsule(0.5f, 3, 0), At({1, 1.49f, 0}), true},
+      {Box({4, 2, 4}), At({0, 0, 0}), Capsule(0.5f, 3, 0), At({1, 1.51f, 0}), false},
+      // A capsule's end cap near a box's vertical edge at (1, y, 1): 0.3 * sqrt(2) < 0.5 < 0.36 * sqrt(2).
+      {Box({2, 2, 2}), At({0, 0, 0}), Capsule(0.5f, 6, 0), At({3.8f, 0, 1.3f}), true},
+      {Box({2, 2, 2}), At({0, 0, 0}), Capsule(0.5f, 6, 0), At({3.86f, 0, 1.36f}), false},
+      // The same past a horizontal edge, with the box turned a quarter: same geometry.
+      {Box({2, 2, 2}), At({0, 0, 0}, AboutY(90)), Capsule(0.5f, 2, 1), At({1.3f, 1.8f, 0}), true},
+      {Box({2, 2, 2}), At({0, 0, 0}, AboutY(90)), Capsule(0.5f, 2, 1), At({1.36f, 1.86f, 0}), false},
+      {Sphere(1), At({0, 0, 0}), Capsule(0.5f, 4, 2), At({0, 1.49f, 0}), true},
+      {Sphere(1), At({0, 0, 0}), Capsule(0.5f, 4, 2), At({0, 1.51f, 0}), false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const auto a = MakeWorldShape(c.a, c.pa);
+    const auto b = MakeWorldShape(c.b, c.pb);
+    EXPECT_EQ(ShapesTouch(a, b), c.touch) << "case " << i;
+    EXPECT_EQ(ShapesTouch(b, a), c.touch) << "case " << i << " swapped";
+  }
+}
+
+// --- Overlap ----------------------------------------------------------------
+
+TEST(PhysicsOverlap, MaskAndTriggerFilter) {
+  auto world = CreatePhysicsWorld();
+  const ColliderId creep = world->Add(Sphere(0.5f), At({0, 0, 0}), 31, false, nullptr);
+  const ColliderId flyer = world->Add(Sphere(0.5f), At({1, 2, 0}), 30, false, nullptr);
+  const ColliderId tower = world->Add(Box({1, 1, 1}), At({-1, 0, 0}), 29, false, nullptr);
+  const ColliderId zone = world->Add(Sphere(3.0f), At({0, 0, 2}), 31, true, nullptr);
+  const glm::vec3 c(0, 0, 0);
+  EXPECT_THAT(Overlap(*world, c, 3), ElementsAre(creep, flyer, tower, zone));
+  EXPECT_THAT(Overlap(*world, c, 3, LayerBit(31)), ElementsAre(creep, zone));
+  EXPECT_THAT(Overlap(*world, c, 3, LayerBit(31), TriggerQuery::Ignore), ElementsAre(creep));
+  EXPECT_THAT(Overlap(*world, c, 3, LayerBit(31) | LayerBit(30) | LayerBit(29), TriggerQuery::Ignore),
+              ElementsAre(creep, flyer, tower));
+  EXPECT_THAT(Overlap(*world, c, 3, 0), IsEmpty());
+  EXPECT_THAT(Overlap(*world, c, -1), IsEmpty());
+  EXPECT_THAT(Overlap(*world, c, std::nanf("")), IsEmpty());
+
+  world->SetLayer(creep, 5);
+  world->SetTrigger(zone, false);
+  EXPECT_THAT(Overlap(*world, c, 3, LayerBit(31), TriggerQuery::Ignore), ElementsAre(zone));
+  EXPECT_THAT(Overlap(*world, c, 3, LayerBit(5)), ElementsAre(creep));
+  world->SetLayer(creep, 32);  // out of range: ignored
+  EXPECT_EQ(world->Layer(creep), 5);
+}
+
+TEST(PhysicsOverlap, ResultsFollowCreationOrderEvenWhenSlotsAreReused) {
+  auto world = CreatePhysicsWorld();
+  std::vector<ColliderId> ids;
+  for (int i = 0; i < 6; ++i) ids.push_back(world->Add(Sphere(0.5f), At({float(i), 0, 0}), 0, false, nullptr));
+  world->Remove(ids[1]);
+  world->Remove(ids[3]);
+  // The newest colliders take the freed slots, which sit before older ones.
+  const ColliderId late1 = world->Add(Sphere(0.5f), At({10, 0, 0}), 0, false, nullptr);
+  const ColliderId late2 = world->Add(Sphere(0.5f), At({-10, 0, 0}), 0, false, nullptr);
+  EXPECT_GT(late1, ids.back());
+  EXPECT_GT(late2, late1);
+  EXPECT_FALSE(world->Contains(ids[1]));
+  EXPECT_THAT(Overlap(*world, {0, 0, 0}, 20), ElementsAre(ids[0], ids[2], ids[4], ids[5], late1, late2));
+}
+
+TEST(PhysicsOverlap, UnboundedRadiusFindsEverythingOnTheMask) {
+  auto world = CreatePhysicsWorld();
+  const ColliderId near = world->Add(Sphere(0.5f), At({0, 0, 0}), 1, false, nullptr);
+  const ColliderId far = world->Add(Sphere(0.5f), At({1e6f, -3e5f, 2e6f}), 1, false, nullptr);
+  const ColliderId ground = world->Add(Box({400, 1, 400}), At({0, -1, 0}), 8, false, nullptr);
+  const ColliderId trigger = world->Add(Capsule(1, 3, 1), At({-9000, 0, 7000}), 1, true, nullptr);
+  world->Add(Sphere(0.5f), At({5, 0, 5}), 2, false, nullptr);
+  const ColliderId off = world->Add(Sphere(0.5f), At({6, 0, 6}), 1, false, nullptr);
+  world->SetEnabled(off, false);
+  EXPECT_THAT(Overlap(*world, {0, 0, 0}, kInf, LayerBit(1) | LayerBit(8)), ElementsAre(near, far, ground, trigger));
+  EXPECT_THAT(Overlap(*world, {123, 4, -5}, kInf, LayerBit(1), TriggerQuery::Ignore), ElementsAre(near, far));
+}
+
+TEST(PhysicsOverlap, LargeCollidersAreFoundFromAnywhereOverThem) {
+  auto world = CreatePhysicsWorld();
+  const ColliderId ground = world->Add(Box({400, 1, 400}), At({0, -0.5f, 0}), 8, false, nullptr);
+  EXPECT_THAT(Overlap(*world, {190, 0.2f, -190}, 0.3f), ElementsAre(ground));
+  EXPECT_THAT(Overlap(*world, {190, 0.4f, -190}, 0.3f), IsEmpty());
+  // Shrinking it moves it back into the grid; it must still be found.
+  world->SetShape(ground, Box({1, 1, 1}));
+  EXPECT_THAT(Overlap(*world, {0, 0.2f, 0}, 0.3f), ElementsAre(ground));
+  EXPECT_THAT(Overlap(*world, {190, 0.2f, -190}, 0.3f), IsEmpty());
+}
+
+// The grid against a plain scan with the same exact tests. Seeds vary the
+// field; coordinates snap to cell edges often, and the wide layout puts
+// colliders 128 cells apart, where grid buckets alias.
+struct FieldCase {
+  uint32_t seed;
+  float span;       // half-width of the field
+  float snapChance;  // how often a coordinate lands exactly on a multiple of the cell size
+};
+
+class PhysicsRandomField : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(PhysicsRandomField, GridQueriesMatchBruteForce) {
+  using physics_detail::MakeWorldShape;
+  using physics_detail::ShapesTouch;
+  using physics_detail::SphereTouches;
+  using physics_detail::WorldShape;
+  const FieldCase& fc = GetParam();
+  constexpr float kCell = 4.0f;
+  std::mt19937 rng(fc.seed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto coord = [&](float span) {
+    float v = (unit(rng) * 2.0f - 1.0f) * span;
+    if (unit(rng) < fc.snapChance) v = std::round(v / kCell) * kCell;
+    if (unit(rng) < 0.1f) v += 128.0f * kCell * (unit(rng) < 0.5f ? 1.0f : -1.0f);
+    return v;
+  };
+  auto randomShape = [&] {
+    const float pick = unit(rng);
+    if (pick < 0.6f) return Sphere(0.1f + unit(rng) * 1.5f);
+    if (pick < 0.75f) return Box({0.2f + unit(rng) * 3, 0.2f + unit(rng) * 3, 0.2f + unit(rng) * 3});
+    if (pick < 0.95f) return Capsule(0.2f + unit(rng), 0.5f + unit(rng) * 4, int(unit(rng) * 3));
+    return Box({10 + unit(rng) * 30, 1, 10 + unit(rng) * 30});  // wider than a cell
+  };
+  auto randomPose = [&] {
+    const glm::quat q = glm::normalize(glm::quat(unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f));
+    return At({coord(fc.span), (unit(rng) - 0.5f) * 4, coord(fc.span)}, q,
+              glm::vec3(0.5f + unit(rng), 0.5f + unit(rng), 0.5f + unit(rng)));
+  };
+
+  PhysicsWorldSettings settings;
+  settings.cellSize = kCell;
+  auto world = CreatePhysicsWorld(settings);
+  struct Ref {
+    ColliderId id;
+    ColliderShape shape;
+    ColliderPose pose;
+    uint32_t layerBit;
+    bool trigger;
+    bool enabled = true;
+  };
+  std::vector<Ref> refs;
+  for (int i = 0; i < 400; ++i) {
+    Ref r{0, randomShape(), randomPose(), LayerBit(int(unit(rng) * 4)), unit(rng) < 0.2f};
+    r.id = world->Add(r.shape, r.pose, std::countr_zero(r.layerBit), r.trigger, nullptr);
+    refs.push_back(r);
+  }
+
+  auto check = [&](const char* phase) {
+    for (int q = 0; q < 150; ++q) {
+      const glm::vec3 c(coord(fc.span), (unit(rng) - 0.5f) * 4, coord(fc.span));
+      const float radius = q % 10 == 0 ? unit(rng) * 40 : unit(rng) * 9;
+      const uint32_t mask = q % 3 == 0 ? kAllLayers : (LayerBit(q % 4) | LayerBit((q / 4) % 4));
+      const TriggerQuery tq = q % 2 ? TriggerQuery::Include : TriggerQuery::Ignore;
+      std::vector<ColliderId> expected;
+      for (const Ref& r : refs) {
+        if (!r.enabled || !(r.layerBit & mask) || (r.trigger && tq == TriggerQuery::Ignore)) continue;
+        if (SphereTouches(MakeWorldShape(r.shape, r.pose), c, radius)) expected.push_back(r.id);
+      }
+      ASSERT_EQ(Overlap(*world, c, radius, mask, tq), expected)
+          << phase << " query " << q << " at (" << c.x << ", " << c.y << ", " << c.z << ") r " << radius;
+    }
+  };
+  auto expectedEnters = [&] {
+    Pairs pairs;
+    for (size_t i = 0; i < refs.size(); ++i) {
+      for (size_t j = i + 1; j < refs.size(); ++j) {
+        const Ref& a = refs[i];
+        const Ref& b = refs[j];
+        if (!a.enabled || !b.enabled || !(a.trigger || b.trigger)) continue;
+        if (ShapesTouch(MakeWorldShape(a.shape, a.pose), MakeWorldShape(b.shape, b.pose))) {
+          pairs.emplace_back(a.id, b.id);
+        }
+      }
+    }
+    return pairs;
+  };
+
+  check("initial");
+  ASSERT_EQ(Enters(*world), expectedEnters()) << "initial trigger pairs";
+
+  // Move most colliders (many across cells), toggle some, swap a few shapes.
+  for (Ref& r : refs) {
+    const float roll = unit(rng);
+    if (roll < 0.6f) {
+      r.pose.position += glm::vec3((unit(rng) - 0.5f) * 10, 0, (unit(rng) - 0.5f) * 10);
+      world->SetPose(r.id, r.pose);
+    } else if (roll < 0.7f) {
+      r.pose = randomPose();
+      world->SetPose(r.id, r.pose);
+    } else if (roll < 0.8f) {
+      r.enabled = !r.enabled;
+      world->SetEnabled(r.id, r.enabled);
+    } else if (roll < 0.85f) {
+      r.shape = randomShape();
+      world->SetShape(r.id, r.shape);
+    }
+  }
+  check("after moves");
+  // Entered pairs now are the current ones not present before; the fresh
+  // world below sees every current pair, which must be a superset.
+  const Pairs now = expectedEnters();
+  const Pairs entered = Enters(*world);
+  for (const auto& p : entered) EXPECT_TRUE(std::binary_search(now.begin(), now.end(), p));
+  auto fresh = CreatePhysicsWorld(settings);
+  for (const Ref& r : refs) {
+    const ColliderId id = fresh->Add(r.shape, r.pose, std::countr_zero(r.layerBit), r.trigger, nullptr);
+    if (!r.enabled) fresh->SetEnabled(id, false);
+  }
+  EXPECT_EQ(Enters(*fresh), now) << "trigger pairs after moves";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PhysicsRandomField,
+                         ::testing::Values(FieldCase{1, 40, 0.0f}, FieldCase{2, 40, 0.5f}, FieldCase{3, 12, 0.8f},
+                                           FieldCase{4, 100, 0.3f}, FieldCase{5, 300, 0.5f},
+                                           FieldCase{6, 1000, 0.2f}, FieldCase{7, 6, 1.0f}));
+
+// --- Rays and line casts ------------------------------------------------------
+
+TEST(PhysicsRaycast, NearestHitWithMaskTriggerAndRange) {
+  auto world = CreatePhysicsWorld();
+  const ColliderId trigger = world->Add(Sphere(1), At({0, 0, 5}), 2, true, nullptr);
+  const ColliderId wall = world->Add(Box({4, 4, 1}), At({0, 0, 10}), 3, false, nullptr);
+  const ColliderId back = world->Add(Sphere(1), At({0, 0, 20}), 4, false, nullptr);
+  PhysicsHit hit;
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 2}, kInf, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, trigger);
+  EXPECT_NEAR(hit.distance, 4.0f, kCastTolerance);
+  EXPECT_NEAR(hit.point.z, 4.0f, kCastTolerance);
+  EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit, TriggerQuery::Ignore));
+  EXPECT_EQ(hit.collider, wall);
+  EXPECT_NEAR(hit.distance, 9.5f, kCastTolerance);
+
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, LayerBit(4), hit));
+  EXPECT_EQ(hit.collider, back);
+  EXPECT_NEAR(hit.distance, 19.0f, kCastTolerance);
+
+  PhysicsHit untouched;
+  untouched.collider = 77;
+  EXPECT_FALSE(world->Raycast({0, 0, 0}, {0, 0, 1}, 18.9f, LayerBit(4), untouched));
+  EXPECT_EQ(untouched.collider, 77u);
+  EXPECT_FALSE(world->Raycast({0, 0, 0}, {0, 0, -1}, kInf, kAllLayers, untouched));
+  EXPECT_FALSE(world->Raycast({0, 0, 0}, {0, 0, 0}, kInf, kAllLayers, untouched));
+  EXPECT_FALSE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, 0, untouched));
+}
+
+TEST(PhysicsRaycast, RayFromInsideAColliderSeesPastIt) {
+  auto world = CreatePhysicsWorld();
+  world->Add(Capsule(0.5f, 2, 1), At({0, 1, 0}), 29, false, nullptr);  // the caster's own body
+  const ColliderId target = world->Add(Sphere(0.5f), At({0, 1, 6}), 31, false, nullptr);
+  PhysicsHit hit;
+  ASSERT_TRUE(world->Raycast({0, 1, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, target);
+  EXPECT_NEAR(hit.distance, 5.5f, kCastTolerance);
+}
+
+TEST(PhysicsRaycast, EqualDistancesGoToTheLowerId) {
+  auto world = CreatePhysicsWorld();
+  // Recycle slots so the lower id sits in the later slot.
+  const ColliderId filler1 = world->Add(Sphere(1), At({50, 0, 0}), 0, false, nullptr);
+  const ColliderId filler2 = world->Add(Sphere(1), At({60, 0, 0}), 0, false, nullptr);
+  world->Remove(filler2);
+  const ColliderId first = world->Add(Box({2, 2, 2}), At({0, 0, 5}), 0, false, nullptr);
+  world->Remove(filler1);
+  const ColliderId second = world->Add(Box({2, 2, 2}), At({0, 0, 5}), 0, false, nullptr);
+  const ColliderId third = world->Add(Box({2, 2, 2}), At({0, 0, 5}), 0, false, nullptr);
+  ASSERT_LT(first, second);
+  PhysicsHit hit;
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, first);
+  ASSERT_TRUE(world->SphereCast({0, 0, -5}, 0.5f, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, first);
+  world->Remove(first);
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, second);
+  (void)third;
+}
+
+TEST(PhysicsRaycast, SeesMovesShapeChangesAndScaleMadeSinceTheLastCast) {
+  auto world = CreatePhysicsWorld();
+  const ColliderId id = world->Add(Sphere(0.5f), At({0, 0, 10}), 0, false, nullptr);
+  PhysicsHit hit;
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_NEAR(hit.distance, 9.5f, kCastTolerance);
+
+  world->SetPose(id, At({0, 0, 20}));
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_NEAR(hit.distance, 19.5f, kCastTolerance);
+
+  world->SetPose(id, At({0, 0, 20}, {1, 0, 0, 0}, {4, 4, 4}));
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_NEAR(hit.distance, 18.0f, kCastTolerance);
+
+  world->SetShape(id, Box({1, 1, 1}));
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_NEAR(hit.distance, 18.0f, kCastTolerance);
+  ASSERT_TRUE(world->Raycast({0, 1.9f, 0}, {0, 0, 1}, kInf, kAllLayers, hit));  // a box corner region a sphere lacks
+  EXPECT_NEAR(hit.distance, 18.0f, kCastTolerance);
+
+  world->SetShape(id, Capsule(0.25f, 4, 0));
+  ASSERT_TRUE(world->Raycast({7.9f, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));  // capsule runs along x: +-8
+  EXPECT_NEAR(hit.distance, 20.0f - std::sqrt(1.0f - (7.9f - 7.0f) * (7.9f - 7.0f)), kCastTolerance);
+}
+
+TEST(PhysicsLinecast, HitsOnlyBetweenTheEnds) {
+  auto world = CreatePhysicsWorld();
+  const ColliderId wall = world->Add(Box({10, 4, 1}), At({0, 2, 5}), 8, false, nullptr);
+  PhysicsHit hit;
+  ASSERT_TRUE(world->Linecast({0, 1, 0}, {0, 1, 10}, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, wall);
+  EXPECT_NEAR(hit.distance, 4.5f, kCastTolerance);
+  EXPECT_FALSE(world->Linecast({0, 1, 0}, {0, 1, 4.4f}, kAllLayers, hit));
+  EXPECT_FALSE(world->Linecast({0, 1, 10}, {0, 1, 5.6f}, kAllLayers, hit));
+  EXPECT_FALSE(world->Linecast({0, 5, 0}, {0, 5, 10}, kAllLayers, hit));  // passes over
+  EXPECT_FALSE(world->Linecast({0, 1, 0}, {0, 1, 10}, LayerBit(9), hit));
+  EXPECT_FALSE(world->Linecast({0, 1, 0}, {0, 1, 0}, kAllLayers, hit));
+  ASSERT_TRUE(world->Linecast({0, 1, 10}, {0, 1, 0}, kAllLayers, hit));
+  EXPECT_NEAR(hit.distance, 4.5f, kCastTolerance);
+  EXPECT_NEAR(hit.normal.z, 1.0f, 1e-3f);
+}
+
+// --- Sphere sweeps ------------------------------------------------------------
+
+TEST(PhysicsSphereCast, StopsAtFirstContactAndSkipsStartOverlaps) {
+  auto world = CreatePhysicsWorld();
+  const ColliderId atStart = world->Add(Sphere(1), At({0, 0, 1.5f}), 0, false, nullptr);
+  const ColliderId trigger = world->Add(Sphere(1), At({0, 0, 6}), 1, true, nullptr);
+  const ColliderId target = world->Add(Sphere(1), At({0.5f, 0, 10}), 0, false, nullptr);
+  PhysicsHit hit;
+  ASSERT_TRUE(world->SphereCast({0, 0, 0}, 1, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, trigger);
+  EXPECT_NEAR(hit.distance, 4.0f, kCastTolerance);
+  EXPECT_NEAR(hit.point.z, 5.0f, kCastTolerance);
+
+  ASSERT_TRUE(world->SphereCast({0, 0, 0}, 1, {0, 0, 1}, kInf, kAllLayers, hit, TriggerQuery::Ignore));
+  EXPECT_EQ(hit.collider, target);
+  // Centres end 2 apart with 0.5 sideways: travel = 10 - sqrt(4 - 0.25).
+  EXPECT_NEAR(hit.distance, 10.0f - std::sqrt(3.75f), kCastTolerance);
+  EXPECT_NEAR(glm::length(hit.normal), 1.0f, 1e-3f);
+  EXPECT_LT(hit.normal.z, -0.9f);
+
+  EXPECT_FALSE(world->SphereCast({0, 0, 0}, 1, {0, 0, 1}, 7.0f, LayerBit(0), hit));
+  EXPECT_FALSE(world->SphereCast({0, 0, 0}, 1, {0, 0, -1}, kInf, kAllLayers, hit));
+  // Once the first collider no longer touches the start, it is the hit.
+  world->SetPose(atStart, At({0, 0, 2.5f}));
+  ASSERT_TRUE(world->SphereCast({0, 0, 0}, 1, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, atStart);
+  EXPECT_NEAR(hit.distance, 0.5f, kCastTolerance);
+}
+
+// --- Trigger enters -----------------------------------------------------------
+
+TEST(PhysicsTriggers, EnterIsReportedOncePerEntry) {
+  auto world = CreatePhysicsWorld();
+  const ColliderId creep = world->Add(Capsule(0.5f, 2, 1), At({0, 1, 0}), 31, false, nullptr);
+  const ColliderId wall = world->Add(Box({1, 3, 1}), At({0.8f, 1, 0}), 8, false, nullptr);  // touches creep, no trigger
+  const ColliderId shot = world->Add(Sphere(0.2f), At({-5, 1, 0}), 0, true, nullptr);
+  EXPECT_THAT(Enters(*world), IsEmpty());
+
+  world->SetPose(shot, At({-0.6f, 1, 0}));
+  EXPECT_THAT(Enters(*world), ElementsAre(std::make_pair(creep, shot)));
+  world->SetPose(shot, At({-0.5f, 1, 0}));
+  EXPECT_THAT(Enters(*world), IsEmpty());  // still inside
+  world->SetPose(shot, At({-3, 1, 0}));
+  EXPECT_THAT(Enters(*world), IsEmpty());  // left
+  world->SetPose(shot, At({-0.6f, 1.5f, 0}));
+  EXPECT_THAT(Enters(*world), ElementsAre(std::make_pair(creep, shot)));  // entered again
+
+  // Through the creep into the wall too: only the new pair.
+  world->SetPose(shot, At({0.3f, 1, 0}));
+  EXPECT_THAT(Enters(*world), ElementsAre(std::make_pair(wall, shot)));
+
+  // Disabling drops the pair; enabling while overlapping is a new entry.
+  world->SetEnabled(creep, false);
+  EXPECT_THAT(Enters(*world), IsEmpty());
+  world->SetEnabled(creep, true);
+  EXPECT_THAT(Enters(*world), ElementsAre(std::make_pair(creep, shot)));
+
+  world->Remove(wall);
+  world->SetPose(shot, At({-5, 1, 0}));
+  EXPECT_THAT(Enters(*world), IsEmpty());
+}
+
+TEST(PhysicsTriggers, TriggerPairsAreReportedOnceAndSorted) {
+  auto world = CreatePhysicsWorld();
+  const ColliderId a = world->Add(Sphere(1), At({0, 0, 0}), 0, true, nullptr);
+  const ColliderId b = world->Add(Sphere(1), At({1.5f, 0, 0}), 0, true, nullptr);
+  const ColliderId c = world->Add(Sphere(1), At({-1.5f, 0, 0}), 0, false, nullptr);
+  const ColliderId d = world->Add(Sphere(1), At({3, 0, 0}), 0, false, nullptr);
+  EXPECT_THAT(Enters(*world), ElementsAre(std::make_pair(a, b), std::make_pair(a, c), std::make_pair(b, d)));
+  world->SetTrigger(b, false);
+  EXPECT_THAT(Enters(*world), IsEmpty());  // a-b still overlaps with a trigger: nothing new
+  world->SetTrigger(a, false);
+  EXPECT_THAT(Enters(*world), IsEmpty());
+  world->SetTrigger(a, true);
+  EXPECT_THAT(Enters(*world), ElementsAre(std::make_pair(a, b), std::make_pair(a, c)));
+}
+
+// --- Lifetime ------------------------------------------------------------------
+
+TEST(PhysicsLifetime, DisabledCollidersAreInvisibleUntilEnabled) {
+  auto world = CreatePhysicsWorld();
+  const ColliderId id = world->Add(Sphere(1), At({0, 0, 5}), 0, false, nullptr);
+  PhysicsHit hit;
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));  // now known to Bullet
+  world->SetEnabled(id, false);
+  EXPECT_FALSE(world->IsEnabled(id));
+  EXPECT_THAT(Overlap(*world, {0, 0, 5}, 1), IsEmpty());
+  EXPECT_FALSE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_FALSE(world->SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, kInf, kAllLayers, hit));
+  // Moved while disabled: found at the new place once enabled.
+  world->SetPose(id, At({0, 0, 8}));
+  world->SetEnabled(id, true);
+  EXPECT_THAT(Overlap(*world, {0, 0, 8}, 0.1f), ElementsAre(id));
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_NEAR(hit.distance, 7.0f, kCastTolerance);
+}
+
+TEST(PhysicsLifetime, RemovedIdsAreGoneForGoodAndNeverReused) {
+  auto world = CreatePhysicsWorld();
+  int owner = 0;
+  const ColliderId a = world->Add(Sphere(1), At({0, 0, 5}), 3, true, &owner);
+  EXPECT_EQ(world->User(a), &owner);
+  EXPECT_EQ(world->Layer(a), 3);
+  EXPECT_TRUE(world->IsTrigger(a));
+  EXPECT_EQ(world->Count(), 1u);
+  PhysicsHit hit;
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+  world->Remove(a);
+  EXPECT_EQ(world->Count(), 0u);
+  EXPECT_FALSE(world->Contains(a));
+  EXPECT_EQ(world->User(a), nullptr);
+  EXPECT_EQ(world->Layer(a), -1);
+  EXPECT_FALSE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_THAT(Overlap(*world, {0, 0, 5}, kInf), IsEmpty());
+
+  // Calls on the stale id change nothing, even once its slot is reused.
+  const ColliderId b = world->Add(Sphere(1), At({0, 0, 20}), 4, false, nullptr);
+  EXPECT_GT(b, a);
+  world->SetPose(a, At({0, 0, 5}));
+  world->SetEnabled(a, false);
+  world->SetLayer(a, 9);
+  world->Remove(a);
+  EXPECT_EQ(world->Layer(b), 4);
+  EXPECT_TRUE(world->IsEnabled(b));
+  EXPECT_THAT(Overlap(*world, {0, 0, 20}, 0.1f), ElementsAre(b));
+  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, b);
+  EXPECT_NEAR(hit.distance, 19.0f, kCastTolerance);
+}
+
+}  // namespace
+}  // namespace rd
