@@ -154,10 +154,16 @@ int RunHeadless(const Options& o) {
     std::cerr << "redoubt: " << error << "\n";
     return 1;
   }
-  long long frames = o.frames.value_or(o.untilEnd ? 1000000 : 600);
+  const bool untilEnd = o.untilEnd || (o.autoplay && !o.frames);
+  long long frames = o.frames.value_or(untilEnd ? 1000000 : 600);
   const bool progress = !o.quiet && (o.autoplay || frames >= 600);
+  // The demo's own lines are its progress report.
+  if (o.autoplay && !o.quiet) Log::MirrorToStderr(true);
   engine.SetTimeScale(o.timescale);
+  long long ran = 0;
   for (long long f = 0; f < frames; ++f) {
+    if (untilEnd && engine.quitRequested()) break;
+    ++ran;
     // Scenes set their own time scale when they load; the option wins.
     if (engine.time().timeScale != o.timescale) engine.SetTimeScale(o.timescale);
     engine.RunFrame();
@@ -165,9 +171,11 @@ int RunHeadless(const Options& o) {
       std::fprintf(stderr, "frame %lld, game time %.1f s, %zu objects\n", f + 1, engine.time().time,
                    engine.objects().size());
   }
-  if (progress)
-    std::fprintf(stderr, "done: scene %s, %lld frames, game time %.2f s, state hash %016llx\n", o.scene.c_str(),
-                 frames, engine.time().time, static_cast<unsigned long long>(engine.StateHash()));
+  Log::MirrorToStderr(false);
+  if (progress || o.autoplay)
+    std::fprintf(stderr, "result: scene %s %s after %lld frames, game time %.2f s, state hash %016llx\n",
+                 o.scene.c_str(), engine.quitRequested() ? "ended" : "still running", ran, engine.time().time,
+                 static_cast<unsigned long long>(engine.StateHash()));
   if (!o.dump.empty() && !WriteDump(engine, o.dump)) return 1;
   return 0;
 }

@@ -1,5 +1,5 @@
 // The audio service: clips loaded from sound files and sources that play them,
-// with one listener. Game code (the audio manager, the lead's AudioSource
+// with one listener. Game code (the audio manager, the AudioSource
 // component) sees only AudioService; the desktop backend plays through the
 // sound card, the headless one (audio_headless.h) only keeps time and records
 // what was asked of it.

@@ -1,4 +1,4 @@
-// The headless audio backend for tests and the server-side runner: clip
+// The headless audio backend for tests and headless runs: clip
 // lengths come from the WAV header (wav_info.h), playback is a play head that
 // Advance moves, and everything a listener would notice is appended to an
 // event list that tests read and clear. Nothing is decoded or heard.
@@ -64,6 +64,8 @@ class HeadlessAudio final : public AudioService {
   void Advance(double realSeconds) override;
 
   // Tests give clips without files: a clip of `length` seconds, mono 44.1 kHz.
+  // A clip already known by that name is changed in place, so sources that
+  // hold it keep a valid pointer.
   const AudioClip* AddClip(std::string_view name, double length);
 
   const std::vector<Event>& Events() const { return events_; }

@@ -96,6 +96,10 @@ class Engine {
   // in which case the current scene is untouched.
   bool LoadSceneNow(std::string_view name, std::string* error = nullptr);
   const std::string& sceneName() const { return sceneName_; }
+  // A scene's way to say the program may end (a finished demo, the exit
+  // prompt); the runner decides what that means.
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
 
   // ---- time and frames ----
   TimeState& time() { return time_; }
@@ -186,6 +190,7 @@ class Engine {
   std::optional<std::string> pendingScene_;
   float pendingTimeScale_ = 1;
   bool inStep_ = false;
+  bool quitRequested_ = false;
 };
 
 }  // namespace rd

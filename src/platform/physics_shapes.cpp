@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 namespace rd::physics_detail {
 namespace {
+
+constexpr float kNoHit = std::numeric_limits<float>::infinity();
 
 float Dist2(glm::vec3 a, glm::vec3 b) {
   const glm::vec3 d = a - b;
@@ -141,6 +146,128 @@ bool BoxesTouch(const WorldShape& a, const WorldShape& b) {
   return true;
 }
 
+
+// The cast helpers below work in double: a ray that grazes a shape from 50
+// units away loses most of a float's digits to cancellation in the quadratic
+// (measured up to 0.6 mm off in float), and casts are rare enough per tick
+// that the wider type costs nothing that shows.
+using dvec3 = glm::dvec3;
+constexpr double kNoHitD = std::numeric_limits<double>::infinity();
+
+// Entry distance of a ray into a sphere, or +infinity; 0 from inside. The
+// discriminant comes from the perpendicular offset rather than b^2 - c, which
+// cancels badly near tangency.
+double RaySphere(dvec3 o, dvec3 d, dvec3 c, double r) {
+  const dvec3 m = o - c;
+  const double b = glm::dot(m, d);
+  const double cc = glm::dot(m, m) - r * r;
+  if (cc <= 0.0) return 0.0;
+  if (b > 0.0) return kNoHitD;
+  const dvec3 perp = m - d * b;
+  const double disc = r * r - glm::dot(perp, perp);
+  if (disc < 0.0) return kNoHitD;
+  return cc / (-b + std::sqrt(disc));  // = -b - sqrt(disc), without the cancellation
+}
+
+// Entry distance into the side of the finite cylinder around a..b (caps not
+// included: callers union it with the end spheres, which cover any entry
+// through the flat ends).
+double RayCylinderSide(dvec3 o, dvec3 d, dvec3 a, dvec3 b, double r) {
+  const dvec3 ba = b - a;
+  const double baba = glm::dot(ba, ba);
+  if (!(baba > 0.0)) return kNoHitD;
+  const dvec3 axis = ba / std::sqrt(baba);
+  // Work in the plane across the axis: the side is a circle there.
+  const dvec3 oa = o - a;
+  const dvec3 op = oa - axis * glm::dot(oa, axis);
+  const dvec3 dp = d - axis * glm::dot(d, axis);
+  const double qa = glm::dot(dp, dp);
+  if (!(qa > 1e-18)) return kNoHitD;  // parallel to the axis: the end spheres decide
+  const double qb = glm::dot(op, dp);
+  const double qc = glm::dot(op, op) - r * r;
+  if (qc <= 0.0 || qb >= 0.0) return kNoHitD;  // inside the infinite cylinder, or moving away
+  const dvec3 perp = op - dp * (qb / qa);
+  const double disc = r * r - glm::dot(perp, perp);
+  if (disc < 0.0) return kNoHitD;
+  const double t = qc / (-qb + std::sqrt(disc * qa));
+  const double y = glm::dot(oa + d * t, axis);
+  return (y >= 0.0 && y * y <= baba) ? t : kNoHitD;
+}
+
+double RayCapsule(dvec3 o, dvec3 d, dvec3 a, dvec3 b, double r) {
+  return std::min({RaySphere(o, d, a, r), RaySphere(o, d, b, r), RayCylinderSide(o, d, a, b, r)});
+}
+
+// Slab test in box-local coordinates; `axis` gets the slab entered last,
+// which is the face hit.
+double RayLocalBox(dvec3 o, dvec3 d, dvec3 half, int* axis) {
+  double tmin = 0.0;
+  double tmax = kNoHitD;
+  int entered = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(d[i]) < 1e-15) {
+      if (std::abs(o[i]) > half[i]) return kNoHitD;
+      continue;
+    }
+    const double inv = 1.0 / d[i];
+    double t1 = (-half[i] - o[i]) * inv;
+    double t2 = (half[i] - o[i]) * inv;
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > tmin) {
+      tmin = t1;
+      entered = i;
+    }
+    tmax = std::min(tmax, t2);
+    if (tmin > tmax) return kNoHitD;
+  }
+  if (axis) *axis = entered;
+  return tmin;
+}
+
+// A box grown by r is the union of the box stretched by r along each axis in
+// turn and the twelve edge capsules of radius r, so its entry is the earliest
+// entry into any of them.
+double RayLocalRoundedBox(dvec3 o, dvec3 d, dvec3 half, double r) {
+  double best = kNoHitD;
+  for (int i = 0; i < 3; ++i) {
+    dvec3 stretched = half;
+    stretched[i] += r;
+    best = std::min(best, RayLocalBox(o, d, stretched, nullptr));
+  }
+  for (int i = 0; i < 3; ++i) {  // edges parallel to axis i
+    const int j = (i + 1) % 3;
+    const int k = (i + 2) % 3;
+    for (int sj = -1; sj <= 1; sj += 2) {
+      for (int sk = -1; sk <= 1; sk += 2) {
+        dvec3 a(0.0);
+        a[j] = sj * half[j];
+        a[k] = sk * half[k];
+        dvec3 b = a;
+        a[i] = -half[i];
+        b[i] = half[i];
+        best = std::min(best, RayCapsule(o, d, a, b, r));
+      }
+    }
+  }
+  return best;
+}
+
+dvec3 BoxLocalD(const WorldShape& box, dvec3 v) {
+  return {glm::dot(v, dvec3(box.axis[0])), glm::dot(v, dvec3(box.axis[1])), glm::dot(v, dvec3(box.axis[2]))};
+}
+
+glm::vec3 ClosestOnSegment(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
+  const glm::vec3 ab = b - a;
+  const float len2 = glm::dot(ab, ab);
+  const float t = len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+  return a + ab * t;
+}
+
+glm::vec3 UnitOr(glm::vec3 v, glm::vec3 fallback) {
+  const float len = glm::length(v);
+  return len > 0.0f ? v / len : fallback;
+}
+
 }  // namespace
 
 WorldShape MakeWorldShape(const ColliderShape& shape, const ColliderPose& pose) {
@@ -211,6 +338,59 @@ bool ShapesTouch(const WorldShape& first, const WorldShape& second) {
   }
   const float r = a.radius + b.radius;
   return SegmentSegmentDist2(CapsuleA(a), CapsuleB(a), CapsuleA(b), CapsuleB(b)) <= r * r;
+}
+
+float CastAgainst(const WorldShape& shape, glm::vec3 origin, glm::vec3 dir, float grow, float maxT) {
+  const dvec3 o(origin);
+  const dvec3 d = glm::normalize(dvec3(dir));
+  double t = kNoHitD;
+  switch (shape.kind) {
+    case ShapeKind::Sphere: t = RaySphere(o, d, dvec3(shape.center), double{shape.radius} + grow); break;
+    case ShapeKind::Capsule:
+      t = RayCapsule(o, d, dvec3(CapsuleA(shape)), dvec3(CapsuleB(shape)), double{shape.radius} + grow);
+      break;
+    case ShapeKind::Box: {
+      const dvec3 lo = BoxLocalD(shape, o - dvec3(shape.center));
+      const dvec3 ld = BoxLocalD(shape, d);
+      t = grow > 0.0f ? RayLocalRoundedBox(lo, ld, dvec3(shape.half), grow)
+                      : RayLocalBox(lo, ld, dvec3(shape.half), nullptr);
+      break;
+    }
+  }
+  return t <= maxT ? static_cast<float>(t) : kNoHit;
+}
+
+void CastContact(const WorldShape& shape, glm::vec3 origin, glm::vec3 dir, float grow, float t, glm::vec3& point,
+                 glm::vec3& normal) {
+  const glm::vec3 at = origin + dir * t;  // the ray's hit point, or the swept sphere's centre
+  switch (shape.kind) {
+    case ShapeKind::Sphere:
+      normal = UnitOr(at - shape.center, -dir);
+      point = shape.center + normal * shape.radius;
+      return;
+    case ShapeKind::Capsule: {
+      const glm::vec3 core = ClosestOnSegment(at, CapsuleA(shape), CapsuleB(shape));
+      normal = UnitOr(at - core, -dir);
+      point = core + normal * shape.radius;
+      return;
+    }
+    case ShapeKind::Box: {
+      const glm::vec3 local = ToBoxLocal(shape, at);
+      if (grow > 0.0f) {
+        const glm::vec3 clamped = glm::clamp(local, -shape.half, shape.half);
+        point = shape.center + shape.axis[0] * clamped.x + shape.axis[1] * clamped.y + shape.axis[2] * clamped.z;
+        normal = UnitOr(at - point, -dir);
+        return;
+      }
+      // On the surface the clamp is the point itself; the face entered gives the normal.
+      const dvec3 d = BoxLocalD(shape, dvec3(dir));
+      int axis = -1;
+      RayLocalBox(BoxLocalD(shape, dvec3(origin) - dvec3(shape.center)), d, dvec3(shape.half), &axis);
+      point = at;
+      normal = axis < 0 ? -dir : shape.axis[axis] * (d[axis] > 0.0f ? -1.0f : 1.0f);
+      return;
+    }
+  }
 }
 
 }  // namespace rd::physics_detail

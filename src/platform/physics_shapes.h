@@ -1,9 +1,10 @@
-// World-space collider shapes and the exact overlap tests between them.
+// World-space collider shapes and the exact tests between them.
 //
 // Internal to the physics service (physics_world.cpp and its tests): turns a
-// ColliderShape plus the owner's pose into a shape in world space, and decides
-// whether two such shapes, or a shape and a query sphere, touch. Pure maths on
-// glm; no Bullet and no storage. Overlap is closed: touching shapes overlap.
+// ColliderShape plus the owner's pose into a shape in world space, decides
+// whether two such shapes, or a shape and a query sphere, touch, and casts
+// rays and spheres against one shape. Pure maths on glm; no Bullet and no
+// storage. Overlap is closed: touching shapes overlap.
 #pragma once
 
 #include <glm/vec3.hpp>
@@ -32,6 +33,14 @@ WorldShape MakeWorldShape(const ColliderShape& shape, const ColliderPose& pose);
 
 bool SphereTouches(const WorldShape& shape, glm::vec3 center, float radius);
 bool ShapesTouch(const WorldShape& a, const WorldShape& b);
+
+// Distance t in [0, maxT] along origin + t * dir (dir of unit length) at which
+// a sphere of radius `grow` (0 for a ray) first touches the shape; +infinity if
+// it does not. The caller has already set aside shapes touching the start.
+float CastAgainst(const WorldShape& shape, glm::vec3 origin, glm::vec3 dir, float grow, float maxT);
+// Where that cast meets the shape's surface, and the unit surface normal there.
+void CastContact(const WorldShape& shape, glm::vec3 origin, glm::vec3 dir, float grow, float t, glm::vec3& point,
+                 glm::vec3& normal);
 
 // Capsule segment end points.
 inline glm::vec3 CapsuleA(const WorldShape& s) { return s.center - s.axis[0] * s.halfSegment; }

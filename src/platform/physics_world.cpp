@@ -1,14 +1,21 @@
 // PhysicsWorld on Bullet's collision module, with a uniform grid in front of it.
 //
-// Two indexes hold the same colliders:
-// - The grid (physics_grid.h) answers OverlapSphere and trigger pairs with exact
-//   tests from physics_shapes.h. It is updated eagerly by every SetPose, which
-//   costs a shape rebuild and, rarely, a bucket relink.
-// - A btCollisionWorld (btDbvtBroadphase, no pair cache, no dynamics) answers
-//   rays, line casts and sphere sweeps. Bullet's tree update per move is far
-//   dearer than a grid relink, and most ticks cast few rays, so SetPose only
-//   marks the collider dirty; the dirty ones are pushed to Bullet right before
-//   the next ray-type query.
+// Two indexes hold the same colliders, and both hand their candidates to the
+// same exact tests (physics_shapes.h), so overlaps and casts always agree:
+// - The grid (physics_grid.h) serves OverlapSphere and trigger pairs. It is
+//   updated eagerly by every SetPose, which costs a shape rebuild and, rarely,
+//   a bucket relink.
+// - A btCollisionWorld (btDbvtBroadphase, no pair cache, no dynamics) serves
+//   rays, line casts and sphere sweeps: its tree yields the colliders whose
+//   boxes the cast crosses. Bullet's tree update per move is far dearer than a
+//   grid relink, and most ticks cast few rays, so SetPose only marks the
+//   collider dirty; the dirty ones are pushed to Bullet right before the next
+//   cast.
+//
+// Bullet's own convex casts were rejected as the narrow phase: they iterate to
+// a tolerance and came back up to 17 mm off on random scenes (its collision
+// margin also rounds box edges), while the analytic casts are exact to float
+// precision and match the overlap tests to the last bit of geometry.
 //
 // Storage is by slot (dense, reused after Remove); ids map to slots through a
 // table indexed by id, 4 bytes for every id ever handed out in this world. For a
@@ -21,7 +28,6 @@
 #include <utility>
 #include <vector>
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 #include <glm/geometric.hpp>
 
@@ -114,15 +120,7 @@ BulletShapeKey KeyFor(const ColliderShape& shape, const WorldShape& ws) {
 std::unique_ptr<btCollisionShape> BuildShape(const BulletShapeKey& key) {
   switch (key.kind) {
     case ShapeKind::Sphere: return std::make_unique<btSphereShape>(key.dims.x);
-    case ShapeKind::Box: {
-      // Bullet rounds box edges by the collision margin (4 cm by default),
-      // which a ray grazing an edge would see. Queries run no contact
-      // generation that needs the margin, so boxes get sharp edges and agree
-      // with the grid's exact tests.
-      auto box = std::make_unique<btBoxShape>(ToBt(key.dims));
-      box->setMargin(1e-3f);
-      return box;
-    }
+    case ShapeKind::Box: return std::make_unique<btBoxShape>(ToBt(key.dims));
     case ShapeKind::Capsule:
       if (key.direction == 0) return std::make_unique<btCapsuleShapeX>(key.dims.x, key.dims.y);
       if (key.direction == 2) return std::make_unique<btCapsuleShapeZ>(key.dims.x, key.dims.y);
@@ -265,7 +263,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
                TriggerQuery triggers) override {
     const float len = glm::length(dir);
     if (!(len > 0.0f) || !std::isfinite(len) || !Finite(origin) || !(maxDistance > 0.0f)) return false;
-    return CastRay(origin, dir / len, maxDistance, mask, hit, triggers);
+    return Cast(origin, 0.0f, dir / len, maxDistance, mask, hit, triggers);
   }
 
   bool Linecast(glm::vec3 from, glm::vec3 to, uint32_t mask, PhysicsHit& hit, TriggerQuery triggers) override {
@@ -298,7 +296,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
         !(maxDistance > 0.0f)) {
       return false;
     }
-    return CastSphere(origin, radius, dir / len, maxDistance, mask, hit, triggers);
+    return Cast(origin, radius, dir / len, maxDistance, mask, hit, triggers);
   }
 
   void CollectTriggerEnters(std::vector<std::pair<ColliderId, ColliderId>>& out) override {
@@ -470,127 +468,73 @@ class BulletPhysicsWorld final : public PhysicsWorld {
 
   // Casting to +infinity is done as a cast to just past the far side of
   // everything in the world, which also keeps Bullet's fractions precise.
-  float ReachFrom(glm::vec3 origin, float maxDistance) const {
+  float ReachFrom(glm::vec3 origin, float maxDistance, float radius) const {
     btVector3 lo;
     btVector3 hi;
     broadphase_->getBroadphaseAabb(lo, hi);
     const glm::vec3 far = glm::max(glm::abs(ToGlm(lo) - origin), glm::abs(ToGlm(hi) - origin));
-    return std::min(maxDistance, glm::length(far) + 1.0f);
+    return std::min(maxDistance, glm::length(far) + radius + 1.0f);
   }
 
-  // Shared by rays and sweeps: skips colliders that touch the start, keeps the
-  // nearest hit with ties to the lower id, and tells Bullet to keep reporting
-  // hits up to the tie window beyond the best so far.
-  struct NearestFilter {
+  // Visits the proxies whose boxes the cast's swept box crosses, in whatever
+  // order Bullet's tree yields them, and keeps the nearest exact hit. Ties
+  // (within kTieDistance, plus float noise at long range) go to the lower id,
+  // so the visiting order never shows in the result.
+  struct CastVisitor final : btBroadphaseRayCallback {
     const BulletPhysicsWorld* world;
     uint32_t mask;
     TriggerQuery triggers;
     glm::vec3 origin;
-    float startRadius;
-    float tieFraction;
-    float bestFraction = std::numeric_limits<float>::infinity();
-    ColliderId bestId = kNoCollider;
+    glm::vec3 dir;
+    float radius;
+    float length;
+    float best = std::numeric_limits<float>::infinity();
+    uint32_t bestSlot = kNoSlot;
 
-    bool Wants(const btBroadphaseProxy* proxy) const {
+    CastVisitor(const BulletPhysicsWorld* w, uint32_t m, TriggerQuery t, glm::vec3 o, glm::vec3 d, float r, float len)
+        : world(w), mask(m), triggers(t), origin(o), dir(d), radius(r), length(len) {
+      // The tree walk wants these precomputed, as Bullet's own ray callback does.
+      const btVector3 bd = ToBt(dir);
+      for (int i = 0; i < 3; ++i) {
+        m_rayDirectionInverse[i] = bd[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / bd[i];
+        m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+      }
+      m_lambda_max = length;
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
       const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       const auto slot = static_cast<uint32_t>(object->getUserIndex());
-      return world->Accepts(slot, mask, triggers) && !SphereTouches(world->shapes_[slot], origin, startRadius);
-    }
-    // Returns the fraction Bullet must beat from now on.
-    bool Offer(const btCollisionObject* object, float fraction) {
-      const ColliderId id = world->hot_[static_cast<uint32_t>(object->getUserIndex())].id;
-      const bool nearer = fraction < bestFraction - tieFraction;
-      const bool tie = fraction <= bestFraction + tieFraction && id < bestId;
-      if (!nearer && !tie) return false;
-      bestFraction = fraction;
-      bestId = id;
+      if (!world->Accepts(slot, mask, triggers)) return true;
+      const WorldShape& shape = world->shapes_[slot];
+      if (SphereTouches(shape, origin, radius)) return true;
+      const float t = physics_detail::CastAgainst(shape, origin, dir, radius, length);
+      if (!(t <= length)) return true;
+      if (bestSlot != kNoSlot) {
+        const float tie = kTieDistance + 1e-6f * t;
+        const bool nearer = t < best - tie;
+        const bool tied = t <= best + tie && world->hot_[slot].id < world->hot_[bestSlot].id;
+        if (!nearer && !tied) return true;
+      }
+      best = t;
+      bestSlot = slot;
       return true;
     }
-    float Limit() const { return std::min(1.0f, bestFraction + tieFraction) + tieFraction; }
   };
 
-  struct RayCallback final : btCollisionWorld::RayResultCallback {
-    NearestFilter filter;
-    btVector3 normal{0, 0, 0};
-    explicit RayCallback(const NearestFilter& f) : filter(f) {
-      m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Wants(proxy); }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-      if (filter.Offer(result.m_collisionObject, result.m_hitFraction)) {
-        m_collisionObject = result.m_collisionObject;
-        normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                    : result.m_collisionObject->getWorldTransform().getBasis() *
-                                          result.m_hitNormalLocal;
-      }
-      m_closestHitFraction = filter.Limit();
-      return m_closestHitFraction;
-    }
-  };
-
-  struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
-    NearestFilter filter;
-    btVector3 normal{0, 0, 0};
-    btVector3 point{0, 0, 0};
-    explicit SweepCallback(const NearestFilter& f) : filter(f) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Wants(proxy); }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
-      if (filter.Offer(result.m_hitCollisionObject, result.m_hitFraction)) {
-        normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                    : result.m_hitCollisionObject->getWorldTransform().getBasis() *
-                                          result.m_hitNormalLocal;
-        point = result.m_hitPointLocal;  // named local, but Bullet reports it in world space
-      }
-      m_closestHitFraction = filter.Limit();
-      return m_closestHitFraction;
-    }
-  };
-
-  static glm::vec3 UnitOr(glm::vec3 v, glm::vec3 fallback) {
-    const float len = glm::length(v);
-    return len > 0.0f && std::isfinite(len) ? v / len : fallback;
-  }
-
-  bool CastRay(glm::vec3 origin, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
-               TriggerQuery triggers) {
+  bool Cast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
+            TriggerQuery triggers) {
     SyncBullet();
     if (mask == 0 || world_->getNumCollisionObjects() == 0) return false;
-    const float length = ReachFrom(origin, maxDistance);
+    const float length = ReachFrom(origin, maxDistance, radius);
     if (!(length > 0.0f)) return false;
-    const glm::vec3 to = origin + dir * length;
-    RayCallback cb(NearestFilter{this, mask, triggers, origin, 0.0f, kTieDistance / length});
-    world_->rayTest(ToBt(origin), ToBt(to), cb);
-    if (cb.filter.bestId == kNoCollider) return false;
-    const float distance = cb.filter.bestFraction * length;
-    if (distance > maxDistance) return false;
-    hit.collider = cb.filter.bestId;
-    hit.distance = distance;
-    hit.point = origin + dir * distance;
-    hit.normal = UnitOr(ToGlm(cb.normal), -dir);
-    return true;
-  }
-
-  bool CastSphere(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
-                  TriggerQuery triggers) {
-    SyncBullet();
-    if (mask == 0 || world_->getNumCollisionObjects() == 0) return false;
-    const float length = ReachFrom(origin, maxDistance) + (std::isfinite(maxDistance) ? 0.0f : radius);
-    const float travel = std::min(length, maxDistance);
-    if (!(travel > 0.0f)) return false;
-    btSphereShape probe(radius);
-    btTransform from;
-    from.setIdentity();
-    from.setOrigin(ToBt(origin));
-    btTransform to;
-    to.setIdentity();
-    to.setOrigin(ToBt(origin + dir * travel));
-    SweepCallback cb(NearestFilter{this, mask, triggers, origin, radius, kTieDistance / travel});
-    world_->convexSweepTest(&probe, from, to, cb);
-    if (cb.filter.bestId == kNoCollider) return false;
-    hit.collider = cb.filter.bestId;
-    hit.distance = cb.filter.bestFraction * travel;
-    hit.point = ToGlm(cb.point);
-    hit.normal = UnitOr(ToGlm(cb.normal), -dir);
+    CastVisitor visitor(this, mask, triggers, origin, dir, radius, length);
+    const btVector3 extent(radius, radius, radius);
+    broadphase_->rayTest(ToBt(origin), ToBt(origin + dir * length), visitor, -extent, extent);
+    if (visitor.bestSlot == kNoSlot) return false;
+    hit.collider = hot_[visitor.bestSlot].id;
+    hit.distance = visitor.best;
+    physics_detail::CastContact(shapes_[visitor.bestSlot], origin, dir, radius, visitor.best, hit.point, hit.normal);
     return true;
   }
 

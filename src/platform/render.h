@@ -1,5 +1,5 @@
 // The renderer: textures and meshes it owns, and a frame of cameras and draws.
-// Game code and the lead's Camera / MeshRenderer components see only Renderer;
+// Game code and the Camera / MeshRenderer components see only Renderer;
 // the desktop backend draws with OpenGL, the headless one (render_headless.h)
 // records the frame so tests can see what each camera would have shown.
 //

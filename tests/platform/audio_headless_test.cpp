@@ -129,8 +129,8 @@ TEST(WavInfoTest, MalformedFilesAreRefusedWithTheReason) {
   const Bytes data = Chunk("data", Bytes(100));
   Bytes notWave = Wav(1, 44100, 16, 10);
   std::copy_n("AVI ", 4, notWave.begin() + 8);
-  Bytes truncated = Riff({fmt, data});
-  truncated.resize(truncated.size() - 10);
+  const Bytes whole = Riff({fmt, data});
+  const Bytes truncated(whole.begin(), whole.end() - 10);
   Bytes shortFmt = FmtBody(1, 1, 44100, 16);
   shortFmt.resize(14);
   Bytes badAlign = FmtBody(1, 2, 44100, 16);

@@ -5,6 +5,12 @@
 #include "platform/gui_headless.h"
 
 namespace rd {
+
+// Readable rectangles in failure messages.
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
+
 namespace {
 
 using Kind = HeadlessGui::CallKind;
@@ -128,7 +134,7 @@ TEST(HeadlessGuiTest, ClickAtHonoursGroupOffsetsAndClipping) {
 TEST(HeadlessGuiTest, ScrollViewShiftsItsContentAndHidesWhatIsScrolledAway) {
   HeadlessGui gui;
   glm::vec2 scroll(0, 400);  // more than the content allows
-  gui.ClickAt({20, 60});
+  gui.ClickAt({20, 60});  // where "first perk" would stand unscrolled
   gui.BeginFrame();
   scroll = gui.BeginScrollView({10, 50, 555, 310}, scroll, {0, 0, 525, 500});
   const bool top = gui.Button({10, 10, 160, 50}, "first perk");
@@ -137,9 +143,9 @@ TEST(HeadlessGuiTest, ScrollViewShiftsItsContentAndHidesWhatIsScrolledAway) {
   gui.EndFrame();
   EXPECT_EQ(scroll, glm::vec2(0, 190));  // clamped to content height - view height
   EXPECT_FALSE(top);
-  EXPECT_FALSE(lower);
+  EXPECT_TRUE(lower);
   EXPECT_EQ(gui.FindButton("first perk")->visible.h, 0);  // scrolled above the view
-  EXPECT_EQ(gui.FindButton("lower perk")->screen, (Rect{20, 70, 160, 50}));
+  EXPECT_EQ(gui.FindButton("lower perk")->screen, (Rect{20, 60, 160, 50}));
 }
 
 TEST(HeadlessGuiTest, TogglesFlipAndRepeatButtonsStayHeldForTheFramesAsked) {
@@ -193,7 +199,7 @@ TEST(HeadlessGuiTest, TooltipIsTheHoveredControlsAndClearsEachFrame) {
   gui.Button({50, 0, 50, 50}, GuiContent::Image(5, "1"));
   seenAfter = gui.Tooltip();
   gui.SetTooltip("");
-  gui.Button({0, 60, 50, 50}, GuiContent("X"));  // hovered but no tooltip: keeps the cleared text
+  gui.Button({50, 0, 50, 50}, GuiContent("X"));  // hovered but no tooltip: keeps the cleared text
   seenBefore = gui.Tooltip();
   gui.EndFrame();
   EXPECT_EQ(seenAfter, "1");
@@ -241,8 +247,8 @@ TEST(HeadlessGuiTest, TextMetricsAreAFixedAdvanceFont) {
     int lines;
   };
   const Case cases[] = {
-      {"Cannon Tower", 100, 2},       // 12 characters, 12 fit per line at 100 px... minus padding: 12
-      {"Cannon Tower", 108, 1},       // 13 fit
+      {"Cannon Tower", 100, 1},       // 12 characters, 12 fit
+      {"Cannon Tower", 92, 2},        // 11 fit: breaks at the space
       {"a b c d", 28, 2},             // 3 fit: "a b", "c d"
       {"abcdefghij", 36, 3},          // 4 fit: a long word is cut
       {"one\n\ntwo", 500, 3},         // an empty line still takes a line

@@ -24,7 +24,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kCastTolerance = 2e-3f;  // Bullet's casts are iterative
+constexpr float kCastTolerance = 1e-4f;  // world units; casts are exact up to float rounding
 
 ColliderShape Sphere(float radius, glm::vec3 center = glm::vec3(0.0f)) {
   ColliderShape s;
@@ -57,6 +57,16 @@ ColliderPose At(glm::vec3 position, glm::quat rotation = glm::quat(1, 0, 0, 0), 
 
 glm::quat AboutY(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
 glm::quat AboutX(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(1, 0, 0)); }
+glm::quat AboutZ(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 0, 1)); }
+
+// A capsule of radius 0.5 and segment length 5 lying across the box edge at
+// (1, 1, z) at distance d from it, turned so only a stretch of +-sqrt(0.25 -
+// d^2) around 30% of its length comes close: a search over the segment has to
+// find a narrow minimum away from the ends and the middle.
+ColliderPose AcrossEdge(float d) {
+  const float k = std::sqrt(0.5f);
+  return At(glm::vec3(1 + d * k, 1 + d * k, 0) + glm::vec3(k, -k, 0), AboutZ(-45));
+}
 
 std::vector<ColliderId> Overlap(PhysicsWorld& world, glm::vec3 c, float r, uint32_t mask = kAllLayers,
                                 TriggerQuery q = TriggerQuery::Include) {
@@ -70,6 +80,44 @@ Pairs Enters(PhysicsWorld& world) {
   Pairs out{{998, 999}};  // must be cleared
   world.CollectTriggerEnters(out);
   return out;
+}
+
+// Exact signed distances, sharing no code with the world: the reference for
+// pair tests and casts. In double precision, so that the reference is not the noisier side.
+double SignedDistance(const physics_detail::WorldShape& s, glm::dvec3 p) {
+  const glm::dvec3 c(s.center);
+  switch (s.kind) {
+    case ShapeKind::Sphere: return glm::length(p - c) - s.radius;
+    case ShapeKind::Box: {
+      const glm::dvec3 d = p - c;
+      const glm::dvec3 local(glm::dot(d, glm::dvec3(s.axis[0])), glm::dot(d, glm::dvec3(s.axis[1])),
+                             glm::dot(d, glm::dvec3(s.axis[2])));
+      const glm::dvec3 q = glm::abs(local) - glm::dvec3(s.half);
+      return glm::length(glm::max(q, glm::dvec3(0.0))) + std::min(std::max({q.x, q.y, q.z}), 0.0);
+    }
+    case ShapeKind::Capsule: {
+      const glm::dvec3 a(physics_detail::CapsuleA(s));
+      const glm::dvec3 ab = glm::dvec3(physics_detail::CapsuleB(s)) - a;
+      const double len2 = glm::dot(ab, ab);
+      const double t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+      return glm::length(p - (a + ab * t)) - s.radius;
+    }
+  }
+  return 0;
+}
+
+// Distance along the ray to where the shape grown by `grow` begins; infinity
+// for a miss, NaN when the ray grazes too closely to call.
+float TraceDistance(const physics_detail::WorldShape& s, float grow, glm::vec3 o, glm::vec3 dir, float maxT) {
+  double t = 0;
+  double closest = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < 100000 && t <= maxT; ++i) {
+    const double d = SignedDistance(s, glm::dvec3(o) + glm::dvec3(dir) * t) - grow;
+    if (d < 1e-9) return static_cast<float>(t);
+    closest = std::min(closest, d);
+    t += d;
+  }
+  return closest < 0.02 ? std::nanf("") : std::numeric_limits<float>::infinity();
 }
 
 // --- Shapes and scale -------------------------------------------------------
@@ -173,6 +221,8 @@ TEST(PhysicsShapes, ExactPairTestsAgreeOnTouchingAndSeparatedShapes) {
       // The same past a horizontal edge, with the box turned a quarter: same geometry.
       {Box({2, 2, 2}), At({0, 0, 0}, AboutY(90)), Capsule(0.5f, 2, 1), At({1.3f, 1.8f, 0}), true},
       {Box({2, 2, 2}), At({0, 0, 0}, AboutY(90)), Capsule(0.5f, 2, 1), At({1.36f, 1.86f, 0}), false},
+      {Box({2, 2, 2}), At({0, 0, 0}), Capsule(0.5f, 6, 0), AcrossEdge(0.49f), true},
+      {Box({2, 2, 2}), At({0, 0, 0}), Capsule(0.5f, 6, 0), AcrossEdge(0.51f), false},
       {Sphere(1), At({0, 0, 0}), Capsule(0.5f, 4, 2), At({0, 1.49f, 0}), true},
       {Sphere(1), At({0, 0, 0}), Capsule(0.5f, 4, 2), At({0, 1.51f, 0}), false},
   };
@@ -183,6 +233,57 @@ TEST(PhysicsShapes, ExactPairTestsAgreeOnTouchingAndSeparatedShapes) {
     EXPECT_EQ(ShapesTouch(a, b), c.touch) << "case " << i;
     EXPECT_EQ(ShapesTouch(b, a), c.touch) << "case " << i << " swapped";
   }
+}
+
+// The pair tests against sampled distances. Points fill the first shape's
+// volume on a lattice with spacing h, so the smallest signed distance from
+// them to the second shape is within rho = h * sqrt(3) / 2 of the true
+// minimum over the volume: at or below 0 the shapes certainly touch, above rho
+// they certainly do not, and in between the pair is skipped.
+TEST(PhysicsShapes, PairTestsAgreeWithSampledDistance) {
+  using physics_detail::MakeWorldShape;
+  using physics_detail::ShapesTouch;
+  using physics_detail::WorldShape;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto randomShape = [&](bool box) {
+    return box ? Box({0.3f + unit(rng) * 2, 0.3f + unit(rng) * 2, 0.3f + unit(rng) * 2})
+               : Capsule(0.2f + unit(rng) * 0.6f, 0.5f + unit(rng) * 3, int(unit(rng) * 3));
+  };
+  auto randomPose = [&](float spread) {
+    const glm::quat q = glm::normalize(glm::quat(unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f));
+    return At({(unit(rng) - 0.5f) * spread, (unit(rng) - 0.5f) * spread, (unit(rng) - 0.5f) * spread}, q);
+  };
+  constexpr int kSteps = 16;
+  int touching = 0;
+  int apart = 0;
+  for (int i = 0; i < 600; ++i) {
+    const bool aBox = i % 3 != 2;
+    const bool bBox = i % 3 == 0;
+    const WorldShape a = MakeWorldShape(randomShape(aBox), randomPose(0));
+    const WorldShape b = MakeWorldShape(randomShape(bBox), randomPose(5));
+    // Lattice over a's bounding cube, kept to the points inside a.
+    const double h = 2.0 * a.bound / (kSteps - 1);
+    double nearest = std::numeric_limits<double>::infinity();
+    for (int x = 0; x < kSteps; ++x) {
+      for (int y = 0; y < kSteps; ++y) {
+        for (int z = 0; z < kSteps; ++z) {
+          const glm::dvec3 p = glm::dvec3(a.center) + glm::dvec3(x, y, z) * h - glm::dvec3(a.bound);
+          if (SignedDistance(a, p) > 0) continue;
+          nearest = std::min(nearest, SignedDistance(b, p));
+        }
+      }
+    }
+    const double rho = h * std::sqrt(3.0) / 2;
+    if (nearest > 0 && nearest <= rho) continue;
+    const bool expected = nearest <= 0;
+    (expected ? touching : apart)++;
+    EXPECT_EQ(ShapesTouch(a, b), expected) << "pair " << i << " sampled distance " << nearest;
+    EXPECT_EQ(ShapesTouch(b, a), expected) << "pair " << i << " swapped";
+  }
+  // The draw must exercise both verdicts for the check to mean anything.
+  EXPECT_GT(touching, 50);
+  EXPECT_GT(apart, 50);
 }
 
 // --- Overlap ----------------------------------------------------------------
@@ -481,6 +582,75 @@ TEST(PhysicsLinecast, HitsOnlyBetweenTheEnds) {
   EXPECT_NEAR(hit.distance, 4.5f, kCastTolerance);
   EXPECT_NEAR(hit.normal.z, 1.0f, 1e-3f);
 }
+
+// Casts against a reference that shares no code with the world: sphere
+// tracing on exact signed distances, where a sweep of radius r is a ray
+// against each shape grown by r. Each shape is traced on its own, so the
+// nearest and the runner-up are both known; hits closer than the runner-up
+// by less than the cast tolerance only have their distance compared.
+class PhysicsCastAccuracy : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(PhysicsCastAccuracy, RaysAndSweepsMatchExactGeometry) {
+  using physics_detail::MakeWorldShape;
+  using physics_detail::WorldShape;
+  std::mt19937 rng(GetParam());
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto world = CreatePhysicsWorld();
+  struct Ref {
+    ColliderId id;
+    WorldShape shape;
+  };
+  std::vector<Ref> refs;
+  for (int i = 0; i < 40; ++i) {
+    const float pick = unit(rng);
+    ColliderShape shape = pick < 0.35f   ? Sphere(0.2f + unit(rng) * 1.5f)
+                          : pick < 0.7f ? Box({0.2f + unit(rng) * 3, 0.2f + unit(rng) * 3, 0.2f + unit(rng) * 3})
+                                        : Capsule(0.2f + unit(rng), 0.5f + unit(rng) * 4, int(unit(rng) * 3));
+    const glm::quat q = glm::normalize(glm::quat(unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f));
+    const ColliderPose pose = At({(unit(rng) - 0.5f) * 40, (unit(rng) - 0.5f) * 10, (unit(rng) - 0.5f) * 40}, q,
+                                 glm::vec3(0.5f + unit(rng), 0.5f + unit(rng), 0.5f + unit(rng)));
+    refs.push_back({world->Add(shape, pose, 0, false, nullptr), MakeWorldShape(shape, pose)});
+  }
+  int compared = 0;
+  for (int k = 0; k < 300; ++k) {
+    const glm::vec3 o((unit(rng) - 0.5f) * 50, (unit(rng) - 0.5f) * 12, (unit(rng) - 0.5f) * 50);
+    const glm::vec3 dir = glm::normalize(glm::vec3(unit(rng) - 0.5f, (unit(rng) - 0.5f) * 0.3f, unit(rng) - 0.5f));
+    const float radius = k % 2 ? 0.0f : 0.1f + unit(rng) * 1.5f;
+    const float maxT = 60.0f;
+    float best = std::numeric_limits<float>::infinity();
+    float second = best;
+    ColliderId bestId = kNoCollider;
+    bool ambiguous = false;
+    for (const Ref& r : refs) {
+      if (SignedDistance(r.shape, o) <= radius + 1e-3) continue;  // touching the start: skipped by both
+      const float t = TraceDistance(r.shape, radius, o, dir, maxT);
+      if (std::isnan(t)) ambiguous = true;
+      if (t < best) {
+        second = best;
+        best = t;
+        bestId = r.id;
+      } else if (t < second) {
+        second = t;
+      }
+    }
+    if (ambiguous || std::abs(best - maxT) < 0.01f) continue;
+    PhysicsHit hit;
+    const bool got = radius > 0 ? world->SphereCast(o, radius, dir, maxT, kAllLayers, hit)
+                                : world->Raycast(o, dir, maxT, kAllLayers, hit);
+    ++compared;
+    ASSERT_EQ(got, std::isfinite(best)) << "cast " << k << " radius " << radius;
+    if (!got) continue;
+    EXPECT_NEAR(hit.distance, best, kCastTolerance) << "cast " << k << " radius " << radius;
+    if (second - best > kCastTolerance) {
+      EXPECT_EQ(hit.collider, bestId) << "cast " << k;
+    }
+    const Ref& r = *std::find_if(refs.begin(), refs.end(), [&](const Ref& x) { return x.id == hit.collider; });
+    EXPECT_NEAR(SignedDistance(r.shape, hit.point), 0.0f, kCastTolerance) << "cast " << k << " point off the surface";
+  }
+  EXPECT_GT(compared, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PhysicsCastAccuracy, ::testing::Values(11u, 12u, 13u, 14u));
 
 // --- Sphere sweeps ------------------------------------------------------------
 

@@ -125,7 +125,7 @@ TEST_P(PreferencesContractTest, DeleteKeyAndDeleteAll) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Backends, PreferencesContractTest,
+    Preferences, PreferencesContractTest,
     ::testing::Values(BackendCase{"Memory", [](const fs::path&) { return CreateMemoryPreferences(); }},
                       BackendCase{"File",
                                   [](const fs::path& dir) {

@@ -1,0 +1,251 @@
+#include "level/object_pool_manager.h"
+
+#include <string>
+
+#include "level/object_id.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/routine.h"
+
+namespace rd {
+
+RD_REGISTER_COMPONENT(ObjectPoolManager)
+
+std::deque<ObjectPoolManager::Pool> ObjectPoolManager::poolList_;
+bool ObjectPoolManager::cumulative_ = true;
+ObjectPoolManager* ObjectPoolManager::opm_ = nullptr;
+Transform* ObjectPoolManager::thisT_ = nullptr;
+int ObjectPoolManager::currentIDCount_ = 0;
+
+namespace {
+
+void Tag(Object& instance, int id) {
+  ObjectID* tag = instance.GetComponent<ObjectID>();
+  if (!tag) tag = instance.AddComponent<ObjectID>();
+  tag->SetID(id);
+}
+
+Routine UnspawnLater(Ref<Object> instance, float duration) {
+  co_await WaitSeconds(duration);
+  if (Object* o = instance.get()) ObjectPoolManager::Unspawn(o);
+}
+
+}  // namespace
+
+// ---- Pool ------------------------------------------------------------------
+
+ObjectPoolManager::Pool::Pool(const Object* prefab, int num, int id) : ID(id), prefab_(prefab) { PrePopulate(num); }
+
+Object* ObjectPoolManager::Pool::CreateInstance(glm::vec3 pos, glm::quat rot) {
+  const Object* prefab = prefab_.get();
+  Engine* engine = Engine::CurrentOrNull();
+  if (!prefab || !engine) return nullptr;
+  Object* o = engine->Instantiate(*prefab, pos, rot);
+  Tag(*o, ID);
+  allObject_.emplace_back(o);
+  ++totalObjCount_;
+  return o;
+}
+
+void ObjectPoolManager::Pool::PrePopulate(int num) {
+  const Object* prefab = prefab_.get();
+  if (!prefab) return;
+  for (int i = 0; i < num; ++i) {
+    Object* o = CreateInstance(prefab->transform().position(), prefab->transform().rotation());
+    if (!o) return;
+    PushAvailable(o);
+    o->SetActive(false);
+  }
+}
+
+void ObjectPoolManager::Pool::MatchPopulation(int num) {
+  if (num - totalObjCount_ > 0) PrePopulate(num - totalObjCount_);
+}
+
+Object* ObjectPoolManager::Pool::Spawn(glm::vec3 pos, glm::quat rot) {
+  // Spares destroyed behind the pool's back (by another system) are dropped
+  // on the way; they still count in totalObjCount, which counts creations.
+  while (availableCount_ > 0) {
+    Object* o = PopAvailable();
+    if (!o) continue;
+    o->SetActive(true);
+    o->transform().SetPositionAndRotation(pos, rot);
+    return o;
+  }
+  Log::Write("spawn new");
+  return CreateInstance(pos, rot);
+}
+
+void ObjectPoolManager::Pool::Unspawn(Object* instance) {
+  PushAvailable(instance);
+  instance->SetActive(false);
+}
+
+void ObjectPoolManager::Pool::UnspawnAll() {
+  for (Ref<Object>& r : availableRing_) r.reset();
+  availableHead_ = 0;
+  availableCount_ = 0;
+  for (const Ref<Object>& r : allObject_)
+    if (Object* o = r.get()) Unspawn(o);
+}
+
+void ObjectPoolManager::Pool::PushAvailable(Object* instance) {
+  if (availableCount_ == availableRing_.size()) {
+    std::vector<Ref<Object>> grown(availableRing_.empty() ? 8 : availableRing_.size() * 2);
+    for (size_t i = 0; i < availableCount_; ++i)
+      grown[i] = availableRing_[(availableHead_ + i) % availableRing_.size()];
+    availableRing_ = std::move(grown);
+    availableHead_ = 0;
+  }
+  availableRing_[(availableHead_ + availableCount_) % availableRing_.size()] = instance;
+  ++availableCount_;
+}
+
+Object* ObjectPoolManager::Pool::PopAvailable() {
+  Ref<Object>& front = availableRing_[availableHead_];
+  Object* o = front.get();
+  front.reset();
+  availableHead_ = (availableHead_ + 1) % availableRing_.size();
+  --availableCount_;
+  return o;
+}
+
+// ---- manager ---------------------------------------------------------------
+
+void ObjectPoolManager::Init() {
+  ClearAll();
+  currentIDCount_ = 0;
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine) return;
+  Object* host = engine->CreateObject("ObjectPoolManager");
+  opm_ = host->AddComponent<ObjectPoolManager>();
+  thisT_ = &host->transform();
+}
+
+void ObjectPoolManager::ClearAll() {
+  // Emptied first, so destroyed hooks that reach the pool see no pools.
+  std::deque<Pool> old;
+  old.swap(poolList_);
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine) return;
+  for (const Pool& p : old)
+    for (const Ref<Object>& r : p.GetFullList())
+      if (Object* o = r.get()) engine->Destroy(o);
+}
+
+void ObjectPoolManager::OnDestroyed() {
+  if (opm_ == this) {
+    opm_ = nullptr;
+    thisT_ = nullptr;
+  }
+}
+
+int ObjectPoolManager::New(const Object* prefab, int num) { return New(prefab, num, cumulative_); }
+
+int ObjectPoolManager::New(const Object* prefab, int num, bool flag) {
+  if (!prefab) return -1;
+  int id = CheckIfObjectExist(prefab);
+  if (id == -1) {
+    currentIDCount_ += 1;
+    poolList_.emplace_back();
+    id = currentIDCount_ - 1;
+    poolList_[id] = Pool(prefab, num, id);
+    return id;
+  }
+  if (!flag) {
+    poolList_[id].MatchPopulation(num);
+  } else {
+    poolList_[id].PrePopulate(num);
+  }
+  return id;
+}
+
+int ObjectPoolManager::New(const Transform* prefab, int num) { return New(prefab, num, cumulative_); }
+
+int ObjectPoolManager::New(const Transform* prefab, int num, bool flag) {
+  return New(prefab ? &prefab->object() : nullptr, num, flag);
+}
+
+Object* ObjectPoolManager::Spawn(const Object* prefab) { return Spawn(prefab, glm::vec3(0), glm::quat(1, 0, 0, 0)); }
+
+Object* ObjectPoolManager::Spawn(const Object* prefab, glm::vec3 pos, glm::quat rot) {
+  if (!prefab) return nullptr;
+  int id = CheckIfObjectExist(prefab);
+  if (id == -1) {
+    Log::Write("Trying to spawn object " + prefab->name() + " doesnt exsit in ObjectPoolManager List. Create new pool");
+    id = New(prefab, 2);
+  }
+  return poolList_[id].Spawn(pos, rot);
+}
+
+Transform* ObjectPoolManager::Spawn(const Transform* prefab) {
+  return Spawn(prefab, glm::vec3(0), glm::quat(1, 0, 0, 0));
+}
+
+Transform* ObjectPoolManager::Spawn(const Transform* prefab, glm::vec3 pos, glm::quat rot) {
+  Object* o = Spawn(prefab ? &prefab->object() : nullptr, pos, rot);
+  return o ? &o->transform() : nullptr;
+}
+
+void ObjectPoolManager::Unspawn(Object* instance) {
+  if (!instance) return;
+  int id = CheckIfObjectIsTagged(instance);
+  // An id no current pool has (an instance kept from an earlier level, or a
+  // tag a designer set by hand) is treated like no tag: the instance must not
+  // join a pool it was never made for, nor index past the list.
+  if (id < 0 || id >= static_cast<int>(poolList_.size())) {
+    Log::Write("Trying to unspawn object  that doesnt exsit in ObjectPoolManager List");
+    instance->SetActive(false);
+    return;
+  }
+  poolList_[id].Unspawn(instance);
+}
+
+void ObjectPoolManager::Unspawn(Transform* instance) { Unspawn(instance ? &instance->object() : nullptr); }
+
+void ObjectPoolManager::Unspawn(Object* instance, float duration) {
+  if (!instance) return;
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine) return;
+  // An inactive host could not run the wait at all; unowned, the unspawn
+  // still happens and the Ref skips an instance a scene load destroyed.
+  if (opm_ && opm_->IsActiveAndEnabled()) {
+    opm_->StartRoutine(UnspawnLater(Ref<Object>(instance), duration), "Unspawn");
+  } else {
+    engine->StartRoutine(nullptr, UnspawnLater(Ref<Object>(instance), duration), "Unspawn");
+  }
+}
+
+void ObjectPoolManager::Unspawn(Transform* instance, float duration) {
+  Unspawn(instance ? &instance->object() : nullptr, duration);
+}
+
+std::vector<Ref<Object>> ObjectPoolManager::GetList(const Object* prefab) {
+  int id = prefab ? CheckIfObjectExist(prefab) : -1;
+  if (id == -1) {
+    Log::Write("Object doesnt exsit in ObjectPoolManager List.");
+    return {};
+  }
+  const std::vector<Ref<Object>>& list = poolList_[id].GetFullList();
+  Log::Write("getting list, list length= " + std::to_string(list.size()));
+  return list;
+}
+
+std::vector<Ref<Object>> ObjectPoolManager::GetList(const Transform* prefab) {
+  return GetList(prefab ? &prefab->object() : nullptr);
+}
+
+int ObjectPoolManager::CheckIfObjectExist(const Object* prefab) {
+  // A pool whose template is gone reads null and must not match a null query.
+  if (!prefab) return -1;
+  for (size_t i = 0; i < poolList_.size(); ++i)
+    if (poolList_[i].GetPrefab() == prefab) return static_cast<int>(i);
+  return -1;
+}
+
+int ObjectPoolManager::CheckIfObjectIsTagged(const Object* instance) {
+  const ObjectID* tag = instance ? instance->GetComponent<ObjectID>() : nullptr;
+  return tag ? tag->GetID() : -1;
+}
+
+}  // namespace rd

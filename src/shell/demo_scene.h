@@ -1,0 +1,70 @@
+// The engine demo shown until the first level exists: orbs are spawned from
+// the object pool at the field's edge and roll to a beacon in the middle; the
+// beacon's routine fires at the nearest orb in range (a sphere overlap), and
+// orbs that reach its core are caught by a trigger contact. The director ends
+// the run after a fixed number of orbs and reports the tally.
+//
+// These components exist for the demo only; no game system depends on them.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "platform/component.h"
+#include "platform/field.h"
+
+namespace rd {
+
+class DemoOrb final : public Component {
+  RD_COMPONENT(DemoOrb)
+ public:
+  float speed = 3;   // world units per game second
+  int hp = 2;
+  int hpFull = 2;
+  static void Describe(Fields<DemoOrb>& f);
+
+ protected:
+  void OnActivate() override;
+  void OnFrame() override;
+};
+
+class DemoBeacon final : public Component {
+  RD_COMPONENT(DemoBeacon)
+ public:
+  float range = 8;
+  float cooldown = 0.5f;  // game seconds between shots
+  int orbLayer = 31;
+  int shots = 0;
+  int kills = 0;
+  int caught = 0;
+  static void Describe(Fields<DemoBeacon>& f);
+
+ protected:
+  void OnFirstFrame() override;
+  void OnTriggerEnter(Collider& other) override;
+
+ private:
+  Routine Fire();
+};
+
+class DemoDirector final : public Component {
+  RD_COMPONENT(DemoDirector)
+ public:
+  Ref<Object> orbTemplate;
+  Ref<DemoBeacon> beacon;
+  int orbCount = 40;
+  float interval = 0.4f;   // game seconds between spawns
+  float fieldRadius = 20;
+  int spawned = 0;
+  bool finished = false;
+  static void Describe(Fields<DemoDirector>& f);
+
+ protected:
+  void OnCreate() override;
+  void OnFirstFrame() override;
+
+ private:
+  Routine SpawnOrbs();
+  Routine WaitForEnd();
+};
+
+}  // namespace rd

@@ -1,0 +1,138 @@
+// The headless runner as a program: its command line, its dump and the
+// determinism of its state hash, run against the shipped demo.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/value.h"
+
+namespace {
+
+struct Run {
+  int code = -1;
+  std::string output;
+};
+
+Run Exec(const std::string& args) {
+  std::string cmd = std::string(REDOUBT_BINARY) + " " + args + " 2>&1";
+  Run r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::filesystem::path TempFile(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() / ("redoubt-runner-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir / name;
+}
+
+rd::Value ReadDump(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  rd::Value v;
+  std::string error;
+  EXPECT_TRUE(rd::ParseJson(ss.str(), v, error)) << error;
+  return v;
+}
+
+std::string Base() { return std::string("--headless --quiet --content ") + REDOUBT_CONTENT_DIR; }
+
+TEST(Runner, DumpHoldsFramesObjectsFieldsAndLog) {
+  auto file = TempFile("demo.json");
+  Run r = Exec(Base() + " --scene Demo --frames 120 --dump " + file.string());
+  ASSERT_EQ(r.code, 0) << r.output;
+  rd::Value d = ReadDump(file);
+  EXPECT_EQ(d.Find("frame")->AsInt(), 120);
+  EXPECT_NEAR(d.Find("time")->AsDouble(), 2.0, 1e-9);
+  const rd::Value* objects = d.Find("objects");
+  ASSERT_TRUE(objects && objects->IsArray());
+  bool sawDirector = false, sawOrb = false;
+  for (const rd::Value& o : objects->items()) {
+    ASSERT_TRUE(o.Find("name") && o.Find("active") && o.Find("layer") && o.Find("position") && o.Find("components"));
+    if (o.Find("name")->AsString() == "Director") {
+      const rd::Value* dir = o.Find("components")->Find("DemoDirector");
+      ASSERT_TRUE(dir);
+      EXPECT_EQ(dir->Find("orbTemplate")->AsString(), "@Demo/Orb");
+      EXPECT_EQ(dir->Find("beacon")->AsString(), "Beacon");
+      EXPECT_GT(dir->Find("spawned")->AsInt(), 0);
+      sawDirector = true;
+    }
+    if (o.Find("name")->AsString() == "Orb") sawOrb = true;
+  }
+  EXPECT_TRUE(sawDirector);
+  EXPECT_TRUE(sawOrb);
+  ASSERT_TRUE(d.Find("log") && d.Find("log")->IsArray());
+  ASSERT_TRUE(d.Find("stateHash") && d.Find("stateHash")->IsString());
+}
+
+TEST(Runner, SameSceneSeedAndFramesGiveTheSameHash) {
+  auto a = TempFile("a.json"), b = TempFile("b.json"), c = TempFile("c.json");
+  ASSERT_EQ(Exec(Base() + " --scene Demo --frames 300 --seed 7 --dump " + a.string()).code, 0);
+  ASSERT_EQ(Exec(Base() + " --scene Demo --frames 300 --seed 7 --dump " + b.string()).code, 0);
+  ASSERT_EQ(Exec(Base() + " --scene Demo --frames 300 --seed 8 --dump " + c.string()).code, 0);
+  std::string ha = ReadDump(a).Find("stateHash")->AsString();
+  EXPECT_EQ(ha, ReadDump(b).Find("stateHash")->AsString());
+  EXPECT_NE(ha, ReadDump(c).Find("stateHash")->AsString());
+}
+
+TEST(Runner, FastForwardRunsMoreStepsNotLongerOnes) {
+  auto file = TempFile("ff.json");
+  ASSERT_EQ(Exec(Base() + " --scene Demo --frames 60 --timescale 4 --dump " + file.string()).code, 0);
+  rd::Value d = ReadDump(file);
+  EXPECT_EQ(d.Find("steps")->AsInt(), 240);
+  EXPECT_NEAR(d.Find("time")->AsDouble(), 4.0, 1e-9);
+}
+
+TEST(Runner, DemoPlaysToTheEnd) {
+  Run r = Exec(Base() + " --scene Demo --until-end --timescale 8");
+  ASSERT_EQ(r.code, 0) << r.output;
+  auto file = TempFile("end.json");
+  ASSERT_EQ(Exec(Base() + " --scene Demo --until-end --timescale 8 --dump " + file.string()).code, 0);
+  rd::Value d = ReadDump(file);
+  bool finished = false;
+  for (const rd::Value& line : d.Find("log")->items()) finished |= line.AsString() == "Demo finished";
+  EXPECT_TRUE(finished);
+}
+
+TEST(Runner, BadCommandLinesAndScenesFailClearly) {
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--frames abc", 2, "--frames expects a whole number"},
+      {"--timescale -1", 2, "--timescale expects a number from 0 to 100"},
+      {"--bogus", 2, "unknown option '--bogus'"},
+      {"--scene", 2, "--scene needs a value"},
+      {"--scene NoSuchScene --frames 1", 1, "no scene 'NoSuchScene'"},
+      {"--scene ../etc --frames 1", 1, "is not a scene name"},
+  };
+  for (const Case& c : cases) {
+    Run r = Exec(Base() + " " + c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+TEST(Runner, HelpDocumentsEveryOption) {
+  Run r = Exec("--help");
+  ASSERT_EQ(r.code, 0);
+  for (const char* opt : {"--headless", "--scene", "--content", "--seed", "--frames", "--until-end", "--timescale",
+                          "--dump", "--autoplay"})
+    EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
+}
+
+}  // namespace
