@@ -19,9 +19,10 @@
 
 #include <glm/vec3.hpp>
 
+// component.h first: field.h reads Object members and needs it complete.
+#include "platform/component.h"
 #include "platform/asset_fields.h"
 #include "platform/audio.h"
-#include "platform/component.h"
 #include "platform/field.h"
 #include "platform/live_table.h"
 

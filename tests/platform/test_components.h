@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/field.h"
