@@ -33,13 +33,15 @@
 // whether SetPose allocates. Lives for the whole process.
 static std::atomic<uint64_t> gAllocations{0};
 
-void* operator new(std::size_t size) {
+// Kept out of line: GCC otherwise sees malloc behind `new` and free behind
+// `delete` at every call site and warns about a mismatch that is not one.
+__attribute__((noinline)) void* operator new(std::size_t size) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace rd {
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "apps/redoubt/desktop_loop.h"
+#include "platform/desktop_window.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -39,6 +41,7 @@ constexpr const char* kHelp =
     "  --timescale X       game seconds per real second, 0 to 100 (default: 1)\n"
     "  --dump FILE.json    write the final state: frame, time, every object with its\n"
     "                      fields, the log lines and the state hash\n"
+    "  --screenshot FILE   windowed: save frame N of --frames (default 120) as a PNG\n"
     "  --quiet             no progress lines\n"
     "  --help              this text\n"
     "\n"
@@ -56,6 +59,7 @@ struct Options {
   std::optional<long long> frames;
   float timescale = 1;
   std::string dump;
+  std::string screenshot;
 };
 
 bool ParseNumber(std::string_view text, long long& out) {
@@ -96,6 +100,10 @@ int Parse(int argc, char** argv, Options& o) {
       const char* v = need(i, "--content");
       if (!v) return 2;
       o.content = v;
+    } else if (a == "--screenshot") {
+      const char* v = need(i, "--screenshot");
+      if (!v) return 2;
+      o.screenshot = v;
     } else if (a == "--dump") {
       const char* v = need(i, "--dump");
       if (!v) return 2;
@@ -187,12 +195,29 @@ int RunMain(int argc, char** argv) {
   int rc = Parse(argc, argv, o);
   if (rc == -1) return 0;
   if (rc != 0) return rc;
-  if (!o.headless) {
-    // The windowed runtime comes with the desktop backends; until then a
-    // missing display and a windowed request both run headless.
-    std::cerr << "redoubt: no windowed runtime yet; running headless\n";
+  if (!o.headless && DisplayAvailable()) {
+    EngineOptions eo;
+    eo.contentRoot = o.content;
+    eo.seed = o.seed;
+    WindowedOptions w;
+    w.frames = o.frames.value_or(0);
+    w.quiet = o.quiet;
+    if (!o.screenshot.empty()) {
+      w.screenshot = o.screenshot;
+      w.screenshotFrame = o.frames.value_or(120);
+      if (!o.frames) w.frames = w.screenshotFrame;
+    }
+    const int code = RunWindowed(eo, o.scene, o.timescale, w);
+    if (code != kWindowUnavailable) return code;
+    std::cerr << "redoubt: no window could be opened; running headless\n";
+  } else if (!o.headless) {
+    std::cerr << "redoubt: no display; running headless\n";
   }
-  return RunHeadless(o);
+  if (o.headless || !o.dump.empty() || o.untilEnd || o.frames) return RunHeadless(o);
+  // A plain start without a display is the autoplay demo, as `make run` does.
+  Options demo = o;
+  demo.autoplay = true;
+  return RunHeadless(demo);
 }
 
 }  // namespace rd

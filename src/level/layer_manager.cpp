@@ -6,7 +6,7 @@ namespace rd {
 
 RD_REGISTER_COMPONENT(LayerManager)
 
-LayerManager* LayerManager::layerManager = nullptr;
+Ref<LayerManager> LayerManager::layerManager;
 
 namespace {
 // The numbers a freshly constructed manager holds, for reads with none.
@@ -15,7 +15,10 @@ const LayerManager& Defaults() {
   return defaults;
 }
 
-const LayerManager& Current() { return LayerManager::layerManager ? *LayerManager::layerManager : Defaults(); }
+const LayerManager& Current() {
+  const LayerManager* lm = LayerManager::layerManager.get();
+  return lm ? *lm : Defaults();
+}
 }  // namespace
 
 void LayerManager::Describe(Fields<LayerManager>& f) {

@@ -10,6 +10,7 @@
 
 #include "platform/component.h"
 #include "platform/field.h"
+#include "platform/live_table.h"
 
 namespace rd {
 
@@ -46,9 +47,10 @@ class LayerManager final : public Component {
   static int LayerTerrain();
   static int LayerPathSwitch();
 
-  // The instance, published when it is created; null again once it is
-  // destroyed (the scene's life).
-  static LayerManager* layerManager;
+  // The instance, published when it is created (or found by Init); reads
+  // null once it is destroyed, also when it was destroyed before its
+  // creation step ever ran, which is why it is a Ref and not a pointer.
+  static Ref<LayerManager> layerManager;
 
  protected:
   void OnCreate() override;

@@ -19,8 +19,22 @@ int ObjectPoolManager::currentIDCount_ = 0;
 
 namespace {
 
+// ObjectID is final, so matching its exact type record finds the same
+// component as GetComponent's dynamic_cast. The cast compares type names
+// against every component of the instance and cost about a fifth of a
+// spawn/unspawn pair (bench/pool_bench.cpp); this compares one address each.
+// Searched from the back: the pool appends the tag after the template's own
+// components, and an instance carries at most one (Tag reuses it).
+ObjectID* FindTag(const Object& instance) {
+  const TypeInfo& tagType = ObjectID::StaticType();
+  const auto& components = instance.components();
+  for (auto it = components.rbegin(); it != components.rend(); ++it)
+    if (*it && &(*it)->Type() == &tagType) return static_cast<ObjectID*>(it->get());
+  return nullptr;
+}
+
 void Tag(Object& instance, int id) {
-  ObjectID* tag = instance.GetComponent<ObjectID>();
+  ObjectID* tag = FindTag(instance);
   if (!tag) tag = instance.AddComponent<ObjectID>();
   tag->SetID(id);
 }
@@ -34,7 +48,9 @@ Routine UnspawnLater(Ref<Object> instance, float duration) {
 
 // ---- Pool ------------------------------------------------------------------
 
-ObjectPoolManager::Pool::Pool(const Object* prefab, int num, int id) : ID(id), prefab_(prefab) { PrePopulate(num); }
+ObjectPoolManager::Pool::Pool(const Object* prefab, int num, int id) : ID(id), prefab_(prefab), prefabRaw_(prefab) {
+  PrePopulate(num);
+}
 
 Object* ObjectPoolManager::Pool::CreateInstance(glm::vec3 pos, glm::quat rot) {
   const Object* prefab = prefab_.get();
@@ -97,7 +113,11 @@ void ObjectPoolManager::Pool::PushAvailable(Object* instance) {
     availableRing_ = std::move(grown);
     availableHead_ = 0;
   }
-  availableRing_[(availableHead_ + availableCount_) % availableRing_.size()] = instance;
+  // Wrapped by a compare, not %: an integer division costs more than the
+  // rest of the push.
+  size_t back = availableHead_ + availableCount_;
+  if (back >= availableRing_.size()) back -= availableRing_.size();
+  availableRing_[back] = instance;
   ++availableCount_;
 }
 
@@ -105,7 +125,7 @@ Object* ObjectPoolManager::Pool::PopAvailable() {
   Ref<Object>& front = availableRing_[availableHead_];
   Object* o = front.get();
   front.reset();
-  availableHead_ = (availableHead_ + 1) % availableRing_.size();
+  if (++availableHead_ == availableRing_.size()) availableHead_ = 0;
   --availableCount_;
   return o;
 }
@@ -238,13 +258,16 @@ std::vector<Ref<Object>> ObjectPoolManager::GetList(const Transform* prefab) {
 int ObjectPoolManager::CheckIfObjectExist(const Object* prefab) {
   // A pool whose template is gone reads null and must not match a null query.
   if (!prefab) return -1;
-  for (size_t i = 0; i < poolList_.size(); ++i)
-    if (poolList_[i].GetPrefab() == prefab) return static_cast<int>(i);
+  int id = 0;
+  for (const Pool& p : poolList_) {
+    if (p.IsPrefab(prefab)) return id;
+    ++id;
+  }
   return -1;
 }
 
 int ObjectPoolManager::CheckIfObjectIsTagged(const Object* instance) {
-  const ObjectID* tag = instance ? instance->GetComponent<ObjectID>() : nullptr;
+  const ObjectID* tag = instance ? FindTag(*instance) : nullptr;
   return tag ? tag->GetID() : -1;
 }
 

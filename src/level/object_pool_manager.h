@@ -65,6 +65,9 @@ class ObjectPoolManager final : public Component {
 
     // Null once the template is gone.
     const Object* GetPrefab() const { return prefab_.get(); }
+    // Identity first, liveness only on a match: spawning searches the pools
+    // on every call, and the liveness lookup costs more than the compare.
+    bool IsPrefab(const Object* o) const { return prefabRaw_ == o && prefab_.get() == o; }
     // Instances ever created for this pool, including ones destroyed since.
     int GetTotalCount() const { return totalObjCount_; }
     // Every instance created for this pool, in creation order.
@@ -78,6 +81,7 @@ class ObjectPoolManager final : public Component {
     Object* PopAvailable();
 
     Ref<const Object> prefab_;
+    const Object* prefabRaw_ = nullptr;  // compared only; prefab_ says whether it lives
     int totalObjCount_ = 0;
     // `available` is a ring over this storage, oldest first from
     // availableHead_. A deque would give FIFO too, but it frees and allocates

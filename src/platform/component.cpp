@@ -27,6 +27,7 @@ void Component::SetEnabled(bool enabled) {
 void Component::SyncActive() {
   if (!object_ || !object_->IsLive()) return;
   Engine* engine = object_->engine();
+  HookScope hooks(engine);
   if (!created_ && object_->activeInHierarchy() && !destroyed_) {
     created_ = true;
     OnCreate();
@@ -49,7 +50,8 @@ RoutineHandle Component::StartRoutine(Routine routine, std::string name) {
   if (!object_ || !object_->IsLive()) return {};
   // A routine cannot start on an inactive object: it would be stopped anyway.
   if (!object_->activeInHierarchy()) return {};
-  return object_->engine()->routines().Start(std::move(routine), object_, std::move(name));
+  HookScope hooks(object_->engine());  // the routine runs up to its first wait now
+  return object_->engine()->routines().Start(std::move(routine), object_, std::move(name), this);
 }
 
 void Component::StopRoutine(RoutineHandle handle) {

@@ -85,8 +85,10 @@ class FileContext final : public ReadContext {
           if (d->name() == text) return d.get();
       }
     }
-    // Objects kept from an earlier scene.
-    if (!isTemplate_) return engine_.Find(text);
+    // Objects kept from an earlier scene; the rest of the running scene is
+    // about to be unloaded, and a reference to it would silently go null.
+    if (!isTemplate_)
+      if (Object* o = engine_.Find(text); o && o->transform().root()->object().keepAcrossLoads()) return o;
     return nullptr;
   }
 

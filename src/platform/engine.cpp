@@ -170,7 +170,7 @@ void Engine::Destroy(Object* o, double delay) {
     for (Transform* c : x->transform().children()) stack.push_back(&c->object());
   }
   o->RefreshActiveInHierarchy();
-  if (!inStep_) FlushDestroyed();
+  FlushDestroyed();
 }
 
 void Engine::DestroyNow(Object* o) {
@@ -183,69 +183,84 @@ void Engine::DestroyNow(Object* o) {
 void Engine::DestroyComponentDeferred(Component* c) {
   c->destroyed_ = true;
   c->SyncActive();
+  // Its routines would outlive it: they are hosted on the object, which stays.
+  routines_.StopOwnedBy(&c->object(), c);
   componentDestroyQueue_.push_back(c);
-  if (!inStep_) FlushDestroyed();
+  FlushDestroyed();
 }
 
 void Engine::FlushDestroyed() {
-  while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-    std::vector<Component*> comps;
-    comps.swap(componentDestroyQueue_);
-    for (Component* c : comps) {
-      c->OnDestroyed();
-      auto it = std::find(components_.begin(), components_.end(), c);
-      if (it != components_.end()) {
-        *it = nullptr;
-        ++nullComponents_;
-      }
-      std::erase(firstFrameQueue_, c);
-      Object& o = c->object();
-      auto& list = o.components_;
-      std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
-    }
-    if (destroyQueue_.empty()) break;
-    std::vector<Object*> dead;
-    dead.swap(destroyQueue_);
-    for (Object* o : dead) {
-      o->RefreshActiveInHierarchy();
-      routines_.StopAllOf(o);
-    }
-    for (Object* o : dead)
-      for (const auto& c : o->components_) {
-        if (!c->destroyed_) {
-          c->destroyed_ = true;
-          if (c->created_) c->OnDestroyed();
-        }
-      }
-    // Detach from surviving parents, then free.
-    std::vector<Object*> sorted = dead;
-    std::sort(sorted.begin(), sorted.end());
-    auto isDead = [&sorted](const Object* p) { return std::binary_search(sorted.begin(), sorted.end(), p); };
-    for (Object* o : dead) {
-      Transform* parent = o->transform().parent();
-      if (parent && !isDead(&parent->object())) o->transform().SetParent(nullptr, false);
-      for (const auto& c : o->components_) {
-        auto it = std::find(components_.begin(), components_.end(), c.get());
+  // Most calls (every activation change ends its hook scope here) find
+  // nothing queued; the compaction below can only become due after the loop
+  // freed something, so skipping it then changes nothing.
+  if (hookDepth_ > 0 || (destroyQueue_.empty() && componentDestroyQueue_.empty())) return;
+  // The work is kept out of line: inlined, its register saves ran before the
+  // check above on every call, a measurable share of a pooled spawn/unspawn
+  // pair (bench/pool_bench.cpp).
+  [this]() __attribute__((noinline)) {
+    // Destroyed hooks may destroy more; the loop below picks those up, and the
+    // scope keeps their calls from freeing anything underneath it.
+    ++hookDepth_;
+    while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+      std::vector<Component*> comps;
+      comps.swap(componentDestroyQueue_);
+      for (Component* c : comps) {
+        if (c->created_) c->OnDestroyed();
+        auto it = std::find(components_.begin(), components_.end(), c);
         if (it != components_.end()) {
           *it = nullptr;
           ++nullComponents_;
         }
+        std::erase(firstFrameQueue_, c);
+        Object& o = c->object();
+        auto& list = o.components_;
+        std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
       }
-      std::erase(firstFrameQueue_, nullptr);
+      if (destroyQueue_.empty()) break;
+      std::vector<Object*> dead;
+      dead.swap(destroyQueue_);
+      for (Object* o : dead) {
+        o->RefreshActiveInHierarchy();
+        routines_.StopAllOf(o);
+      }
+      for (Object* o : dead)
+        for (const auto& c : o->components_) {
+          if (!c->destroyed_) {
+            c->destroyed_ = true;
+            if (c->created_) c->OnDestroyed();
+          }
+        }
+      // Detach from surviving parents, then free.
+      std::vector<Object*> sorted = dead;
+      std::sort(sorted.begin(), sorted.end());
+      auto isDead = [&sorted](const Object* p) { return std::binary_search(sorted.begin(), sorted.end(), p); };
+      for (Object* o : dead) {
+        Transform* parent = o->transform().parent();
+        if (parent && !isDead(&parent->object())) o->transform().SetParent(nullptr, false);
+        for (const auto& c : o->components_) {
+          auto it = std::find(components_.begin(), components_.end(), c.get());
+          if (it != components_.end()) {
+            *it = nullptr;
+            ++nullComponents_;
+          }
+        }
+        std::erase(firstFrameQueue_, nullptr);
+      }
+      std::erase_if(firstFrameQueue_, [&](Component* c) { return isDead(&c->object()); });
+      std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) {
+        if (!isDead(p.get())) return false;
+        // Break the links between dead objects before any of them is freed.
+        p->transform_.children_.clear();
+        p->transform_.parent_ = nullptr;
+        return true;
+      });
     }
-    std::erase_if(firstFrameQueue_, [&](Component* c) { return isDead(&c->object()); });
-    std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) {
-      if (!isDead(p.get())) return false;
-      // Break the links between dead objects before any of them is freed.
-      p->transform_.children_.clear();
-      p->transform_.parent_ = nullptr;
-      return true;
-    });
-  }
-  if (nullComponents_ > 64 && nullComponents_ * 4 > components_.size()) {
-    std::erase(components_, nullptr);
-    nullComponents_ = 0;
-  }
+    --hookDepth_;
+    if (nullComponents_ > 64 && nullComponents_ * 4 > components_.size()) {
+      std::erase(components_, nullptr);
+      nullComponents_ = 0;
+    }
+  }();
 }
 
 void Engine::KeepAcrossLoads(Object* o) {
@@ -310,6 +325,7 @@ Camera* Engine::MainCamera() const {
 
 RoutineHandle Engine::StartRoutine(Object* host, Routine routine, std::string name) {
   if (host && (!host->IsLive() || !host->activeInHierarchy())) return {};
+  HookScope hooks(this);  // the routine runs up to its first wait now
   return routines_.Start(std::move(routine), host, std::move(name));
 }
 
@@ -353,8 +369,9 @@ bool Engine::LoadSceneNow(std::string_view name, std::string* error) {
     roots.push_back(t.root.get());
     AddLiveTree(std::move(t.root), std::move(t.descendants), false);
   }
-  for (Object* r : roots)
-    if (r->IsLive() && !r->pendingDestroy_) ActivateTree(*r);
+  std::vector<Object*> changed;
+  for (Object* r : roots) r->MarkHierarchy(changed);
+  if (!changed.empty()) Object::NotifyHierarchy(changed);
   return true;
 }
 
@@ -389,12 +406,14 @@ void Engine::RunFrame(double realSeconds) {
 }
 
 void Engine::Step(double dt, double unscaledDt) {
-  inStep_ = true;
+  HookScope hooks(this);
   time_.deltaTime = dt;
   time_.unscaledDeltaTime = unscaledDt;
   time_.time += dt;
   time_.unscaledTime += unscaledDt;
   ++time_.stepCount;
+  // Waits begun by this step's hooks count from this step's time.
+  routines_.BeginStep(time_.time);
 
   SyncColliders();
   DeliverTriggers();
@@ -411,8 +430,6 @@ void Engine::Step(double dt, double unscaledDt) {
     Component* c = components_[i];
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
   }
-  inStep_ = false;
-  FlushDestroyed();
 }
 
 void Engine::RunFirstFrames() {
@@ -466,6 +483,7 @@ void Engine::DeliverTriggers() {
 }
 
 void Engine::GuiPass() {
+  HookScope hooks(this);
   gui_->BeginFrame();
   const size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {

@@ -154,6 +154,13 @@ class Engine {
   void AddLiveTree(std::unique_ptr<Object> root, std::vector<std::unique_ptr<Object>> descendants,
                    bool activate = true);
   void ActivateTree(Object& root);
+  // Brackets code that runs hooks. Destroyed objects and components are freed
+  // only when no hook is on the stack, so a hook that destroys its own object
+  // (or one a caller is iterating over) keeps valid pointers until it returns.
+  void EnterHooks() { ++hookDepth_; }
+  void LeaveHooks() {
+    if (--hookDepth_ == 0) FlushDestroyed();
+  }
 
  private:
   void Step(double dt, double unscaledDt);
@@ -189,8 +196,24 @@ class Engine {
   std::string sceneName_;
   std::optional<std::string> pendingScene_;
   float pendingTimeScale_ = 1;
-  bool inStep_ = false;
+  int hookDepth_ = 0;  // see EnterHooks
   bool quitRequested_ = false;
+};
+
+// EnterHooks/LeaveHooks for a scope; a null engine (a dormant object) is a no-op.
+class HookScope {
+ public:
+  explicit HookScope(Engine* engine) : engine_(engine) {
+    if (engine_) engine_->EnterHooks();
+  }
+  ~HookScope() {
+    if (engine_) engine_->LeaveHooks();
+  }
+  HookScope(const HookScope&) = delete;
+  HookScope& operator=(const HookScope&) = delete;
+
+ private:
+  Engine* engine_;
 };
 
 }  // namespace rd

@@ -388,7 +388,10 @@ struct FieldTraits<E> : FieldTraitsBase<E> {
           return true;
         }
     }
-    if (v.IsNumber() && v.AsDouble() == std::floor(v.AsDouble())) {
+    // With names known, a number must be one of their values: a switch over
+    // the enumeration has no case for anything else.
+    if (v.IsNumber() && v.AsDouble() == std::floor(v.AsDouble()) &&
+        (names.empty() || (v.AsDouble() >= 0 && v.AsDouble() < static_cast<double>(names.size())))) {
       out = static_cast<E>(v.AsInt());
       return true;
     }

@@ -94,7 +94,11 @@ class Object : public Tracked {
 
  private:
   friend class Engine;
-  void SetHierarchyActive(bool active);
+  // Activation runs in two passes: the flags of the whole subtree (or of every
+  // root of a scene) change first, then hooks run object by object in tree
+  // order, so a hook already sees every object that is active with it.
+  void MarkHierarchy(std::vector<Object*>& changed);
+  static void NotifyHierarchy(const std::vector<Object*>& changed);
 
   std::string name_;
   bool activeSelf_ = true;

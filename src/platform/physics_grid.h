@@ -1,25 +1,32 @@
 // Uniform grid over the ground plane, used by the physics service to find the
 // colliders near a point without scanning them all.
 //
-// Internal to physics_world.cpp. It stores slot numbers only, each in exactly
-// one cell chosen by the slot's (x, z) centre; what a slot is, and whether it
-// really touches a query, is the caller's business: a query returns every slot
-// in the cells it covers, and the caller widens the query by the largest
-// bounding radius it stored and runs the exact test itself.
+// Internal to physics_world.cpp. The grid owns the caller's hot record
+// (`Item`) for every slot, in one dense array, so a query reads a candidate's
+// record without a second lookup. A slot is linked into exactly one cell,
+// chosen by the (x, z) the caller passes; what touches a query is the
+// caller's business: a query yields every linked slot in the buckets it
+// covers, and the caller widens the query by the largest bounding radius it
+// linked and runs the exact test itself.
 //
 // Why this shape:
 // - Height is left to the exact test: the game plays on a field a few hundred
 //   units wide and a few high, so cells in y would multiply the cells a query
 //   visits without pruning anything.
 // - Cells hash into a fixed 128 x 128 table by wrapping their coordinates, so
-//   neighbouring cells are neighbours in memory and the table never grows; two
-//   cells 128 apart share a bucket and are told apart by the cell stored with
-//   each slot. A hash map of cells would allocate as objects roam.
-// - Buckets are intrusive doubly linked lists through per-slot links, so moving
-//   a slot to another cell is O(1) and, once the link array has grown to the
-//   slot count, allocation-free. Sorted per-cell arrays rebuilt before a query
-//   would scan faster, but one rebuild per query is ruinous when the game
-//   interleaves moves and queries within a tick.
+//   neighbouring cells are neighbours in memory and the table never grows. Two
+//   cells 128 apart share a bucket; a query yields both, and the caller's
+//   distance test drops the far one. That only costs time on fields over 128
+//   cells wide, and keeps cell numbers out of the records the query reads. A
+//   hash map of cells would allocate as objects roam.
+// - A bucket is one cache line holding up to 14 slot numbers, with a linked
+//   list through per-slot links for any beyond that. Moving a slot to another
+//   cell is O(1) and never allocates, and a query reads a bucket's slots at
+//   once, so the loads of their records overlap. A linked list alone was
+//   tried first: every record load then waits for the previous one, and
+//   queries ran much slower. Growable per-cell arrays would allocate whenever
+//   a cell outgrows its capacity; sorted arrays rebuilt before a query would
+//   be ruinous when the game interleaves moves and queries within a tick.
 #pragma once
 
 #include <cmath>
@@ -28,80 +35,167 @@
 
 namespace rd::physics_detail {
 
+template <class Item>
 class SpatialGrid {
  public:
-  static constexpr uint32_t kNone = 0xFFFFFFFFu;
   static constexpr int kSideBits = 7;
   static constexpr int kSide = 1 << kSideBits;  // buckets per axis; a query wider than this is refused
 
-  explicit SpatialGrid(float cellSize);
+  explicit SpatialGrid(float cellSize)
+      : cellSize_(cellSize > 0.0f && std::isfinite(cellSize) ? cellSize : 4.0f),
+        invCellSize_(1.0f / cellSize_),
+        buckets_(size_t{kSide} * kSide) {}
 
   float CellSize() const { return cellSize_; }
-  // x and z must be finite.
-  void Insert(uint32_t slot, float x, float z);
-  void Move(uint32_t slot, float x, float z);
-  void Erase(uint32_t slot);
-  bool Has(uint32_t slot) const { return slot < links_.size() && links_[slot].inGrid; }
 
-  // Calls fn(slot) once for every slot whose cell meets the rectangle
-  // [minX, maxX] x [minZ, maxZ]. Returns false without calling fn when the
-  // rectangle spans more than `maxCells` cells or more than kSide cells on an
-  // axis, or is not finite: scanning everything is then the cheaper (or only
-  // correct) answer, and the caller does that instead.
+  // Slots are dense: AddSlot appends one, unlinked, and returns its number.
+  uint32_t AddSlot() {
+    items_.emplace_back();
+    links_.emplace_back();
+    return static_cast<uint32_t>(items_.size() - 1);
+  }
+  size_t SlotCount() const { return items_.size(); }
+  Item& operator[](uint32_t slot) { return items_[slot]; }
+  const Item& operator[](uint32_t slot) const { return items_[slot]; }
+
+  bool Linked(uint32_t slot) const { return links_[slot].pos != kUnlinked; }
+  // Links the slot into the cell of (x, z), or moves it there; x and z must be
+  // finite. Nothing happens when the cell is unchanged, the common case for a
+  // move within one tick.
+  void Place(uint32_t slot, float x, float z) {
+    const int16_t cx = CellOf(x);
+    const int16_t cz = CellOf(z);
+    Link& link = links_[slot];
+    if (link.pos != kUnlinked) {
+      if (link.cx == cx && link.cz == cz) return;
+      Detach(slot);
+    }
+    Attach(slot, cx, cz);
+  }
+  void Unlink(uint32_t slot) {
+    if (links_[slot].pos != kUnlinked) Detach(slot);
+  }
+
+  // Calls fn(slot, item) once for every linked slot in a bucket of a cell that
+  // meets the rectangle [minX, maxX] x [minZ, maxZ]. Returns false without
+  // calling fn when the rectangle spans more than `maxCells` cells or more
+  // than kSide cells on an axis (a bucket would come up twice), or is not
+  // finite: scanning everything is then the cheaper (or only correct) answer,
+  // and the caller does that instead.
   template <class Fn>
-  bool ForEachInRect(float minX, float minZ, float maxX, float maxZ, int64_t maxCells, Fn&& fn) const;
+  bool ForEachInRect(float minX, float minZ, float maxX, float maxZ, int64_t maxCells, Fn&& fn) const {
+    if (!(std::isfinite(minX) && std::isfinite(minZ) && std::isfinite(maxX) && std::isfinite(maxZ))) return false;
+    const int32_t x0 = CellOf(minX);
+    const int32_t x1 = CellOf(maxX);
+    const int32_t z0 = CellOf(minZ);
+    const int32_t z1 = CellOf(maxZ);
+    const int64_t w = int64_t{x1} - x0 + 1;
+    const int64_t h = int64_t{z1} - z0 + 1;
+    if (w > kSide || h > kSide || w * h > maxCells) return false;
+    for (int32_t cz = z0; cz <= z1; ++cz) {
+      for (int32_t cx = x0; cx <= x1; ++cx) {
+        const Bucket& bucket = buckets_[BucketOf(cx, cz)];
+        for (uint32_t i = 0; i < bucket.count; ++i) {
+          const uint32_t s = bucket.slots[i];
+          fn(s, items_[s]);
+        }
+        for (uint32_t s = bucket.overflow; s != kEnd; s = links_[s].next) fn(s, items_[s]);
+      }
+    }
+    return true;
+  }
 
  private:
-  struct Link {  // 16 bytes
-    int32_t cx = 0;
-    int32_t cz = 0;
-    uint32_t prev = kNone;
-    uint32_t next : 31 = kNone >> 1;
-    uint32_t inGrid : 1 = 0;
-  };
-  static constexpr uint32_t kEnd = kNone >> 1;  // `next` of the last link in a bucket
+  static constexpr uint32_t kEnd = 0xFFFFFFFFu;
+  static constexpr uint32_t kInline = 14;
+  static constexpr uint8_t kInOverflow = 0xFE;
+  static constexpr uint8_t kUnlinked = 0xFF;
 
-  int32_t CellOf(float v) const;
-  static uint32_t Bucket(int32_t cx, int32_t cz) {
+  struct alignas(64) Bucket {
+    uint32_t count = 0;        // slots[0, count) are in use
+    uint32_t overflow = kEnd;  // head of the list of slots beyond kInline
+    uint32_t slots[kInline] = {};
+  };
+  static_assert(sizeof(Bucket) == 64);
+
+  // Where a slot is filed; read by moves, never by queries except to follow
+  // an overflow list.
+  struct Link {
+    uint32_t prev = kEnd;  // overflow list, used only while pos == kInOverflow
+    uint32_t next = kEnd;
+    int16_t cx = 0;
+    int16_t cz = 0;
+    uint8_t pos = kUnlinked;  // index in the bucket's slots, kInOverflow or kUnlinked
+  };
+
+  // Cell coordinates are clamped to 16 bits (+-32767 cells, over 100,000
+  // units at the default size) to keep links small. Anything beyond shares
+  // the edge cells with its neighbours out there; the exact test sorts them out.
+  int16_t CellOf(float v) const {
+    const float c = std::floor(v * invCellSize_);
+    constexpr float kLimit = 32767.0f;
+    return static_cast<int16_t>(c < -kLimit ? -kLimit : (c > kLimit ? kLimit : c));
+  }
+  static uint32_t BucketOf(int32_t cx, int32_t cz) {
     return (static_cast<uint32_t>(cx) & (kSide - 1)) | ((static_cast<uint32_t>(cz) & (kSide - 1)) << kSideBits);
   }
-  void Attach(uint32_t slot, int32_t cx, int32_t cz);
-  void Detach(uint32_t slot);
+
+  void Attach(uint32_t slot, int16_t cx, int16_t cz) {
+    Link& link = links_[slot];
+    Bucket& bucket = buckets_[BucketOf(cx, cz)];
+    link.cx = cx;
+    link.cz = cz;
+    if (bucket.count < kInline) {
+      link.pos = static_cast<uint8_t>(bucket.count);
+      bucket.slots[bucket.count++] = slot;
+      return;
+    }
+    link.pos = kInOverflow;
+    link.prev = kEnd;
+    link.next = bucket.overflow;
+    if (bucket.overflow != kEnd) links_[bucket.overflow].prev = slot;
+    bucket.overflow = slot;
+  }
+
+  void Detach(uint32_t slot) {
+    Link& link = links_[slot];
+    Bucket& bucket = buckets_[BucketOf(link.cx, link.cz)];
+    const uint8_t pos = link.pos;
+    if (pos == kInOverflow) {
+      Unchain(bucket, slot);
+      link.pos = kUnlinked;
+      return;
+    }
+    const uint32_t last = bucket.slots[--bucket.count];
+    bucket.slots[pos] = last;
+    links_[last].pos = pos;
+    link.pos = kUnlinked;  // after the line above: `last` may be this slot
+    // Keep the line full before the list, so overflow stays the exception.
+    if (bucket.overflow != kEnd) {
+      const uint32_t moved = bucket.overflow;
+      Unchain(bucket, moved);
+      links_[moved].pos = static_cast<uint8_t>(bucket.count);
+      bucket.slots[bucket.count++] = moved;
+    }
+  }
+
+  void Unchain(Bucket& bucket, uint32_t slot) {
+    Link& link = links_[slot];
+    if (link.prev != kEnd) {
+      links_[link.prev].next = link.next;
+    } else {
+      bucket.overflow = link.next;
+    }
+    if (link.next != kEnd) links_[link.next].prev = link.prev;
+    link.prev = kEnd;
+    link.next = kEnd;
+  }
 
   float cellSize_;
   float invCellSize_;
-  std::vector<uint32_t> heads_;  // kSide * kSide bucket heads, kEnd when empty
-  std::vector<Link> links_;      // indexed by slot; grows to the highest slot inserted
+  std::vector<Bucket> buckets_;  // kSide * kSide, 1 MiB
+  std::vector<Item> items_;      // by slot
+  std::vector<Link> links_;      // by slot
 };
-
-inline int32_t SpatialGrid::CellOf(float v) const {
-  // Clamped so that far-off coordinates still land in a valid int cell; they
-  // only ever share buckets with each other, and the exact test sorts them out.
-  const float c = std::floor(v * invCellSize_);
-  constexpr float kLimit = 1073741824.0f;  // 2^30
-  return static_cast<int32_t>(c < -kLimit ? -kLimit : (c > kLimit ? kLimit : c));
-}
-
-template <class Fn>
-bool SpatialGrid::ForEachInRect(float minX, float minZ, float maxX, float maxZ, int64_t maxCells, Fn&& fn) const {
-  if (!(std::isfinite(minX) && std::isfinite(minZ) && std::isfinite(maxX) && std::isfinite(maxZ))) return false;
-  const int32_t x0 = CellOf(minX);
-  const int32_t x1 = CellOf(maxX);
-  const int32_t z0 = CellOf(minZ);
-  const int32_t z1 = CellOf(maxZ);
-  const int64_t w = int64_t{x1} - x0 + 1;
-  const int64_t h = int64_t{z1} - z0 + 1;
-  if (w > kSide || h > kSide || w * h > maxCells) return false;
-  for (int32_t cz = z0; cz <= z1; ++cz) {
-    for (int32_t cx = x0; cx <= x1; ++cx) {
-      for (uint32_t s = heads_[Bucket(cx, cz)]; s != kEnd;) {
-        const Link& link = links_[s];
-        if (link.cx == cx && link.cz == cz) fn(s);
-        s = link.next;
-      }
-    }
-  }
-  return true;
-}
 
 }  // namespace rd::physics_detail

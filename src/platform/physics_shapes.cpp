@@ -270,43 +270,56 @@ glm::vec3 UnitOr(glm::vec3 v, glm::vec3 fallback) {
 
 }  // namespace
 
+namespace {
+
+glm::quat Normalised(const glm::quat& q) {
+  const float len2 = glm::dot(q, q);
+  return len2 > 0.0f ? q * (1.0f / std::sqrt(len2)) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
+}  // namespace
+
 WorldShape MakeWorldShape(const ColliderShape& shape, const ColliderPose& pose) {
   WorldShape out;
   out.kind = shape.kind;
-  const float qlen2 = glm::dot(pose.rotation, pose.rotation);
-  const glm::quat q = qlen2 > 0.0f ? pose.rotation * (1.0f / std::sqrt(qlen2)) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-  out.rotation = q;
   const glm::vec3 absScale = glm::abs(pose.scale);
   const glm::vec3 offset = shape.center * pose.scale;
-  out.center = pose.position + (offset == glm::vec3(0.0f) ? offset : q * offset);
-  switch (shape.kind) {
-    case ShapeKind::Sphere: {
-      out.radius = std::max(shape.radius, 0.0f) * std::max({absScale.x, absScale.y, absScale.z});
-      out.bound = out.radius;
-      break;
-    }
-    case ShapeKind::Box: {
-      out.half = glm::abs(shape.size) * absScale * 0.5f;
-      out.axis[0] = q * glm::vec3(1.0f, 0.0f, 0.0f);
-      out.axis[1] = q * glm::vec3(0.0f, 1.0f, 0.0f);
-      out.axis[2] = q * glm::vec3(0.0f, 0.0f, 1.0f);
-      out.bound = glm::length(out.half);
-      break;
-    }
-    case ShapeKind::Capsule: {
-      const int dir = (shape.direction >= 0 && shape.direction <= 2) ? shape.direction : 1;
-      const float other = std::max(absScale[(dir + 1) % 3], absScale[(dir + 2) % 3]);
-      out.radius = std::max(shape.radius, 0.0f) * other;
-      const float height = std::max(shape.height, 0.0f) * absScale[dir];
-      out.halfSegment = std::max(0.0f, height * 0.5f - out.radius);
-      glm::vec3 local(0.0f);
-      local[dir] = 1.0f;
-      out.axis[0] = q * local;
-      out.bound = out.halfSegment + out.radius;
-      break;
-    }
+  if (shape.kind == ShapeKind::Sphere) {
+    PoseSphere(shape, pose, out);
+    return out;
   }
+  const glm::quat q = Normalised(pose.rotation);
+  out.rotation = q;
+  out.center = pose.position + q * offset;
+  if (shape.kind == ShapeKind::Box) {
+    out.half = glm::abs(shape.size) * absScale * 0.5f;
+    out.axis[0] = q * glm::vec3(1.0f, 0.0f, 0.0f);
+    out.axis[1] = q * glm::vec3(0.0f, 1.0f, 0.0f);
+    out.axis[2] = q * glm::vec3(0.0f, 0.0f, 1.0f);
+    out.bound = glm::length(out.half);
+    return out;
+  }
+  const int dir = (shape.direction >= 0 && shape.direction <= 2) ? shape.direction : 1;
+  const float other = std::max(absScale[(dir + 1) % 3], absScale[(dir + 2) % 3]);
+  out.radius = std::max(shape.radius, 0.0f) * other;
+  const float height = std::max(shape.height, 0.0f) * absScale[dir];
+  out.halfSegment = std::max(0.0f, height * 0.5f - out.radius);
+  glm::vec3 local(0.0f);
+  local[dir] = 1.0f;
+  out.axis[0] = q * local;
+  out.bound = out.halfSegment + out.radius;
   return out;
+}
+
+void WorldBounds(const WorldShape& s, glm::vec3& lo, glm::vec3& hi) {
+  glm::vec3 extent(s.radius);
+  if (s.kind == ShapeKind::Box) {
+    extent = glm::abs(s.axis[0]) * s.half.x + glm::abs(s.axis[1]) * s.half.y + glm::abs(s.axis[2]) * s.half.z;
+  } else if (s.kind == ShapeKind::Capsule) {
+    extent += glm::abs(s.axis[0]) * s.halfSegment;
+  }
+  lo = s.center - extent;
+  hi = s.center + extent;
 }
 
 bool SphereTouches(const WorldShape& shape, glm::vec3 center, float radius) {

@@ -7,14 +7,20 @@
 // storage. Overlap is closed: touching shapes overlap.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/physics.h"
 
 namespace rd::physics_detail {
 
-// 116 bytes; kept apart from the grid's hot entries because only non-sphere
-// candidates that pass the bounding-sphere test ever read it.
+// 92 bytes; kept apart from the grid's hot records because only non-sphere
+// candidates that pass the bounding-sphere test, and casts, ever read it.
 struct WorldShape {
   ShapeKind kind = ShapeKind::Sphere;
   glm::vec3 center{0.0f};  // sphere and box centre, capsule segment midpoint
@@ -23,13 +29,31 @@ struct WorldShape {
   glm::vec3 axis[3]{};     // box: unit world axes of its local x, y, z; capsule: axis[0] is its unit axis
   glm::vec3 half{0.0f};    // box half extents along axis[0..2]
   float halfSegment = 0.0f;  // capsule: half the distance between its cap centres
-  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // normalised pose rotation
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // normalised pose rotation (spheres: identity, unused)
 };
+static_assert(sizeof(WorldShape) == 92);
 
 // The scale rules: sphere radius x max |scale|; box edges x |scale| per axis;
 // capsule radius x the larger of the two non-axis |scale|s and height x the
 // axis |scale|. The centre offset is scaled (signed) and rotated.
 WorldShape MakeWorldShape(const ColliderShape& shape, const ColliderPose& pose);
+// MakeWorldShape for a sphere that already is one, updated in place: the
+// per-tick path of most moving colliders, so it skips the rotation unless the
+// centre is offset and writes only what a sphere uses.
+inline void PoseSphere(const ColliderShape& shape, const ColliderPose& pose, WorldShape& out) {
+  const glm::vec3 offset = shape.center * pose.scale;
+  out.center = pose.position;
+  if (offset != glm::vec3(0.0f)) {
+    const float len2 = glm::dot(pose.rotation, pose.rotation);
+    out.center += len2 > 0.0f ? (pose.rotation * (1.0f / std::sqrt(len2))) * offset : offset;
+  }
+  const glm::vec3 s = glm::abs(pose.scale);
+  out.radius = (shape.radius > 0.0f ? shape.radius : 0.0f) * std::max(s.x, std::max(s.y, s.z));
+  out.bound = out.radius;
+}
+
+// Tight axis-aligned bounds of the shape.
+void WorldBounds(const WorldShape& shape, glm::vec3& lo, glm::vec3& hi);
 
 bool SphereTouches(const WorldShape& shape, glm::vec3 center, float radius);
 bool ShapesTouch(const WorldShape& a, const WorldShape& b);

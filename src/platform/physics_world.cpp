@@ -22,6 +22,7 @@
 // level's life that is far cheaper, and faster on the per-tick SetPose path,
 // than a hash map.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -40,16 +41,14 @@ namespace {
 
 using physics_detail::MakeWorldShape;
 using physics_detail::ShapesTouch;
-using physics_detail::SpatialGrid;
 using physics_detail::SphereTouches;
 using physics_detail::WorldShape;
 
 constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
 
-// Distances closer than this along a cast count as equal and go to the lower
-// id. Bullet's convex casts are iterative, so two faces in one plane can come
-// back a few millionths apart; a bitwise tie would hand such hits to whichever
-// object the broadphase happened to visit first.
+// Cast distances closer than this count as equal and go to the lower id. The
+// casts are exact, but two boxes with faces in one plane reach that plane
+// through different transforms, a few float roundings apart.
 constexpr float kTieDistance = 1e-4f;
 
 // Colliders Bullet cannot place sensibly (non-finite or astronomically large)
@@ -57,25 +56,41 @@ constexpr float kTieDistance = 1e-4f;
 // tests reject them.
 constexpr float kMaxBulletExtent = 1e7f;
 
-enum HotFlag : uint32_t {
+// The box a collider is registered with in Bullet's tree is its tight box
+// grown by this much, and is only re-registered once the collider leaves it.
+// A creep at 9 units/s then costs a tree update every few ticks instead of
+// every tick; the price is a few more candidates per ray, each an analytic
+// test. (Bullet's own fattening, 5 cm, is sized for rigid bodies at rest.)
+constexpr float kBulletSlack = 0.5f;
+
+enum HotFlag : uint8_t {
   kLive = 1u << 0,
   kEnabled = 1u << 1,
   kTriggerFlag = 1u << 2,
   kSphereFlag = 1u << 3,  // the bounding sphere is the shape: no exact test needed
+  kPlainSphere = 1u << 4, // a sphere centred on its owner: SetPose needs nothing but this record
+  kOversize = 1u << 5,    // on the oversize list instead of in the grid
+  kDirty = 1u << 6,       // in the dirty list; belongs to the slot, see MarkDirty
 };
+constexpr uint8_t kActive = kLive | kEnabled;
 
-// What the grid loop reads for every candidate, packed into 32 bytes.
-struct Hot {
+// Everything the per-tick paths read (SetPose of a plain sphere, the overlap
+// loop for a sphere candidate): 26 bytes, aligned to 32 so that no record
+// straddles two cache lines. For spheres this is the world shape too: their
+// WorldShape entries are not kept up to date.
+struct alignas(32) Hot {
   glm::vec3 center{0.0f};
   float bound = 0.0f;
   ColliderId id = kNoCollider;
-  uint32_t layerBit = 0;
-  uint32_t flags = 0;
-  uint32_t pad = 0;
+  float localRadius = 0.0f;  // plain spheres: unscaled radius
+  uint8_t layer = 0;
+  uint8_t flags = 0;
 };
 static_assert(sizeof(Hot) == 32);
 
-enum class Placement : uint8_t { None, Grid, Oversize };
+bool OnMask(const Hot& h, uint32_t mask) { return (mask >> h.layer) & 1u; }
+
+using Grid = physics_detail::SpatialGrid<Hot>;
 
 struct BulletShapeKey {
   ShapeKind kind = ShapeKind::Sphere;
@@ -84,16 +99,14 @@ struct BulletShapeKey {
   bool operator==(const BulletShapeKey&) const = default;
 };
 
+// Everything no per-tick path reads.
 struct Cold {
-  ColliderShape shape;
-  ColliderPose pose;
-  int layer = 0;
   void* user = nullptr;
-  Placement placement = Placement::None;
   uint32_t oversizeIndex = kNoSlot;
-  bool inDirtyList = false;  // belongs to the slot, not the collider: see MarkDirty
   bool inBullet = false;
   BulletShapeKey builtKey;
+  glm::vec3 fatLo{0.0f};  // the box registered with Bullet's tree
+  glm::vec3 fatHi{0.0f};
   std::unique_ptr<btCollisionShape> btShape;
   std::unique_ptr<btCollisionObject> object;
 };
@@ -147,6 +160,8 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     world_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get());
     world_->setForceUpdateAllAabbs(false);
     slotOfId_.push_back(kNoSlot);  // id 0 is never valid
+    idBits_.push_back(0);
+    idSummary_.push_back(0);
   }
 
   ~BulletPhysicsWorld() override {
@@ -162,24 +177,25 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       slot = freeSlots_.back();
       freeSlots_.pop_back();
     } else {
-      slot = static_cast<uint32_t>(hot_.size());
-      hot_.emplace_back();
+      slot = grid_.AddSlot();
       shapes_.emplace_back();
+      local_.emplace_back();
+      poses_.emplace_back();
       cold_.emplace_back();
     }
     const ColliderId id = static_cast<ColliderId>(slotOfId_.size());
     slotOfId_.push_back(slot);
+    if (idBits_.size() <= (id >> 6)) idBits_.push_back(0);
+    if (idSummary_.size() <= (id >> 12)) idSummary_.push_back(0);
     ++live_;
 
-    Cold& c = cold_[slot];
-    c.shape = shape;
-    c.pose = pose;
-    c.layer = (layer >= 0 && layer < 32) ? layer : 0;
-    c.user = user;
-    Hot& h = hot_[slot];
+    poses_[slot] = pose;
+    cold_[slot].user = user;
+    Hot& h = grid_[slot];
     h.id = id;
-    h.layerBit = LayerBit(c.layer);
-    h.flags = kLive | kEnabled | (isTrigger ? kTriggerFlag : 0u);
+    h.layer = static_cast<uint8_t>((layer >= 0 && layer < 32) ? layer : 0);
+    h.flags = (h.flags & kDirty) | kActive | (isTrigger ? uint8_t{kTriggerFlag} : uint8_t{0});
+    StoreShape(slot, shape);
     Refresh(slot);
     MarkDirty(slot);
     return id;
@@ -188,15 +204,23 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void SetPose(ColliderId id, const ColliderPose& pose) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
-    cold_[slot].pose = pose;
-    Refresh(slot);
+    poses_[slot] = pose;
+    Hot& h = grid_[slot];
+    if (h.flags & kPlainSphere) {
+      const glm::vec3 s = glm::abs(pose.scale);
+      h.center = pose.position;
+      h.bound = h.localRadius * std::max(s.x, std::max(s.y, s.z));
+      Place(slot);
+    } else {
+      Refresh(slot);
+    }
     MarkDirty(slot);
   }
 
   void SetShape(ColliderId id, const ColliderShape& shape) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
-    cold_[slot].shape = shape;
+    StoreShape(slot, shape);
     Refresh(slot);
     MarkDirty(slot);
   }
@@ -204,20 +228,22 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void SetLayer(ColliderId id, int layer) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot || layer < 0 || layer >= 32) return;
-    cold_[slot].layer = layer;
-    hot_[slot].layerBit = LayerBit(layer);
+    grid_[slot].layer = static_cast<uint8_t>(layer);
   }
 
   void SetTrigger(ColliderId id, bool isTrigger) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
-    hot_[slot].flags = isTrigger ? (hot_[slot].flags | kTriggerFlag) : (hot_[slot].flags & ~kTriggerFlag);
+    uint8_t& flags = grid_[slot].flags;
+    flags = isTrigger ? (flags | kTriggerFlag) : (flags & ~kTriggerFlag);
   }
 
   void SetEnabled(ColliderId id, bool enabled) override {
     const uint32_t slot = SlotOf(id);
-    if (slot == kNoSlot || enabled == ((hot_[slot].flags & kEnabled) != 0)) return;
-    hot_[slot].flags = enabled ? (hot_[slot].flags | kEnabled) : (hot_[slot].flags & ~kEnabled);
+    if (slot == kNoSlot) return;
+    uint8_t& flags = grid_[slot].flags;
+    if (enabled == ((flags & kEnabled) != 0)) return;
+    flags = enabled ? (flags | kEnabled) : (flags & ~kEnabled);
     Place(slot);
     MarkDirty(slot);
   }
@@ -225,14 +251,15 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void Remove(ColliderId id) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
-    hot_[slot].flags = 0;
+    Hot& h = grid_[slot];
+    h.flags &= kDirty | kOversize;
     Place(slot);
     Cold& c = cold_[slot];
     if (c.inBullet) world_->removeCollisionObject(c.object.get());
-    const bool inDirtyList = c.inDirtyList;
     c = Cold{};
-    c.inDirtyList = inDirtyList;
-    hot_[slot] = Hot{};
+    const uint8_t dirty = h.flags & kDirty;
+    h = Hot{};
+    h.flags = dirty;
     slotOfId_[id] = kNoSlot;
     freeSlots_.push_back(slot);
     --live_;
@@ -245,17 +272,17 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   }
   int Layer(ColliderId id) const override {
     const uint32_t slot = SlotOf(id);
-    return slot == kNoSlot ? -1 : cold_[slot].layer;
+    return slot == kNoSlot ? -1 : grid_[slot].layer;
   }
   bool IsTrigger(ColliderId id) const override { return HasFlag(id, kTriggerFlag); }
   bool IsEnabled(ColliderId id) const override { return HasFlag(id, kEnabled); }
   ColliderShape Shape(ColliderId id) const override {
     const uint32_t slot = SlotOf(id);
-    return slot == kNoSlot ? ColliderShape{} : cold_[slot].shape;
+    return slot == kNoSlot ? ColliderShape{} : local_[slot];
   }
   ColliderPose Pose(ColliderId id) const override {
     const uint32_t slot = SlotOf(id);
-    return slot == kNoSlot ? ColliderPose{} : cold_[slot].pose;
+    return slot == kNoSlot ? ColliderPose{} : poses_[slot];
   }
   size_t Count() const override { return live_; }
 
@@ -274,18 +301,17 @@ class BulletPhysicsWorld final : public PhysicsWorld {
                      TriggerQuery triggers) override {
     out.clear();
     if (!(radius >= 0.0f) || mask == 0) return;
-    const uint32_t reject = triggers == TriggerQuery::Ignore ? kTriggerFlag : 0u;
-    ForEachNear(center, radius, [&](uint32_t slot) {
-      const Hot& h = hot_[slot];
-      if (!(h.layerBit & mask) || (h.flags & reject)) return;
+    const uint8_t reject = triggers == TriggerQuery::Ignore ? uint8_t{kTriggerFlag} : uint8_t{0};
+    IdMarks marks;
+    ForEachNear(center, radius, [&](uint32_t slot, const Hot& h) {
       const glm::vec3 d = h.center - center;
       const float reach = radius + h.bound;
+      if (!OnMask(h, mask) || (h.flags & reject)) return;
       if (!(glm::dot(d, d) <= reach * reach)) return;
       if (!(h.flags & kSphereFlag) && !SphereTouches(shapes_[slot], center, radius)) return;
-      out.push_back(h.id);
+      Mark(marks, h.id);
     });
-    // Slots are reused after Remove, so slot order is not creation order.
-    std::sort(out.begin(), out.end());
+    EmitMarked(marks, out);
   }
 
   bool SphereCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
@@ -302,17 +328,21 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void CollectTriggerEnters(std::vector<std::pair<ColliderId, ColliderId>>& out) override {
     out.clear();
     currentPairs_.clear();
-    constexpr uint32_t kActiveTrigger = kLive | kEnabled | kTriggerFlag;
-    for (uint32_t slot = 0; slot < hot_.size(); ++slot) {
-      const Hot& t = hot_[slot];
+    constexpr uint8_t kActiveTrigger = kActive | kTriggerFlag;
+    WorldShape triggerScratch;
+    WorldShape otherScratch;
+    for (uint32_t slot = 0; slot < grid_.SlotCount(); ++slot) {
+      const Hot& t = grid_[slot];
       if ((t.flags & kActiveTrigger) != kActiveTrigger) continue;
-      const WorldShape& ts = shapes_[slot];
-      ForEachNear(ts.center, ts.bound, [&](uint32_t other) {
-        const Hot& o = hot_[other];
+      const WorldShape& ts = ShapeAt(slot, triggerScratch);
+      ForEachNear(ts.center, ts.bound, [&](uint32_t other, const Hot& o) {
         if (other == slot) return;
         // A trigger pair is found from both sides; keep it from the lower id.
         if ((o.flags & kTriggerFlag) && o.id < t.id) return;
-        if (!ShapesTouch(ts, shapes_[other])) return;
+        const glm::vec3 d = o.center - ts.center;
+        const float reach = ts.bound + o.bound;
+        if (!(glm::dot(d, d) <= reach * reach)) return;
+        if (!ShapesTouch(ts, ShapeAt(other, otherScratch))) return;
         const ColliderId a = std::min(t.id, o.id);
         const ColliderId b = std::max(t.id, o.id);
         currentPairs_.push_back((uint64_t{a} << 32) | b);
@@ -331,20 +361,77 @@ class BulletPhysicsWorld final : public PhysicsWorld {
 
  private:
   uint32_t SlotOf(ColliderId id) const { return id < slotOfId_.size() ? slotOfId_[id] : kNoSlot; }
-  bool HasFlag(ColliderId id, uint32_t flag) const {
+  bool HasFlag(ColliderId id, uint8_t flag) const {
     const uint32_t slot = SlotOf(id);
-    return slot != kNoSlot && (hot_[slot].flags & flag) != 0;
+    return slot != kNoSlot && (grid_[slot].flags & flag) != 0;
+  }
+
+  // The world shape of a slot. Spheres live in their hot record alone (see
+  // Hot), so theirs is assembled in `scratch`.
+  const WorldShape& ShapeAt(uint32_t slot, WorldShape& scratch) const {
+    const Hot& h = grid_[slot];
+    if (!(h.flags & kSphereFlag)) return shapes_[slot];
+    scratch.kind = ShapeKind::Sphere;
+    scratch.center = h.center;
+    scratch.radius = h.bound;
+    scratch.bound = h.bound;
+    return scratch;
+  }
+
+  // Query results in id order. The grid yields slots cell by cell, and slots
+  // are reused after Remove, so neither order is creation order. Sorting a
+  // few dozen random ids was half the cost of a query, nearly all of it
+  // branch mispredictions; instead each hit sets its bit in a bitmap over all
+  // ids (with a summary bit per 64-bit word), and the set bits are read back
+  // in order, which also leaves both levels zero again.
+  struct IdMarks {
+    uint32_t count = 0;
+    ColliderId lo = 0xFFFFFFFFu;
+    ColliderId hi = 0;
+  };
+  void Mark(IdMarks& marks, ColliderId id) {
+    idBits_[id >> 6] |= uint64_t{1} << (id & 63);
+    idSummary_[id >> 12] |= uint64_t{1} << ((id >> 6) & 63);
+    ++marks.count;
+    marks.lo = std::min(marks.lo, id);
+    marks.hi = std::max(marks.hi, id);
+  }
+  void EmitMarked(const IdMarks& marks, std::vector<ColliderId>& out) {
+    if (marks.count == 0) return;
+    out.resize(marks.count);
+    ColliderId* p = out.data();
+    for (size_t sw = marks.lo >> 12; sw <= (marks.hi >> 12); ++sw) {
+      for (uint64_t summary = std::exchange(idSummary_[sw], 0); summary; summary &= summary - 1) {
+        const size_t w = (sw << 6) | static_cast<size_t>(std::countr_zero(summary));
+        uint64_t word = std::exchange(idBits_[w], 0);
+        do {
+          *p++ = static_cast<ColliderId>((w << 6) | static_cast<size_t>(std::countr_zero(word)));
+          word &= word - 1;
+        } while (word);
+      }
+    }
+  }
+
+  void StoreShape(uint32_t slot, const ColliderShape& shape) {
+    local_[slot] = shape;
+    Hot& h = grid_[slot];
+    const bool plain = shape.kind == ShapeKind::Sphere && shape.center == glm::vec3(0.0f);
+    h.flags = plain ? (h.flags | kPlainSphere) : (h.flags & ~kPlainSphere);
+    h.localRadius = plain ? std::max(shape.radius, 0.0f) : 0.0f;
   }
 
   // Rebuilds the world shape after a pose or shape change and re-files the slot.
   void Refresh(uint32_t slot) {
-    const Cold& c = cold_[slot];
-    WorldShape& ws = shapes_[slot];
-    ws = MakeWorldShape(c.shape, c.pose);
-    Hot& h = hot_[slot];
+    const WorldShape ws = MakeWorldShape(local_[slot], poses_[slot]);
+    Hot& h = grid_[slot];
     h.center = ws.center;
     h.bound = ws.bound;
-    h.flags = ws.kind == ShapeKind::Sphere ? (h.flags | kSphereFlag) : (h.flags & ~kSphereFlag);
+    if (ws.kind == ShapeKind::Sphere) {
+      h.flags |= kSphereFlag;
+    } else {
+      h.flags &= ~kSphereFlag;
+      shapes_[slot] = ws;
+    }
     Place(slot);
   }
 
@@ -352,82 +439,83 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // disabled; the oversize list when its bounding sphere is wider than a cell
   // or not finite; the grid otherwise.
   void Place(uint32_t slot) {
+    Hot& h = grid_[slot];
+    const bool active = (h.flags & kActive) == kActive;
+    const bool fits = Finite(h.center) && h.bound <= grid_.CellSize();
+    if (active && fits) {
+      grid_.Place(slot, h.center.x, h.center.z);
+      // A high-water mark rather than the true maximum: keeping the maximum
+      // exact would need a count per size as colliders shrink or leave. Its
+      // only cost is queries a little wider than necessary after a large
+      // collider has gone, and it is capped at one cell.
+      if (h.bound > maxGridBound_) maxGridBound_ = h.bound;
+    } else {
+      grid_.Unlink(slot);
+    }
+    const bool oversize = active && !fits;
+    if (oversize == ((h.flags & kOversize) != 0)) return;
     Cold& c = cold_[slot];
-    const Hot& h = hot_[slot];
-    Placement want = Placement::None;
-    if ((h.flags & (kLive | kEnabled)) == (kLive | kEnabled)) {
-      want = (Finite(h.center) && h.bound <= grid_.CellSize()) ? Placement::Grid : Placement::Oversize;
+    if (oversize) {
+      c.oversizeIndex = static_cast<uint32_t>(oversize_.size());
+      oversize_.push_back(slot);
+      h.flags |= kOversize;
+    } else {
+      const uint32_t last = oversize_.back();
+      oversize_[c.oversizeIndex] = last;
+      cold_[last].oversizeIndex = c.oversizeIndex;
+      oversize_.pop_back();
+      c.oversizeIndex = kNoSlot;
+      h.flags &= ~kOversize;
     }
-    if (want == Placement::Grid && c.placement == Placement::Grid) {
-      grid_.Move(slot, h.center.x, h.center.z);
-    } else if (want != c.placement) {
-      if (c.placement == Placement::Grid) grid_.Erase(slot);
-      if (c.placement == Placement::Oversize) {
-        const uint32_t last = oversize_.back();
-        oversize_[c.oversizeIndex] = last;
-        cold_[last].oversizeIndex = c.oversizeIndex;
-        oversize_.pop_back();
-        c.oversizeIndex = kNoSlot;
-      }
-      if (want == Placement::Grid) grid_.Insert(slot, h.center.x, h.center.z);
-      if (want == Placement::Oversize) {
-        c.oversizeIndex = static_cast<uint32_t>(oversize_.size());
-        oversize_.push_back(slot);
-      }
-      c.placement = want;
-    }
-    // A high-water mark rather than the true maximum: keeping the maximum
-    // exact would need a count per size as colliders shrink or leave. Its only
-    // cost is queries a little wider than necessary after a large collider
-    // has gone, and it is capped at one cell.
-    if (want == Placement::Grid && h.bound > maxGridBound_) maxGridBound_ = h.bound;
   }
 
   // The flag stays with the slot across Remove and reuse, so a slot is in the
   // dirty list at most once and the list never outgrows the slot count, even
-  // when colliders churn for ticks on end without a ray query.
+  // when colliders churn for ticks on end without a cast.
   void MarkDirty(uint32_t slot) {
-    Cold& c = cold_[slot];
-    if (c.inDirtyList) return;
-    c.inDirtyList = true;
+    uint8_t& flags = grid_[slot].flags;
+    if (flags & kDirty) return;
+    flags |= kDirty;
     dirty_.push_back(slot);
   }
 
-  // Calls fn(slot) for every live, enabled slot that may touch the sphere; the
+  // Calls fn(slot, hot) for every active slot that may touch the sphere; the
   // caller runs the exact test. Falls back to a full scan for unbounded or
   // huge spheres, where visiting cells would cost more than visiting slots.
   template <class Fn>
   void ForEachNear(glm::vec3 center, float radius, Fn&& fn) const {
     const float e = radius + maxGridBound_;
     const int64_t maxCells = 4 * static_cast<int64_t>(live_) + 64;
-    const bool viaGrid =
-        grid_.ForEachInRect(center.x - e, center.z - e, center.x + e, center.z + e, maxCells, fn);
-    if (viaGrid) {
-      for (uint32_t slot : oversize_) fn(slot);
+    if (grid_.ForEachInRect(center.x - e, center.z - e, center.x + e, center.z + e, maxCells, fn)) {
+      for (uint32_t slot : oversize_) fn(slot, grid_[slot]);
       return;
     }
-    for (uint32_t slot = 0; slot < hot_.size(); ++slot) {
-      if ((hot_[slot].flags & (kLive | kEnabled)) == (kLive | kEnabled)) fn(slot);
+    for (uint32_t slot = 0; slot < grid_.SlotCount(); ++slot) {
+      const Hot& h = grid_[slot];
+      if ((h.flags & kActive) == kActive) fn(slot, h);
     }
   }
 
   bool Accepts(uint32_t slot, uint32_t mask, TriggerQuery triggers) const {
-    const Hot& h = hot_[slot];
-    if ((h.flags & (kLive | kEnabled)) != (kLive | kEnabled) || !(h.layerBit & mask)) return false;
+    const Hot& h = grid_[slot];
+    if ((h.flags & kActive) != kActive || !OnMask(h, mask)) return false;
     return !(triggers == TriggerQuery::Ignore && (h.flags & kTriggerFlag));
   }
 
   // Brings Bullet up to date with every collider touched since the last cast.
   void SyncBullet() {
+    WorldShape scratch;
     for (uint32_t slot : dirty_) {
+      Hot& h = grid_[slot];
+      h.flags &= ~kDirty;
       Cold& c = cold_[slot];
-      c.inDirtyList = false;
-      const Hot& h = hot_[slot];
-      const WorldShape& ws = shapes_[slot];
-      const bool want = (h.flags & (kLive | kEnabled)) == (kLive | kEnabled) && Finite(ws.center) &&
-                        std::isfinite(ws.bound) && ws.bound < kMaxBulletExtent &&
-                        std::abs(ws.center.x) < kMaxBulletExtent && std::abs(ws.center.y) < kMaxBulletExtent &&
-                        std::abs(ws.center.z) < kMaxBulletExtent;
+      const WorldShape& ws = ShapeAt(slot, scratch);
+      glm::vec3 lo;
+      glm::vec3 hi;
+      physics_detail::WorldBounds(ws, lo, hi);
+      const bool want = (h.flags & kActive) == kActive && Finite(lo) && Finite(hi) &&
+                        glm::all(glm::lessThan(glm::abs(lo), glm::vec3(kMaxBulletExtent))) &&
+                        glm::all(glm::lessThan(glm::abs(hi), glm::vec3(kMaxBulletExtent)));
       if (!want) {
         if (c.inBullet) world_->removeCollisionObject(c.object.get());
         c.inBullet = false;
@@ -437,7 +525,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
         c.object = std::make_unique<btCollisionObject>();
         c.object->setUserIndex(static_cast<int>(slot));
       }
-      const BulletShapeKey key = KeyFor(c.shape, ws);
+      // The Bullet shape only sizes the object for anyone inspecting Bullet's
+      // world: the casts read the exact shape, and the tree box is ours.
+      const BulletShapeKey key = KeyFor(local_[slot], ws);
       if (!(key == c.builtKey)) {
         if (c.btShape && key.kind == ShapeKind::Sphere && c.builtKey.kind == ShapeKind::Sphere) {
           // In place: a scaling sphere must not allocate.
@@ -456,18 +546,21 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       xf.setOrigin(ToBt(ws.center));
       xf.setRotation(btQuaternion(ws.rotation.x, ws.rotation.y, ws.rotation.z, ws.rotation.w));
       c.object->setWorldTransform(xf);
-      if (c.inBullet) {
-        world_->updateSingleAabb(c.object.get());
-      } else {
+      if (!c.inBullet) {
         world_->addCollisionObject(c.object.get());
         c.inBullet = true;
+      } else if (glm::all(glm::greaterThanEqual(lo, c.fatLo)) && glm::all(glm::lessThanEqual(hi, c.fatHi))) {
+        continue;
       }
+      c.fatLo = lo - glm::vec3(kBulletSlack);
+      c.fatHi = hi + glm::vec3(kBulletSlack);
+      broadphase_->setAabb(c.object->getBroadphaseHandle(), ToBt(c.fatLo), ToBt(c.fatHi), dispatcher_.get());
     }
     dirty_.clear();
   }
 
   // Casting to +infinity is done as a cast to just past the far side of
-  // everything in the world, which also keeps Bullet's fractions precise.
+  // everything in the world, which also keeps the cast's numbers modest.
   float ReachFrom(glm::vec3 origin, float maxDistance, float radius) const {
     btVector3 lo;
     btVector3 hi;
@@ -490,6 +583,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     float length;
     float best = std::numeric_limits<float>::infinity();
     uint32_t bestSlot = kNoSlot;
+    WorldShape scratch;
 
     CastVisitor(const BulletPhysicsWorld* w, uint32_t m, TriggerQuery t, glm::vec3 o, glm::vec3 d, float r, float len)
         : world(w), mask(m), triggers(t), origin(o), dir(d), radius(r), length(len) {
@@ -506,14 +600,14 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       const auto slot = static_cast<uint32_t>(object->getUserIndex());
       if (!world->Accepts(slot, mask, triggers)) return true;
-      const WorldShape& shape = world->shapes_[slot];
+      const WorldShape& shape = world->ShapeAt(slot, scratch);
       if (SphereTouches(shape, origin, radius)) return true;
       const float t = physics_detail::CastAgainst(shape, origin, dir, radius, length);
       if (!(t <= length)) return true;
       if (bestSlot != kNoSlot) {
         const float tie = kTieDistance + 1e-6f * t;
         const bool nearer = t < best - tie;
-        const bool tied = t <= best + tie && world->hot_[slot].id < world->hot_[bestSlot].id;
+        const bool tied = t <= best + tie && world->grid_[slot].id < world->grid_[bestSlot].id;
         if (!nearer && !tied) return true;
       }
       best = t;
@@ -532,20 +626,25 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const btVector3 extent(radius, radius, radius);
     broadphase_->rayTest(ToBt(origin), ToBt(origin + dir * length), visitor, -extent, extent);
     if (visitor.bestSlot == kNoSlot) return false;
-    hit.collider = hot_[visitor.bestSlot].id;
+    hit.collider = grid_[visitor.bestSlot].id;
     hit.distance = visitor.best;
-    physics_detail::CastContact(shapes_[visitor.bestSlot], origin, dir, radius, visitor.best, hit.point, hit.normal);
+    WorldShape scratch;
+    physics_detail::CastContact(ShapeAt(visitor.bestSlot, scratch), origin, dir, radius, visitor.best, hit.point,
+                                hit.normal);
     return true;
   }
 
-  SpatialGrid grid_;
-  std::vector<Hot> hot_;             // by slot
-  std::vector<WorldShape> shapes_;   // by slot
-  std::vector<Cold> cold_;           // by slot
-  std::vector<uint32_t> slotOfId_;   // by id; kNoSlot once removed
+  Grid grid_;                           // hot records, by slot
+  std::vector<WorldShape> shapes_;      // by slot; current for non-spheres only
+  std::vector<ColliderShape> local_;    // by slot
+  std::vector<ColliderPose> poses_;     // by slot
+  std::vector<Cold> cold_;              // by slot
+  std::vector<uint32_t> slotOfId_;      // by id; kNoSlot once removed
   std::vector<uint32_t> freeSlots_;
-  std::vector<uint32_t> oversize_;   // slots too wide (or too far out) for the grid
-  std::vector<uint32_t> dirty_;      // slots Bullet has not seen since their last change
+  std::vector<uint64_t> idBits_;        // a bit per id; all zero outside OverlapSphere
+  std::vector<uint64_t> idSummary_;     // a bit per word of idBits_; likewise
+  std::vector<uint32_t> oversize_;      // active slots too wide (or too far out) for the grid
+  std::vector<uint32_t> dirty_;         // slots Bullet has not seen since their last change
   std::vector<uint64_t> previousPairs_;  // (lower id << 32 | higher id), sorted
   std::vector<uint64_t> currentPairs_;   // scratch, kept for its capacity
   size_t live_ = 0;

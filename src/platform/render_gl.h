@@ -122,6 +122,10 @@ class GlRenderer final : public Renderer {
 
   const DesktopWindow& window_;
   unsigned meshProgram_ = 0, quadProgram_ = 0;
+  struct {
+    int mvp = -1, normalMatrix = -1, uvTransform = -1, color = -1;  // mesh program
+    int viewProjection = -1;                                         // quad program
+  } uniforms_;
   unsigned quadVao_ = 0, quadVbo_ = 0;
   unsigned whiteTexture_ = 0, dotTexture_ = 0;
   GpuMesh builtins_[5];  // indexed by MeshKind, Custom excluded

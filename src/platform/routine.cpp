@@ -67,7 +67,7 @@ RoutineScheduler::~RoutineScheduler() {
   if (g_current == this) g_current = nullptr;
 }
 
-RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string name) {
+RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string name, const void* owner) {
   Routine::Handle h = routine.Release();
   if (!h) return {};
   uint32_t index;
@@ -82,6 +82,7 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string
   r.root = h;
   r.leaf = h;
   r.host = host;
+  r.owner = owner;
   r.name = std::move(name);
   r.wait = Wait::None;
   r.live = true;
@@ -141,6 +142,15 @@ void RoutineScheduler::StopAllOf(const Object* host) {
   }
 }
 
+void RoutineScheduler::StopOwnedBy(const Object* host, const void* owner) {
+  if (!owner) return;
+  auto it = byHost_.find(host);
+  if (it == byHost_.end()) return;
+  std::vector<uint32_t> ids = it->second;
+  for (uint32_t id : ids)
+    if (records_[id].live && records_[id].owner == owner) Stop({id, records_[id].generation});
+}
+
 void RoutineScheduler::StopAll() {
   for (uint32_t i = 0; i < records_.size(); ++i)
     if (records_[i].live) Stop({i, records_[i].generation});
@@ -165,6 +175,7 @@ void RoutineScheduler::Destroy(uint32_t index) {
   r.live = false;
   r.poll = nullptr;
   r.host = nullptr;
+  r.owner = nullptr;
   r.wait = Wait::None;
   ++r.generation;
   free_.push_back(index);
@@ -204,7 +215,8 @@ void RoutineScheduler::Resume(uint32_t index) {
 }
 
 void RoutineScheduler::WaitFor(uint32_t record, double seconds) {
-  if (!(seconds > 0)) {
+  // A wait within the timer margin would be due at once; it is a step wait.
+  if (!(seconds > kTimeEpsilon)) {
     WaitNextStep(record);
     return;
   }
@@ -239,57 +251,78 @@ void RoutineScheduler::Finished(uint32_t record) {
   if (record < records_.size()) records_[record].finished = true;
 }
 
-void RoutineScheduler::Tick(double now) {
+void RoutineScheduler::BeginStep(double now) {
   now_ = now;
+  stepCutoff_ = nextOrder_;
+  stepOpen_ = true;
+}
+
+void RoutineScheduler::Tick(double now) {
+  if (!stepOpen_) BeginStep(now);
+  stepOpen_ = false;
+  now_ = now;
+  const uint64_t cutoff = stepCutoff_;
   auto current = [this](const auto& e) {
     const Record& r = records_[e.record];
     return r.live && r.generation == e.generation && r.waitOrder == e.order && !r.running;
   };
 
-  resumeList_.clear();
+  // Timers first, in (wake, order): popping the heap yields that order. A
+  // timer begun this step cannot be due (its wake is past `now`).
+  std::vector<StepEntry>& due = resumeList_;
+  due.clear();
   auto later = [](const TimerEntry& a, const TimerEntry& b) { return Later(a, b); };
   while (!timers_.empty() && timers_.front().wake <= now + kTimeEpsilon) {
     std::pop_heap(timers_.begin(), timers_.end(), later);
     TimerEntry e = timers_.back();
     timers_.pop_back();
-    if (current(e) && records_[e.record].wait == Wait::Timer) resumeList_.push_back({e.order, e.record, e.generation});
+    if (current(e) && records_[e.record].wait == Wait::Timer) due.push_back({e.order, e.record, e.generation});
   }
-  // Timers first, in (wake, order); the list is already in that order.
-  std::vector<StepEntry> due;
-  due.swap(resumeList_);
-  for (const StepEntry& e : due)
-    if (current(e)) Resume(e.record);
-  due.clear();
+  // Resuming can start routines, which may run Tick-free code that waits
+  // again; `due` is only read here, never appended to, during the loop.
+  for (size_t i = 0; i < due.size(); ++i)
+    if (current(due[i])) Resume(due[i].record);
 
-  std::vector<StepEntry> steps;
+  // Next-step waiters and polls begun before the step opened, merged by wait
+  // order; later ones (including those the timers above just began) carry
+  // over to the next step unchecked.
+  std::vector<StepEntry>& steps = stepScratch_;
+  std::vector<StepEntry>& polls = pollScratch_;
+  std::vector<StepEntry>& ready = readyScratch_;
+  steps.clear();
+  polls.clear();
+  ready.clear();
   steps.swap(stepWaiters_);
-  std::vector<StepEntry> polls;
   polls.swap(pollers_);
-  std::vector<StepEntry> ready;
   size_t si = 0, pi = 0;
-  // Merge next-step waiters and satisfied polls by wait order.
   while (si < steps.size() || pi < polls.size()) {
     bool takeStep = pi >= polls.size() || (si < steps.size() && steps[si].order < polls[pi].order);
     StepEntry e = takeStep ? steps[si++] : polls[pi++];
     if (!current(e)) continue;
     Record& r = records_[e.record];
     if (takeStep) {
-      if (r.wait == Wait::Step) ready.push_back(e);
+      if (r.wait != Wait::Step) continue;
+      if (e.order >= cutoff) stepWaiters_.push_back(e);
+      else ready.push_back(e);
     } else if (r.wait == Wait::Poll) {
-      if (r.poll && r.poll()) {
+      if (e.order < cutoff && r.poll && r.poll()) {
         ready.push_back(e);
       } else {
         pollers_.push_back(e);
       }
     }
   }
-  std::sort(pollers_.begin(), pollers_.end(), [](const StepEntry& a, const StepEntry& b) { return a.order < b.order; });
+  // A poll that started a routine appended out of order; the merge above
+  // needs both lists sorted.
+  auto byOrder = [](const StepEntry& a, const StepEntry& b) { return a.order < b.order; };
+  if (!std::is_sorted(stepWaiters_.begin(), stepWaiters_.end(), byOrder))
+    std::sort(stepWaiters_.begin(), stepWaiters_.end(), byOrder);
+  if (!std::is_sorted(pollers_.begin(), pollers_.end(), byOrder)) std::sort(pollers_.begin(), pollers_.end(), byOrder);
   for (const StepEntry& e : ready) {
     if (!current(e)) continue;
     records_[e.record].poll = nullptr;
     Resume(e.record);
   }
-  resumeList_.swap(due);
 }
 
 size_t RoutineScheduler::SleepingCount() const {

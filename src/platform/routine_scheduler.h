@@ -5,7 +5,9 @@
 //
 // Resumption order within a step is deterministic: first the timers that are
 // due, by (wake time, wait order); then next-step waiters and satisfied polls
-// in wait order.
+// in wait order. A wait begun during a step (by a hook before the tick, or by
+// a routine the tick resumed) is never due in that same step: "one step" is
+// counted from the step the wait began in.
 #pragma once
 
 #include <cstdint>
@@ -30,13 +32,19 @@ class RoutineScheduler {
 
   // Runs the routine up to its first wait. `host` may be null for routines
   // that belong to nothing (tests, the runner).
-  RoutineHandle Start(Routine routine, Object* host, std::string name = {});
+  // `owner` (the starting component, or null) is only a key for StopOwnedBy.
+  RoutineHandle Start(Routine routine, Object* host, std::string name = {}, const void* owner = nullptr);
   bool IsRunning(RoutineHandle h) const;
   void Stop(RoutineHandle h);
   void StopByName(const Object* host, std::string_view name);
   void StopAllOf(const Object* host);
+  void StopOwnedBy(const Object* host, const void* owner);
   void StopAll();
 
+  // Opens the step at game time `now`: waits begun from here on count from
+  // this step. The engine calls it before the step's hooks; Tick opens the
+  // step itself when nobody did.
+  void BeginStep(double now);
   // Resumes everything due at game time `now`.
   void Tick(double now);
 
@@ -58,6 +66,7 @@ class RoutineScheduler {
     Routine::Handle root;
     Routine::Handle leaf;
     const Object* host = nullptr;
+    const void* owner = nullptr;
     std::string name;
     uint32_t generation = 1;
     Wait wait = Wait::None;
@@ -90,12 +99,18 @@ class RoutineScheduler {
   std::vector<TimerEntry> timers_;  // binary min-heap
   std::vector<StepEntry> stepWaiters_;
   std::vector<StepEntry> pollers_;
-  std::vector<StepEntry> resumeList_;  // reused per tick
+  // Reused per tick so a tick allocates nothing once warmed up.
+  std::vector<StepEntry> resumeList_;
+  std::vector<StepEntry> stepScratch_;
+  std::vector<StepEntry> pollScratch_;
+  std::vector<StepEntry> readyScratch_;
   // Records by host, so deactivating an object with no routines costs one
   // failed lookup.
   std::unordered_map<const Object*, std::vector<uint32_t>> byHost_;
   double now_ = 0;
   uint64_t nextOrder_ = 0;
+  uint64_t stepCutoff_ = 0;  // waits ordered before this are due this step
+  bool stepOpen_ = false;
   size_t live_ = 0;
 };
 

@@ -21,8 +21,9 @@ glm::quat QuatFromEuler(glm::vec3 d) {
 static float Wrap360(float deg) {
   float w = std::fmod(deg, 360.0f);
   if (w < 0) w += 360.0f;
-  // Rounding noise just below 360 reads as 0, so facing 0 never shows as 360.
-  if (w >= 359.9999f) w = 0;
+  // Rounding noise just below 360 reads as 0, so facing 0 never shows as 360;
+  // -0 reads as 0 too, so dumps never print "-0.0".
+  if (w >= 359.9999f || w == 0) w = 0;
   return w;
 }
 

@@ -64,7 +64,12 @@ Value FromJson(const ordered_json& j) {
     case ordered_json::value_t::null: return Value();
     case ordered_json::value_t::boolean: return Value(j.get<bool>());
     case ordered_json::value_t::number_integer: return Value(j.get<int64_t>());
-    case ordered_json::value_t::number_unsigned: return Value(static_cast<int64_t>(j.get<uint64_t>()));
+    case ordered_json::value_t::number_unsigned: {
+      // Above int64 the number is kept as a float rather than wrapped negative.
+      uint64_t u = j.get<uint64_t>();
+      if (u > static_cast<uint64_t>(INT64_MAX)) return Value(static_cast<double>(u));
+      return Value(static_cast<int64_t>(u));
+    }
     case ordered_json::value_t::number_float: return Value(j.get<double>());
     case ordered_json::value_t::string: return Value(j.get<std::string>());
     case ordered_json::value_t::array: {
@@ -126,6 +131,17 @@ bool ParseJson(std::string_view text, Value& out, std::string& error) {
     // The library's message leads with its own id; keep only the reason.
     if (auto pos = what.find(": "); pos != std::string::npos) what = what.substr(pos + 2);
     error = "not valid JSON at " + Where(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
+    return false;
+  } catch (const ordered_json::exception& e) {
+    // Not a syntax error but still bad text (a number too large for a
+    // double). The library gives no position; the number it quotes finds it.
+    std::string what = e.what();
+    if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
+    std::string where;
+    if (auto open = what.find('\''), close = what.rfind('\''); open != std::string::npos && close > open)
+      if (auto at = text.find(what.substr(open + 1, close - open - 1)); at != std::string_view::npos)
+        where = " at " + Where(text, at);
+    error = "not valid JSON" + where + ": " + what;
     return false;
   }
 }

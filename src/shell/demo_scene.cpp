@@ -6,6 +6,7 @@
 #include "level/object_pool_manager.h"
 #include "platform/collider.h"
 #include "platform/engine.h"
+#include "platform/gui.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/time.h"
@@ -95,6 +96,15 @@ void DemoDirector::OnCreate() {
 void DemoDirector::OnFirstFrame() {
   StartRoutine(SpawnOrbs(), "SpawnOrbs");
   StartRoutine(WaitForEnd(), "WaitForEnd");
+}
+
+void DemoDirector::OnGui() {
+  Gui& gui = object().engine()->gui();
+  DemoBeacon* b = beacon.get();
+  std::string tally = "Orbs " + std::to_string(spawned) + " / " + std::to_string(orbCount) + "    shot down " +
+                      std::to_string(b ? b->kills : 0) + "    reached the beacon " + std::to_string(b ? b->caught : 0);
+  gui.Box(Rect{10, 10, 520, 34}, tally);
+  if (finished) gui.Box(Rect{10, 50, 520, 34}, "Demo finished");
 }
 
 Routine DemoDirector::SpawnOrbs() {

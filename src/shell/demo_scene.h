@@ -61,6 +61,7 @@ class DemoDirector final : public Component {
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
+  void OnGui() override;
 
  private:
   Routine SpawnOrbs();

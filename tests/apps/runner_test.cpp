@@ -13,14 +13,14 @@
 
 namespace {
 
-struct Run {
+struct ExecResult {
   int code = -1;
   std::string output;
 };
 
-Run Exec(const std::string& args) {
+ExecResult Exec(const std::string& args) {
   std::string cmd = std::string(REDOUBT_BINARY) + " " + args + " 2>&1";
-  Run r;
+  ExecResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   std::array<char, 4096> buf;
@@ -51,7 +51,7 @@ std::string Base() { return std::string("--headless --quiet --content ") + REDOU
 
 TEST(Runner, DumpHoldsFramesObjectsFieldsAndLog) {
   auto file = TempFile("demo.json");
-  Run r = Exec(Base() + " --scene Demo --frames 120 --dump " + file.string());
+  ExecResult r = Exec(Base() + " --scene Demo --frames 120 --dump " + file.string());
   ASSERT_EQ(r.code, 0) << r.output;
   rd::Value d = ReadDump(file);
   EXPECT_EQ(d.Find("frame")->AsInt(), 120);
@@ -96,7 +96,7 @@ TEST(Runner, FastForwardRunsMoreStepsNotLongerOnes) {
 }
 
 TEST(Runner, DemoPlaysToTheEnd) {
-  Run r = Exec(Base() + " --scene Demo --until-end --timescale 8");
+  ExecResult r = Exec(Base() + " --scene Demo --until-end --timescale 8");
   ASSERT_EQ(r.code, 0) << r.output;
   auto file = TempFile("end.json");
   ASSERT_EQ(Exec(Base() + " --scene Demo --until-end --timescale 8 --dump " + file.string()).code, 0);
@@ -121,14 +121,14 @@ TEST(Runner, BadCommandLinesAndScenesFailClearly) {
       {"--scene ../etc --frames 1", 1, "is not a scene name"},
   };
   for (const Case& c : cases) {
-    Run r = Exec(Base() + " " + c.args);
+    ExecResult r = Exec(Base() + " " + c.args);
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
   }
 }
 
 TEST(Runner, HelpDocumentsEveryOption) {
-  Run r = Exec("--help");
+  ExecResult r = Exec("--help");
   ASSERT_EQ(r.code, 0);
   for (const char* opt : {"--headless", "--scene", "--content", "--seed", "--frames", "--until-end", "--timescale",
                           "--dump", "--autoplay"})

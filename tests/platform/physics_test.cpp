@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -157,7 +158,7 @@ TEST_P(PhysicsShapeScale, OverlapAndRaySeeTheSameScaledSurface) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, PhysicsShapeScale,
+    Physics, PhysicsShapeScale,
     ::testing::Values(
         SurfaceCase{"SphereTakesLargestAbsScale", Sphere(0.5f), At({3, 0, 0}, {1, 0, 0, 0}, {1, 3, -2}), {3, 0, 0},
                     {1, 0, 0}, 1.5f},
@@ -439,12 +440,21 @@ TEST_P(PhysicsRandomField, GridQueriesMatchBruteForce) {
   };
 
   check("initial");
-  ASSERT_EQ(Enters(*world), expectedEnters()) << "initial trigger pairs";
+  const Pairs before = expectedEnters();
+  ASSERT_EQ(Enters(*world), before) << "initial trigger pairs";
 
-  // Move most colliders (many across cells), toggle some, swap a few shapes.
+  // Move most colliders (many across cells), toggle some, swap a few shapes,
+  // and replace some with new ones, which reuse the freed slots.
+  std::vector<Ref> replacements;
   for (Ref& r : refs) {
     const float roll = unit(rng);
-    if (roll < 0.6f) {
+    if (roll > 0.9f) {
+      world->Remove(r.id);
+      Ref n{0, randomShape(), randomPose(), LayerBit(int(unit(rng) * 4)), unit(rng) < 0.2f};
+      n.id = world->Add(n.shape, n.pose, std::countr_zero(n.layerBit), n.trigger, nullptr);
+      replacements.push_back(n);
+      r.id = kNoCollider;
+    } else if (roll < 0.6f) {
       r.pose.position += glm::vec3((unit(rng) - 0.5f) * 10, 0, (unit(rng) - 0.5f) * 10);
       world->SetPose(r.id, r.pose);
     } else if (roll < 0.7f) {
@@ -458,21 +468,19 @@ TEST_P(PhysicsRandomField, GridQueriesMatchBruteForce) {
       world->SetShape(r.id, r.shape);
     }
   }
+  std::erase_if(refs, [](const Ref& r) { return r.id == kNoCollider; });
+  refs.insert(refs.end(), replacements.begin(), replacements.end());  // ids still ascend
   check("after moves");
-  // Entered pairs now are the current ones not present before; the fresh
-  // world below sees every current pair, which must be a superset.
+
+  // Entered: the pairs overlapping now that did not before.
   const Pairs now = expectedEnters();
-  const Pairs entered = Enters(*world);
-  for (const auto& p : entered) EXPECT_TRUE(std::binary_search(now.begin(), now.end(), p));
-  auto fresh = CreatePhysicsWorld(settings);
-  for (const Ref& r : refs) {
-    const ColliderId id = fresh->Add(r.shape, r.pose, std::countr_zero(r.layerBit), r.trigger, nullptr);
-    if (!r.enabled) fresh->SetEnabled(id, false);
-  }
-  EXPECT_EQ(Enters(*fresh), now) << "trigger pairs after moves";
+  Pairs entered;
+  std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(entered));
+  EXPECT_EQ(Enters(*world), entered) << "trigger pairs after moves";
+  EXPECT_THAT(Enters(*world), IsEmpty()) << "nothing moved since";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, PhysicsRandomField,
+INSTANTIATE_TEST_SUITE_P(PhysicsSeeds, PhysicsRandomField,
                          ::testing::Values(FieldCase{1, 40, 0.0f}, FieldCase{2, 40, 0.5f}, FieldCase{3, 12, 0.8f},
                                            FieldCase{4, 100, 0.3f}, FieldCase{5, 300, 0.5f},
                                            FieldCase{6, 1000, 0.2f}, FieldCase{7, 6, 1.0f}));
@@ -650,7 +658,7 @@ TEST_P(PhysicsCastAccuracy, RaysAndSweepsMatchExactGeometry) {
   EXPECT_GT(compared, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, PhysicsCastAccuracy, ::testing::Values(11u, 12u, 13u, 14u));
+INSTANTIATE_TEST_SUITE_P(PhysicsSeeds, PhysicsCastAccuracy, ::testing::Values(11u, 12u, 13u, 14u));
 
 // --- Sphere sweeps ------------------------------------------------------------
 

@@ -96,9 +96,13 @@ class HookRecorder : public Component {
 // Same hooks, with a first-frame order before and after the default 0.
 class EarlyRecorder final : public HookRecorder {
   RD_COMPONENT(EarlyRecorder)
+ public:
+  static void Describe(Fields<EarlyRecorder>& f) { f.Inherit<HookRecorder>(); }
 };
 class LateRecorder final : public HookRecorder {
   RD_COMPONENT(LateRecorder)
+ public:
+  static void Describe(Fields<LateRecorder>& f) { f.Inherit<HookRecorder>(); }
 };
 
 // Journal entries that end with `.hook`, in order.

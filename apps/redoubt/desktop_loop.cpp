@@ -1,0 +1,116 @@
+#include "apps/redoubt/desktop_loop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "platform/audio_sdl.h"
+#include "platform/desktop_window.h"
+#include "platform/gui_imgui.h"
+#include "platform/input.h"
+#include "platform/input_sdl.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/render_gl.h"
+
+namespace rd {
+namespace {
+
+double Seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Listeners point into backends the engine owns; they go before the engine.
+struct ListenerScope {
+  DesktopWindow& window;
+  ~ListenerScope() { window.RemoveAllListeners(); }
+};
+
+}  // namespace
+
+int RunWindowed(EngineOptions options, std::string scene, float timescale) {
+  return RunWindowed(std::move(options), std::move(scene), timescale, WindowedOptions{});
+}
+
+int RunWindowed(EngineOptions options, std::string scene, float timescale, const WindowedOptions& w) {
+  // ---- start-up ----
+  Log::Clear();
+  Log::MirrorToFile(Log::DefaultFile());
+  WindowSettings settings;
+  settings.width = w.width;
+  settings.height = w.height;
+  settings.vsync = w.vsync;
+  std::string error;
+  std::unique_ptr<DesktopWindow> window = DesktopWindow::Open(settings, &error);
+  if (!window) {
+    std::cerr << "redoubt: " << error << "\n";
+    return kWindowUnavailable;
+  }
+  if (!w.quiet) std::cerr << "redoubt: OpenGL " << window->glDescription() << "\n";
+
+  // The engine is declared after the window, so it and the GL objects of its
+  // backends go while the context still exists.
+  Engine engine(std::move(options));
+  auto renderer = std::make_unique<GlRenderer>(*window);
+  auto input = std::make_unique<SdlInput>(*window);
+  auto gui = std::make_unique<ImGuiGui>(*window, *renderer, *input);
+  GlRenderer* gl = renderer.get();
+  SdlInput* in = input.get();
+  ImGuiGui* ui = gui.get();
+  engine.SetRenderer(std::move(renderer));
+  engine.SetInput(std::move(input));
+  engine.SetGui(std::move(gui));
+  engine.SetAudio(CreateDesktopAudio());
+  engine.SetPreferences(CreateFilePreferences(DefaultPreferencesPath(), Log::Sink()));
+  window->AddListener([in](const SDL_Event& e) { in->HandleEvent(e); });
+  ListenerScope listeners{*window};
+
+  if (!engine.LoadSceneNow(scene, &error)) {
+    std::cerr << "redoubt: " << error << "\n";
+    return 1;
+  }
+  engine.SetTimeScale(timescale);
+
+  // ---- frames ----
+  double last = Seconds();
+  double lastEscape = -1e9;
+  for (long long frame = 1; w.frames <= 0 || frame <= w.frames; ++frame) {
+    window->PollEvents();
+    if (window->closeRequested() || engine.quitRequested()) break;
+
+    double now = Seconds();
+    const double wait = Time::kFrameSeconds - (now - last);
+    if (wait > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+      now = Seconds();
+    }
+    const double real = std::min(now - last, kMaxFrameSeconds);
+    last = now;
+
+    engine.RunFrame(real);
+    // The render pass drew the 3D scene; the GUI pass's draw data goes on top.
+    ui->Present();
+    if (!w.screenshot.empty() && frame == w.screenshotFrame) {
+      if (gl->SaveScreenshot(w.screenshot, &error)) {
+        if (!w.quiet) std::cerr << "redoubt: screenshot " << w.screenshot.string() << "\n";
+      } else {
+        std::cerr << "redoubt: " << error << "\n";
+      }
+    }
+    window->SwapBuffers();
+
+    if (engine.input().KeyDown(Key::Escape)) {
+      if (now - lastEscape <= kDoubleEscapeSeconds) break;
+      lastEscape = now;
+    }
+  }
+
+  // ---- shut-down ----
+  engine.preferences().Save();
+  return 0;
+}
+
+}  // namespace rd

@@ -1,0 +1,46 @@
+// The windowed runtime: opens the desktop window, puts the desktop backends
+// (GL renderer, SDL input, ImGui GUI, SDL_mixer audio, file preferences) into
+// an engine, loads the first scene and runs frames until the window closes,
+// the scene asks to quit, or Escape is pressed twice within
+// kDoubleEscapeSeconds. The runner decides whether to come here or run
+// headless; this file owns nothing once it returns.
+//
+// One loop turn: poll the window's events, wait out the rest of the 1/60 s
+// frame (a frame stands for 1/60 s, so a faster display must not speed the
+// game up), run the engine frame with the real seconds measured since the
+// previous one (a stall counts as at most kMaxFrameSeconds), draw the GUI over
+// the 3D frame the engine rendered, swap.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/engine.h"
+
+namespace rd {
+
+// Returned when no window could be opened, before anything ran: the caller
+// may fall back to headless.
+inline constexpr int kWindowUnavailable = 3;
+
+inline constexpr double kMaxFrameSeconds = 0.25;
+inline constexpr double kDoubleEscapeSeconds = 1.5;
+
+struct WindowedOptions {
+  int width = 1280;  // window size in points
+  int height = 720;
+  bool vsync = true;
+  long long frames = 0;  // stop after this many frames; 0 runs until closed
+  // A PNG of the frame numbered `screenshotFrame` (from 1), GUI included.
+  std::filesystem::path screenshot;
+  long long screenshotFrame = 120;
+  bool quiet = false;  // no start-up line on stderr
+};
+
+// 0 on a normal end, 1 when the scene cannot be loaded, kWindowUnavailable
+// when no window opens. `timescale` is the time scale the first scene starts
+// at; from there the game's own controls (pause, fast-forward) change it.
+int RunWindowed(EngineOptions options, std::string scene, float timescale);
+int RunWindowed(EngineOptions options, std::string scene, float timescale, const WindowedOptions& window);
+
+}  // namespace rd

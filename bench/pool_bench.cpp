@@ -1,0 +1,125 @@
+// The object pool's hot path: one Spawn + Unspawn pair of a pooled instance
+// while the pool has spares, as the spawn manager, towers and shots do many
+// times a second. Target: at most 150 ns per pair and no heap allocation.
+//
+// Allocations are counted by replacing the global operator new for this
+// program; only calls made inside the timed loop are counted. The counter
+// `allocs_per_pair` must read 0.
+//
+//   /work/build-*/bench/pool_bench
+//
+// Variants: `Bare` is a root object with only its pool tag; `Creep` is a
+// root with a body and an HP-bar child carrying mesh renderers and a probe
+// component with activate/deactivate hooks, the shape of a real creep
+// without its physics collider. Both run with 64 other objects hosting
+// sleeping routines, as in a level in play.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "level/object_pool_manager.h"
+#include "platform/component.h"
+#include "platform/engine.h"
+#include "platform/field.h"
+#include "platform/mesh_renderer.h"
+#include "platform/routine.h"
+
+namespace {
+
+// Process lifetime: counting is switched on only around the timed loop.
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (size == 0) size = 1;
+  if (void* p = std::malloc(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace rd {
+namespace {
+
+// Stands for the behaviours a creep carries: it reacts to being spawned and
+// returned.
+class BenchProbe final : public Component {
+  RD_COMPONENT(BenchProbe)
+ public:
+  int activations = 0;
+
+ protected:
+  void OnActivate() override { ++activations; }
+  void OnDeactivate() override { --activations; }
+};
+RD_REGISTER_COMPONENT(BenchProbe)
+
+void BuildCreep(Object& root, std::vector<std::unique_ptr<Object>>& parts) {
+  root.AddComponent<MeshRenderer>();
+  root.AddComponent<BenchProbe>();
+  for (const char* name : {"Body", "HPBar"}) {
+    parts.push_back(std::make_unique<Object>(name));
+    parts.back()->AddComponent<MeshRenderer>();
+    parts.back()->transform().SetParent(&root.transform(), false);
+  }
+}
+
+// Stands for the walking, scanning and reloading routines of a level in
+// play, so that deactivation looks its instance up among real routine hosts.
+Routine Sleeper() {
+  while (true) co_await WaitSeconds(1000);
+}
+
+void RunPairs(benchmark::State& state, bool creepShape) {
+  Engine engine(EngineOptions{});
+  for (int i = 0; i < 64; ++i) engine.StartRoutine(engine.CreateObject("Walker"), Sleeper(), "walk");
+  Object prefab(creepShape ? "Creep" : "Bare");
+  std::vector<std::unique_ptr<Object>> parts;
+  if (creepShape) BuildCreep(prefab, parts);
+  ObjectPoolManager::Init();
+  ObjectPoolManager::New(&prefab, 8);
+
+  const glm::vec3 pos(3, 0, 4);
+  const glm::quat rot = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
+  // Warm-up: every spare has been out once while a frame ran, so its
+  // first-frame hooks are behind it, as for any instance after its first
+  // spawn in play. (An instance's first activation queues its components for
+  // their first frame once; that is not part of the steady state.)
+  std::vector<Object*> out;
+  for (int i = 0; i < 8; ++i) out.push_back(ObjectPoolManager::Spawn(&prefab, pos, rot));
+  engine.RunFrame();
+  for (Object* o : out) ObjectPoolManager::Unspawn(o);
+
+  g_allocations = 0;
+  g_counting = true;
+  for (auto _ : state) {
+    Object* o = ObjectPoolManager::Spawn(&prefab, pos, rot);
+    benchmark::DoNotOptimize(o);
+    ObjectPoolManager::Unspawn(o);
+  }
+  g_counting = false;
+
+  state.counters["allocs_per_pair"] =
+      benchmark::Counter(static_cast<double>(g_allocations.load()) / static_cast<double>(state.iterations()));
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocations.load()));
+  ObjectPoolManager::ClearAll();
+}
+
+void BM_SpawnUnspawnPair_Bare(benchmark::State& state) { RunPairs(state, false); }
+void BM_SpawnUnspawnPair_Creep(benchmark::State& state) { RunPairs(state, true); }
+BENCHMARK(BM_SpawnUnspawnPair_Bare);
+BENCHMARK(BM_SpawnUnspawnPair_Creep);
+
+}  // namespace
+}  // namespace rd
+
+BENCHMARK_MAIN();
