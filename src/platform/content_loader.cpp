@@ -183,7 +183,7 @@ bool BuildEntry(Engine& engine, const Value& e, ObjectTree& tree, Object* parent
     } else if (key == "children") {
       if (!value.IsArray()) return ctx.Fail("an array of object entries");
       for (size_t i = 0; i < value.size(); ++i) {
-        ScopedPath cp(ctx, "[" + std::to_string(i) + "]");
+        ScopedPath cp(ctx, IndexPart(i));
         if (!BuildEntry(engine, value[i], tree, o, ctx, allowTemplate)) return false;
       }
     } else {

@@ -77,6 +77,14 @@ class ReadContext {
   std::string error_;
 };
 
+// "[3]": an array element's part of a path.
+inline std::string IndexPart(size_t i) {
+  std::string part(1, '[');
+  part += std::to_string(i);
+  part += ']';
+  return part;
+}
+
 class ScopedPath {
  public:
   ScopedPath(ReadContext& ctx, std::string_view part) : ctx_(ctx) { ctx_.Push(part); }
@@ -417,7 +425,7 @@ struct FieldTraits<std::vector<T>> {
     out.clear();
     out.resize(v.size());
     for (size_t i = 0; i < v.size(); ++i) {
-      ScopedPath p(ctx, "[" + std::to_string(i) + "]");
+      ScopedPath p(ctx, IndexPart(i));
       if (!FieldTraits<T>::Read(v[i], out[i], ctx)) return false;
     }
     return true;
@@ -440,7 +448,7 @@ struct FieldTraits<std::vector<bool>> : FieldTraitsBase<std::vector<bool>> {
     if (!v.IsArray()) return ctx.Fail("an array");
     out.assign(v.size(), false);
     for (size_t i = 0; i < v.size(); ++i) {
-      ScopedPath p(ctx, "[" + std::to_string(i) + "]");
+      ScopedPath p(ctx, IndexPart(i));
       if (!v[i].IsBool()) return ctx.Fail("true or false");
       out[i] = v[i].AsBool();
     }

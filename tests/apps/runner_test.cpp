@@ -127,6 +127,37 @@ TEST(Runner, BadCommandLinesAndScenesFailClearly) {
   }
 }
 
+TEST(Runner, ContentRootMovesEveryLookup) {
+  // A copy of the shipped content elsewhere, with the orb template renamed:
+  // if any lookup still went to the source tree the run would find it there.
+  auto root = TempFile("moved-content");
+  std::filesystem::remove_all(root);
+  std::filesystem::copy(REDOUBT_CONTENT_DIR, root, std::filesystem::copy_options::recursive);
+  std::filesystem::rename(root / "Demo", root / "Moved");
+  auto scene = root / "scenes" / "Demo.json";
+  std::ifstream in(scene);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  in.close();
+  std::string text = ss.str();
+  auto at = text.find("@Demo/Orb");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 9, "@Moved/Orb");
+  std::ofstream(scene) << text;
+
+  auto file = TempFile("moved.json");
+  ExecResult r = Exec("--headless --quiet --content " + root.string() + " --scene Demo --frames 60 --dump " +
+                      file.string());
+  ASSERT_EQ(r.code, 0) << r.output;
+  bool sawOrb = false;
+  rd::Value dump = ReadDump(file);
+  for (const rd::Value& o : dump.Find("objects")->items()) sawOrb |= o.Find("name")->AsString() == "Orb";
+  EXPECT_TRUE(sawOrb);
+
+  ExecResult stale = Exec("--headless --quiet --content " + root.string() + " --scene Missing --frames 1");
+  EXPECT_NE(stale.output.find(root.string()), std::string::npos) << stale.output;
+}
+
 TEST(Runner, HelpDocumentsEveryOption) {
   ExecResult r = Exec("--help");
   ASSERT_EQ(r.code, 0);
