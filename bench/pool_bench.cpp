@@ -6,7 +6,7 @@
 // program; only calls made inside the timed loop are counted. The counter
 // `allocs_per_pair` must read 0.
 //
-//   /work/build-*/bench/pool_bench
+//   cmake --build BUILD --target pool_bench && BUILD/bench/pool_bench
 //
 // Variants: `Bare` is a root object with only its pool tag; `Creep` is a
 // root with a body and an HP-bar child carrying mesh renderers and a probe
@@ -15,6 +15,7 @@
 // sleeping routines, as in a level in play.
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 

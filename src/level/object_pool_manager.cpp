@@ -79,11 +79,12 @@ void ObjectPoolManager::Pool::MatchPopulation(int num) {
 }
 
 Object* ObjectPoolManager::Pool::Spawn(glm::vec3 pos, glm::quat rot) {
-  // Spares destroyed behind the pool's back (by another system) are dropped
-  // on the way; they still count in totalObjCount, which counts creations.
+  // Spares destroyed behind the pool's back (by another system; freed, or
+  // still being destroyed this step) are dropped on the way; they still
+  // count in totalObjCount, which counts creations.
   while (availableCount_ > 0) {
     Object* o = PopAvailable();
-    if (!o) continue;
+    if (!o || o->IsPendingDestroy()) continue;
     o->SetActive(true);
     o->transform().SetPositionAndRotation(pos, rot);
     return o;

@@ -6,7 +6,9 @@
 // line casts, sphere overlaps, sphere sweeps, and the trigger pairs that began
 // to overlap since the last poll. It knows nothing of scene objects: whoever owns
 // a collider pushes its pose in with SetPose, and interprets the user pointer.
-// It runs no dynamics (no bodies, no gravity, no contact response).
+// It runs no dynamics (no bodies, no gravity, no contact response). The one
+// implementation, physics_world.cpp, puts Bullet's collision module behind a
+// uniform grid; neither shows through this header.
 //
 // Contracts shared by every call:
 // - Distances are world units; a direction need not be normalised.
@@ -97,9 +99,9 @@ class PhysicsWorld {
 
   // Nearest hit along origin + t * normalize(dir), 0 <= t <= maxDistance (which
   // may be +infinity). Colliders that contain the origin are skipped, so a ray
-  // cast from inside its owner's collider sees past it. Equal distances go to
-  // the lower id. Returns false, leaving `hit` untouched, when nothing is hit or
-  // dir is zero.
+  // cast from inside its owner's collider sees past it. Equal distances (within
+  // 0.1 mm) go to the lower id. Hits are exact to float rounding. Returns false,
+  // leaving `hit` untouched, when nothing is hit or dir is zero.
   virtual bool Raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
                        TriggerQuery triggers = TriggerQuery::Include) = 0;
   // Raycast from `from` towards `to`, limited to the segment between them.
@@ -126,13 +128,15 @@ class PhysicsWorld {
   virtual void CollectTriggerEnters(std::vector<std::pair<ColliderId, ColliderId>>& out) = 0;
 };
 
-// Tuning for the uniform grid behind overlap queries and trigger pairs. The
-// default suits colliders of up to a few units on a field of a few hundred.
+// Tuning for the uniform grid behind overlap queries and trigger pairs.
 struct PhysicsWorldSettings {
-  // Edge of a grid cell in world units, on the ground plane (x, z). Colliders
-  // whose bounding sphere is wider than one cell live on a short list that every
-  // query scans instead, so terrain-sized boxes cost a few checks, not many cells.
-  float cellSize = 4.0f;
+  // Edge of a grid cell on the ground plane (x, z), in world units; anything
+  // not positive and finite means the default. Colliders whose bounding
+  // radius exceeds one cell live on a short list that every query scans
+  // instead, so terrain-sized boxes cost a few checks, not many cells. 5 was
+  // the fastest for creeps of radius 0.3 to 0.7 and 8-unit tower ranges
+  // (bench/physics_bench.cpp); 3 to 6 are within a tenth of it.
+  float cellSize = 5.0f;
 };
 
 std::unique_ptr<PhysicsWorld> CreatePhysicsWorld(const PhysicsWorldSettings& settings = {});

@@ -22,27 +22,32 @@
 // - A bucket is one cache line holding up to 14 slot numbers, with a linked
 //   list through per-slot links for any beyond that. Moving a slot to another
 //   cell is O(1) and never allocates, and a query reads a bucket's slots at
-//   once, so the loads of their records overlap. A linked list alone was
-//   tried first: every record load then waits for the previous one, and
-//   queries ran much slower. Growable per-cell arrays would allocate whenever
-//   a cell outgrows its capacity; sorted arrays rebuilt before a query would
-//   be ruinous when the game interleaves moves and queries within a tick.
+//   once, so the loads of their records overlap. Tried and dropped: a
+//   linked list alone (every record load waits for the previous one; queries
+//   took 70% longer) and copies of the records inside the buckets (queries
+//   no faster, and every SetPose paid a store into a random bucket, 60%
+//   dearer). Growable per-cell arrays would allocate whenever a cell
+//   outgrows its capacity; sorted arrays rebuilt before a query would be
+//   ruinous when the game interleaves moves and queries within a tick.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace rd::physics_detail {
 
+// Item: the caller's per-slot record; queries hand out records alone.
 template <class Item>
 class SpatialGrid {
  public:
   static constexpr int kSideBits = 7;
   static constexpr int kSide = 1 << kSideBits;  // buckets per axis; a query wider than this is refused
 
+  // cellSize: positive and finite, in world units.
   explicit SpatialGrid(float cellSize)
-      : cellSize_(cellSize > 0.0f && std::isfinite(cellSize) ? cellSize : 4.0f),
+      : cellSize_(cellSize),
         invCellSize_(1.0f / cellSize_),
         buckets_(size_t{kSide} * kSide) {}
 
@@ -76,30 +81,36 @@ class SpatialGrid {
     if (links_[slot].pos != kUnlinked) Detach(slot);
   }
 
-  // Calls fn(slot, item) once for every linked slot in a bucket of a cell that
-  // meets the rectangle [minX, maxX] x [minZ, maxZ]. Returns false without
-  // calling fn when the rectangle spans more than `maxCells` cells or more
-  // than kSide cells on an axis (a bucket would come up twice), or is not
-  // finite: scanning everything is then the cheaper (or only correct) answer,
-  // and the caller does that instead.
+  // Calls fn(item) once for every linked slot in a bucket of a cell that
+  // meets the disk of radius r around (x, z): row by row, only the cells the
+  // disk reaches, which skips a fifth of the square's cells at query sizes.
+  // Returns false without calling fn when the disk's square spans more than
+  // `maxCells` cells or more than kSide cells on an axis (a bucket would come
+  // up twice), or is not finite: scanning everything is then the cheaper (or
+  // only correct) answer, and the caller does that instead.
   template <class Fn>
-  bool ForEachInRect(float minX, float minZ, float maxX, float maxZ, int64_t maxCells, Fn&& fn) const {
-    if (!(std::isfinite(minX) && std::isfinite(minZ) && std::isfinite(maxX) && std::isfinite(maxZ))) return false;
-    const int32_t x0 = CellOf(minX);
-    const int32_t x1 = CellOf(maxX);
-    const int32_t z0 = CellOf(minZ);
-    const int32_t z1 = CellOf(maxZ);
-    const int64_t w = int64_t{x1} - x0 + 1;
+  bool ForEachInDisk(float x, float z, float r, int64_t maxCells, Fn&& fn) const {
+    if (!(std::isfinite(x) && std::isfinite(z) && std::isfinite(r))) return false;
+    const int32_t z0 = CellOf(z - r);
+    const int32_t z1 = CellOf(z + r);
+    const int64_t w = int64_t{CellOf(x + r)} - CellOf(x - r) + 1;
     const int64_t h = int64_t{z1} - z0 + 1;
     if (w > kSide || h > kSide || w * h > maxCells) return false;
     for (int32_t cz = z0; cz <= z1; ++cz) {
-      for (int32_t cx = x0; cx <= x1; ++cx) {
+      // Nearest z of this row of cells to the centre, and the disk's half
+      // width there.
+      const float lo = cz * cellSize_;
+      const float dz = z < lo ? lo - z : std::max(0.0f, z - (lo + cellSize_));
+      const float half = std::sqrt(std::max(0.0f, r * r - dz * dz));
+      const int32_t x1 = CellOf(x + half);
+      for (int32_t cx = CellOf(x - half); cx <= x1; ++cx) {
         const Bucket& bucket = buckets_[BucketOf(cx, cz)];
-        for (uint32_t i = 0; i < bucket.count; ++i) {
-          const uint32_t s = bucket.slots[i];
-          fn(s, items_[s]);
-        }
-        for (uint32_t s = bucket.overflow; s != kEnd; s = links_[s].next) fn(s, items_[s]);
+        // Locals, because fn's stores could alias the bucket as far as the
+        // compiler knows, which would reload both on every candidate.
+        const uint32_t count = bucket.count;
+        const Item* items = items_.data();
+        for (uint32_t i = 0; i < count; ++i) fn(items[bucket.slots[i]]);
+        for (uint32_t s = bucket.overflow; s != kEnd; s = links_[s].next) fn(items[s]);
       }
     }
     return true;
@@ -130,11 +141,13 @@ class SpatialGrid {
 
   // Cell coordinates are clamped to 16 bits (+-32767 cells, over 100,000
   // units at the default size) to keep links small. Anything beyond shares
-  // the edge cells with its neighbours out there; the exact test sorts them out.
+  // the edge cells with its neighbours out there; the exact test sorts them
+  // out. The clamp also keeps the truncating cast defined; v must not be NaN.
   int16_t CellOf(float v) const {
-    const float c = std::floor(v * invCellSize_);
     constexpr float kLimit = 32767.0f;
-    return static_cast<int16_t>(c < -kLimit ? -kLimit : (c > kLimit ? kLimit : c));
+    const float c = std::clamp(v * invCellSize_, -kLimit, kLimit);
+    const auto i = static_cast<int32_t>(c);
+    return static_cast<int16_t>(i - (c < static_cast<float>(i)));
   }
   static uint32_t BucketOf(int32_t cx, int32_t cz) {
     return (static_cast<uint32_t>(cx) & (kSide - 1)) | ((static_cast<uint32_t>(cz) & (kSide - 1)) << kSideBits);

@@ -3,8 +3,8 @@
 // Two indexes hold the same colliders, and both hand their candidates to the
 // same exact tests (physics_shapes.h), so overlaps and casts always agree:
 // - The grid (physics_grid.h) serves OverlapSphere and trigger pairs. It is
-//   updated eagerly by every SetPose, which costs a shape rebuild and, rarely,
-//   a bucket relink.
+//   updated eagerly by every SetPose, which for a sphere is a few float
+//   operations and, now and then, a move to another bucket.
 // - A btCollisionWorld (btDbvtBroadphase, no pair cache, no dynamics) serves
 //   rays, line casts and sphere sweeps: its tree yields the colliders whose
 //   boxes the cast crosses. Bullet's tree update per move is far dearer than a
@@ -18,9 +18,9 @@
 // precision and match the overlap tests to the last bit of geometry.
 //
 // Storage is by slot (dense, reused after Remove); ids map to slots through a
-// table indexed by id, 4 bytes for every id ever handed out in this world. For a
-// level's life that is far cheaper, and faster on the per-tick SetPose path,
-// than a hash map.
+// table indexed by id, 4 bytes (and the ordering bitmap's bit) for every id
+// ever handed out in this world. For a level's life that is far cheaper, and
+// faster on the per-tick SetPose path, than a hash map.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -30,7 +30,9 @@
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <glm/vector_relational.hpp>
 
 #include "platform/physics.h"
 #include "platform/physics_grid.h"
@@ -58,10 +60,13 @@ constexpr float kMaxBulletExtent = 1e7f;
 
 // The box a collider is registered with in Bullet's tree is its tight box
 // grown by this much, and is only re-registered once the collider leaves it.
-// A creep at 9 units/s then costs a tree update every few ticks instead of
-// every tick; the price is a few more candidates per ray, each an analytic
-// test. (Bullet's own fattening, 5 cm, is sized for rigid bodies at rest.)
-constexpr float kBulletSlack = 0.5f;
+// A creep at 9 units/s then costs a tree update every several ticks instead of
+// every tick. The price is more candidates per cast, each an analytic test:
+// against 10,000 moving creeps, going from 0.5 to 1 made a ray 0.8 us dearer
+// and the sync after a tick of moves 0.5 ms cheaper, which pays off below
+// several hundred casts per tick. (Bullet's own fattening, 5 cm, is sized for
+// rigid bodies at rest.)
+constexpr float kBulletSlack = 1.0f;
 
 enum HotFlag : uint8_t {
   kLive = 1u << 0,
@@ -75,20 +80,20 @@ enum HotFlag : uint8_t {
 constexpr uint8_t kActive = kLive | kEnabled;
 
 // Everything the per-tick paths read (SetPose of a plain sphere, the overlap
-// loop for a sphere candidate): 26 bytes, aligned to 32 so that no record
+// loop for a sphere candidate): 29 bytes, aligned to 32 so that no record
 // straddles two cache lines. For spheres this is the world shape too: their
 // WorldShape entries are not kept up to date.
 struct alignas(32) Hot {
   glm::vec3 center{0.0f};
   float bound = 0.0f;
   ColliderId id = kNoCollider;
+  uint32_t layerBit = 0;     // LayerBit(layer): a mask test without a shift
   float localRadius = 0.0f;  // plain spheres: unscaled radius
-  uint8_t layer = 0;
   uint8_t flags = 0;
 };
 static_assert(sizeof(Hot) == 32);
 
-bool OnMask(const Hot& h, uint32_t mask) { return (mask >> h.layer) & 1u; }
+bool OnMask(const Hot& h, uint32_t mask) { return (h.layerBit & mask) != 0; }
 
 using Grid = physics_detail::SpatialGrid<Hot>;
 
@@ -144,7 +149,9 @@ std::unique_ptr<btCollisionShape> BuildShape(const BulletShapeKey& key) {
 
 class BulletPhysicsWorld final : public PhysicsWorld {
  public:
-  explicit BulletPhysicsWorld(const PhysicsWorldSettings& settings) : grid_(settings.cellSize) {
+  explicit BulletPhysicsWorld(const PhysicsWorldSettings& settings)
+      : grid_(settings.cellSize > 0.0f && std::isfinite(settings.cellSize) ? settings.cellSize
+                                                                            : PhysicsWorldSettings{}.cellSize) {
     // Only queries run here, never the narrow-phase pipeline, so the
     // manifold and algorithm pools stay tiny.
     btDefaultCollisionConstructionInfo info;
@@ -158,7 +165,6 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
     broadphase_->m_deferedcollide = true;
     world_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get());
-    world_->setForceUpdateAllAabbs(false);
     slotOfId_.push_back(kNoSlot);  // id 0 is never valid
     idBits_.push_back(0);
     idSummary_.push_back(0);
@@ -187,13 +193,14 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     slotOfId_.push_back(slot);
     if (idBits_.size() <= (id >> 6)) idBits_.push_back(0);
     if (idSummary_.size() <= (id >> 12)) idSummary_.push_back(0);
+    if (hitScratch_.size() < live_ + 1) hitScratch_.resize(live_ + 1);
     ++live_;
 
     poses_[slot] = pose;
     cold_[slot].user = user;
     Hot& h = grid_[slot];
     h.id = id;
-    h.layer = static_cast<uint8_t>((layer >= 0 && layer < 32) ? layer : 0);
+    h.layerBit = LayerBit((layer >= 0 && layer < 32) ? layer : 0);
     h.flags = (h.flags & kDirty) | kActive | (isTrigger ? uint8_t{kTriggerFlag} : uint8_t{0});
     StoreShape(slot, shape);
     Refresh(slot);
@@ -228,7 +235,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void SetLayer(ColliderId id, int layer) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot || layer < 0 || layer >= 32) return;
-    grid_[slot].layer = static_cast<uint8_t>(layer);
+    grid_[slot].layerBit = LayerBit(layer);
   }
 
   void SetTrigger(ColliderId id, bool isTrigger) override {
@@ -272,7 +279,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   }
   int Layer(ColliderId id) const override {
     const uint32_t slot = SlotOf(id);
-    return slot == kNoSlot ? -1 : grid_[slot].layer;
+    return slot == kNoSlot ? -1 : std::countr_zero(grid_[slot].layerBit);
   }
   bool IsTrigger(ColliderId id) const override { return HasFlag(id, kTriggerFlag); }
   bool IsEnabled(ColliderId id) const override { return HasFlag(id, kEnabled); }
@@ -302,15 +309,21 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     out.clear();
     if (!(radius >= 0.0f) || mask == 0) return;
     const uint8_t reject = triggers == TriggerQuery::Ignore ? uint8_t{kTriggerFlag} : uint8_t{0};
-    IdMarks marks;
-    ForEachNear(center, radius, [&](uint32_t slot, const Hot& h) {
+    // Candidates go into hitScratch_ unconditionally and the write position
+    // only advances on a hit: about half of a query's candidates are hits,
+    // so a branch on the distance test would mispredict on every other one.
+    ColliderId* hits = hitScratch_.data();
+    uint32_t count = 0;
+    ForEachNear(center, radius, [&](const Hot& h) {
       const glm::vec3 d = h.center - center;
       const float reach = radius + h.bound;
-      if (!OnMask(h, mask) || (h.flags & reject)) return;
-      if (!(glm::dot(d, d) <= reach * reach)) return;
-      if (!(h.flags & kSphereFlag) && !SphereTouches(shapes_[slot], center, radius)) return;
-      Mark(marks, h.id);
+      bool hit = OnMask(h, mask) & !(h.flags & reject) & (glm::dot(d, d) <= reach * reach);
+      if (!(h.flags & kSphereFlag) && hit) hit = SphereTouches(shapes_[slotOfId_[h.id]], center, radius);
+      hits[count] = h.id;
+      count += hit;
     });
+    IdMarks marks;
+    for (uint32_t i = 0; i < count; ++i) Mark(marks, hits[i]);
     EmitMarked(marks, out);
   }
 
@@ -335,14 +348,14 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       const Hot& t = grid_[slot];
       if ((t.flags & kActiveTrigger) != kActiveTrigger) continue;
       const WorldShape& ts = ShapeAt(slot, triggerScratch);
-      ForEachNear(ts.center, ts.bound, [&](uint32_t other, const Hot& o) {
-        if (other == slot) return;
+      ForEachNear(ts.center, ts.bound, [&](const Hot& o) {
+        if (o.id == t.id) return;
         // A trigger pair is found from both sides; keep it from the lower id.
         if ((o.flags & kTriggerFlag) && o.id < t.id) return;
         const glm::vec3 d = o.center - ts.center;
         const float reach = ts.bound + o.bound;
         if (!(glm::dot(d, d) <= reach * reach)) return;
-        if (!ShapesTouch(ts, ShapeAt(other, otherScratch))) return;
+        if (!ShapesTouch(ts, ShapeAt(slotOfId_[o.id], otherScratch))) return;
         const ColliderId a = std::min(t.id, o.id);
         const ColliderId b = std::max(t.id, o.id);
         currentPairs_.push_back((uint64_t{a} << 32) | b);
@@ -398,18 +411,28 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   }
   void EmitMarked(const IdMarks& marks, std::vector<ColliderId>& out) {
     if (marks.count == 0) return;
-    out.resize(marks.count);
+    // One spare entry: the unrolled steps below may write one id past the
+    // last before noticing the word is spent.
+    out.resize(marks.count + 1);
     ColliderId* p = out.data();
     for (size_t sw = marks.lo >> 12; sw <= (marks.hi >> 12); ++sw) {
       for (uint64_t summary = std::exchange(idSummary_[sw], 0); summary; summary &= summary - 1) {
         const size_t w = (sw << 6) | static_cast<size_t>(std::countr_zero(summary));
+        const auto base = static_cast<ColliderId>(w << 6);
         uint64_t word = std::exchange(idBits_[w], 0);
-        do {
-          *p++ = static_cast<ColliderId>((w << 6) | static_cast<size_t>(std::countr_zero(word)));
-          word &= word - 1;
-        } while (word);
+        // A word rarely holds more than two hits; taking two without a
+        // branch saves a misprediction per word, as the loop's exit would
+        // otherwise be a coin toss.
+        *p = base + static_cast<ColliderId>(std::countr_zero(word));
+        ++p;
+        word &= word - 1;
+        *p = base + static_cast<ColliderId>(std::countr_zero(word) & 63);
+        p += word != 0;
+        word &= word - 1;
+        for (; word; word &= word - 1) *p++ = base + static_cast<ColliderId>(std::countr_zero(word));
       }
     }
+    out.resize(static_cast<size_t>(p - out.data()));
   }
 
   void StoreShape(uint32_t slot, const ColliderShape& shape) {
@@ -479,20 +502,20 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     dirty_.push_back(slot);
   }
 
-  // Calls fn(slot, hot) for every active slot that may touch the sphere; the
+  // Calls fn(hot) for every active slot that may touch the sphere; the
   // caller runs the exact test. Falls back to a full scan for unbounded or
   // huge spheres, where visiting cells would cost more than visiting slots.
   template <class Fn>
   void ForEachNear(glm::vec3 center, float radius, Fn&& fn) const {
     const float e = radius + maxGridBound_;
     const int64_t maxCells = 4 * static_cast<int64_t>(live_) + 64;
-    if (grid_.ForEachInRect(center.x - e, center.z - e, center.x + e, center.z + e, maxCells, fn)) {
-      for (uint32_t slot : oversize_) fn(slot, grid_[slot]);
+    if (grid_.ForEachInDisk(center.x, center.z, e, maxCells, fn)) {
+      for (uint32_t slot : oversize_) fn(grid_[slot]);
       return;
     }
     for (uint32_t slot = 0; slot < grid_.SlotCount(); ++slot) {
       const Hot& h = grid_[slot];
-      if ((h.flags & kActive) == kActive) fn(slot, h);
+      if ((h.flags & kActive) == kActive) fn(h);
     }
   }
 
@@ -600,6 +623,17 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       const auto slot = static_cast<uint32_t>(object->getUserIndex());
       if (!world->Accepts(slot, mask, triggers)) return true;
+      // The tree's boxes are loose (see kBulletSlack), so most candidates
+      // miss even the bounding sphere; that test is a fraction of the exact
+      // one. Its margin covers float rounding in the perpendicular offset.
+      const Hot& h = world->grid_[slot];
+      const glm::vec3 m = h.center - origin;
+      const float along = glm::dot(m, dir);
+      const float reach = h.bound + radius;
+      if (along < -reach || along - reach > length) return true;
+      const glm::vec3 perp = m - dir * along;
+      const float slack = reach * 1.001f + 1e-4f + 1e-6f * std::abs(along);
+      if (glm::dot(perp, perp) > slack * slack) return true;
       const WorldShape& shape = world->ShapeAt(slot, scratch);
       if (SphereTouches(shape, origin, radius)) return true;
       const float t = physics_detail::CastAgainst(shape, origin, dir, radius, length);
@@ -643,6 +677,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   std::vector<uint32_t> freeSlots_;
   std::vector<uint64_t> idBits_;        // a bit per id; all zero outside OverlapSphere
   std::vector<uint64_t> idSummary_;     // a bit per word of idBits_; likewise
+  std::vector<ColliderId> hitScratch_;  // OverlapSphere's hits before ordering; one per live collider
   std::vector<uint32_t> oversize_;      // active slots too wide (or too far out) for the grid
   std::vector<uint32_t> dirty_;         // slots Bullet has not seen since their last change
   std::vector<uint64_t> previousPairs_;  // (lower id << 32 | higher id), sorted

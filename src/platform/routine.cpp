@@ -16,6 +16,14 @@ RoutineScheduler* g_current = nullptr;
 // six steps of 1/60 s complete a 0.1 s wait despite rounding.
 constexpr double kTimeEpsilon = 1e-9;
 
+// Spare timer lists kept for reuse; past this many, drained lists are freed.
+constexpr size_t kMaxSpareLists = 64;
+
+// How far ahead Tick prefetches: records first, frames (whose address is in
+// the record) once the record has had time to arrive.
+constexpr size_t kPrefetchRecords = 16;
+constexpr size_t kPrefetchFrames = 8;
+
 bool Later(const auto& a, const auto& b) {
   if (a.wake != b.wake) return a.wake > b.wake;
   return a.order > b.order;
@@ -224,8 +232,92 @@ void RoutineScheduler::WaitFor(uint32_t record, double seconds) {
   r.wait = Wait::Timer;
   r.wake = now_ + seconds;
   r.waitOrder = nextOrder_++;
-  timers_.push_back({r.wake, r.waitOrder, record, r.generation});
-  std::push_heap(timers_.begin(), timers_.end(), [](const TimerEntry& a, const TimerEntry& b) { return Later(a, b); });
+  AddTimer({r.wake, r.waitOrder, record, r.generation});
+}
+
+void RoutineScheduler::AddTimer(const TimerEntry& e) {
+  // Slot numbers compare as doubles first: a wake of 1e300 or infinity has
+  // no int64 slot, and belongs to the far heap anyway.
+  const double slot = std::floor(e.wake / kSlotSeconds);
+  if (!(slot < static_cast<double>(wheelStart_ + kWheelSlots))) {
+    farTimers_.push_back(e);
+    std::push_heap(farTimers_.begin(), farTimers_.end(), [](const auto& a, const auto& b) { return Later(a, b); });
+    return;
+  }
+  if (wheel_.empty()) wheel_.assign(kWheelSlots, WheelSlot{{}, INFINITY});
+  // A wake inside the slot a tick left partly drained goes to that slot.
+  const int64_t s = std::max(static_cast<int64_t>(slot), wheelStart_);
+  WheelSlot& w = wheel_[static_cast<size_t>(s & (kWheelSlots - 1))];
+  if (w.entries.capacity() == 0 && !spareLists_.empty()) {
+    w.entries = std::move(spareLists_.back());
+    spareLists_.pop_back();
+  }
+  w.entries.push_back(e);
+  w.earliest = std::min(w.earliest, e.wake);
+}
+
+void RoutineScheduler::CollectDueTimers(double limit) {
+  auto later = [](const TimerEntry& a, const TimerEntry& b) { return Later(a, b); };
+  std::vector<TimerEntry>& due = dueTimers_;
+  due.clear();
+  const double last = std::floor(limit / kSlotSeconds);
+  if (!wheel_.empty() && last >= static_cast<double>(wheelStart_)) {
+    // Within the span every physical slot holds one logical slot, so the
+    // slots before `last` are due whole; past the span (a jump in time) all
+    // of the wheel is.
+    const bool beyond = !(last < static_cast<double>(wheelStart_ + kWheelSlots));
+    const int64_t end = beyond ? wheelStart_ + kWheelSlots - 1 : static_cast<int64_t>(last);
+    for (int64_t s = wheelStart_; s <= end; ++s) {
+      WheelSlot& w = wheel_[static_cast<size_t>(s & (kWheelSlots - 1))];
+      if (w.earliest > limit) continue;
+      if (beyond || s < end) {
+        due.insert(due.end(), w.entries.begin(), w.entries.end());
+        w.entries.clear();
+        w.earliest = INFINITY;
+        if (spareLists_.size() < kMaxSpareLists) spareLists_.push_back(std::move(w.entries));
+        w.entries = {};
+        continue;
+      }
+      // The slot `limit` falls in: take the due entries, keep the rest in order.
+      size_t keep = 0;
+      double earliest = INFINITY;
+      for (const TimerEntry& e : w.entries) {
+        if (e.wake <= limit) {
+          due.push_back(e);
+        } else {
+          earliest = std::min(earliest, e.wake);
+          w.entries[keep++] = e;
+        }
+      }
+      w.entries.resize(keep);
+      w.earliest = earliest;
+      if (keep == 0 && spareLists_.size() < kMaxSpareLists) {
+        spareLists_.push_back(std::move(w.entries));
+        w.entries = {};
+      }
+    }
+    // Past the span, no int64 slot may exist for `last`; the wheel is empty,
+    // so any start at or before the due time will do.
+    wheelStart_ = beyond ? (last < 4e18 ? static_cast<int64_t>(last) : wheelStart_ + kWheelSlots) : end;
+  } else if (wheel_.empty() && last >= static_cast<double>(wheelStart_)) {
+    wheelStart_ = last < 4e18 ? static_cast<int64_t>(last) : wheelStart_;
+  }
+  // Far timers: due ones join this tick, those the wheel now spans move on.
+  while (!farTimers_.empty()) {
+    const TimerEntry& top = farTimers_.front();
+    const bool isDue = top.wake <= limit;
+    if (!isDue && !(std::floor(top.wake / kSlotSeconds) < static_cast<double>(wheelStart_ + kWheelSlots))) break;
+    std::pop_heap(farTimers_.begin(), farTimers_.end(), later);
+    TimerEntry e = farTimers_.back();
+    farTimers_.pop_back();
+    if (isDue) due.push_back(e);
+    else AddTimer(e);
+  }
+  // Slots come out in time order and each in insertion order, which is
+  // (wake, order) whenever a slot's waits were begun in wake order, the
+  // common case; otherwise sort.
+  auto earlier = [](const TimerEntry& a, const TimerEntry& b) { return Later(b, a); };
+  if (!std::is_sorted(due.begin(), due.end(), earlier)) std::sort(due.begin(), due.end(), earlier);
 }
 
 void RoutineScheduler::WaitNextStep(uint32_t record) {
@@ -267,21 +359,19 @@ void RoutineScheduler::Tick(double now) {
     return r.live && r.generation == e.generation && r.waitOrder == e.order && !r.running;
   };
 
-  // Timers first, in (wake, order): popping the heap yields that order. A
-  // timer begun this step cannot be due (its wake is past `now`).
-  std::vector<StepEntry>& due = resumeList_;
-  due.clear();
-  auto later = [](const TimerEntry& a, const TimerEntry& b) { return Later(a, b); };
-  while (!timers_.empty() && timers_.front().wake <= now + kTimeEpsilon) {
-    std::pop_heap(timers_.begin(), timers_.end(), later);
-    TimerEntry e = timers_.back();
-    timers_.pop_back();
-    if (current(e) && records_[e.record].wait == Wait::Timer) due.push_back({e.order, e.record, e.generation});
+  // Timers first, in (wake, order). A timer begun this step cannot be due
+  // (its wake is past `now`).
+  CollectDueTimers(now + kTimeEpsilon);
+  // Resuming may start routines and begin waits; neither touches dueTimers_.
+  // With many routines their records and frames are cache misses, so the
+  // loop asks for those of a few routines ahead while it resumes this one.
+  const std::vector<TimerEntry>& due = dueTimers_;
+  for (size_t i = 0, n = due.size(); i < n; ++i) {
+    if (i + kPrefetchRecords < n) __builtin_prefetch(&records_[due[i + kPrefetchRecords].record]);
+    if (i + kPrefetchFrames < n) __builtin_prefetch(records_[due[i + kPrefetchFrames].record].leaf.address());
+    const TimerEntry& e = due[i];
+    if (current(e) && records_[e.record].wait == Wait::Timer) Resume(e.record);
   }
-  // Resuming can start routines, which may run Tick-free code that waits
-  // again; `due` is only read here, never appended to, during the loop.
-  for (size_t i = 0; i < due.size(); ++i)
-    if (current(due[i])) Resume(due[i].record);
 
   // Next-step waiters and polls begun before the step opened, merged by wait
   // order; later ones (including those the timers above just began) carry

@@ -7,13 +7,15 @@
 //
 // Routines are started on a host object (Component::StartRoutine or
 // Engine::StartRoutine), run synchronously up to their first wait, and stop
-// when stopped by handle or by name, when they return, or when the host
-// becomes inactive or is destroyed. A wait of 0 s or less still yields one
-// step. Routines never read the wall clock: wake times are game time, so a
+// when stopped by handle or by name, when they return, when the host
+// becomes inactive or is destroyed, or when the component that started them
+// is destroyed. A wait of 0 s or less still yields one step, counted from the
+// step the wait began in. Routines never read the wall clock: wake times are game time, so a
 // saved schedule can be rebuilt.
 //
-// The scheduler keeps sleeping routines in a timer heap keyed on (wake time,
-// wait order), so a routine that is not due costs nothing per step.
+// The scheduler keeps sleeping routines on a timer wheel (a heap for waits
+// beyond its span), resuming due ones by (wake time, wait order), so a
+// routine that is not due costs nothing per step.
 #pragma once
 
 #include <coroutine>

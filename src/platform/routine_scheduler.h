@@ -1,5 +1,5 @@
 // The scheduler behind routines: one record per started top-level routine,
-// a timer heap for timed waits, a list for next-step waits and a list of
+// a timer wheel for timed waits, a list for next-step waits and a list of
 // polled conditions. Owned by the Engine; game code uses the Component and
 // Engine start/stop calls instead.
 //
@@ -62,21 +62,24 @@ class RoutineScheduler {
 
  private:
   enum class Wait : uint8_t { None, Timer, Step, Poll };
-  struct Record {
-    Routine::Handle root;
+  // What a resume touches comes first and fits one cache line (records are
+  // line-aligned): with 100,000 routines the records outgrow the caches, and
+  // a due routine then costs one miss here rather than two.
+  struct alignas(64) Record {
     Routine::Handle leaf;
-    const Object* host = nullptr;
-    const void* owner = nullptr;
-    std::string name;
+    Routine::Handle root;
+    uint64_t waitOrder = 0;
+    double wake = 0;
     uint32_t generation = 1;
     Wait wait = Wait::None;
-    double wake = 0;
-    uint64_t waitOrder = 0;
-    std::function<bool()> poll;
     bool live = false;
     bool running = false;
     bool stopRequested = false;
     bool finished = false;
+    const Object* host = nullptr;
+    const void* owner = nullptr;
+    std::string name;
+    std::function<bool()> poll;
   };
   struct TimerEntry {
     double wake;
@@ -93,14 +96,37 @@ class RoutineScheduler {
   void Resume(uint32_t index);
   void Destroy(uint32_t index);
   void Untrack(uint32_t index);
+  void AddTimer(const TimerEntry& e);
+  // Fills dueTimers_ with the timers due by `limit`, in (wake, order).
+  void CollectDueTimers(double limit);
+
+  // Timed waits. The wheel holds those that wake within kWheelSlots slots of
+  // kSlotSeconds from slot wheelStart_ on; later ones wait in farTimers_ (a
+  // min-heap on wake, order) until the wheel reaches them. A tick looks only
+  // at the slots its time has passed, so a sleeping routine costs nothing per
+  // tick, and a due one costs O(1) rather than the log(n) sift of the single
+  // heap this replaced (2 ms per tick for 10,000 due among 100,000; see
+  // bench/routine_bench.cpp).
+  static constexpr int64_t kWheelSlots = 4096;     // a power of two
+  static constexpr double kSlotSeconds = 1.0 / 256.0;  // 16 s span; ~4 slots per 1/60 s
+  struct WheelSlot {
+    std::vector<TimerEntry> entries;  // in insertion order
+    double earliest;                  // min wake of entries; +inf when empty
+  };
+  std::vector<WheelSlot> wheel_;  // kWheelSlots once the first timer arrives
+  int64_t wheelStart_ = 0;        // slots before it are drained
+  std::vector<TimerEntry> farTimers_;
+  std::vector<TimerEntry> dueTimers_;  // scratch, reused per tick
+  // Entry lists of drained slots, handed to slots that fill again, so the
+  // wheel keeps about as much capacity as timers are live rather than each
+  // slot keeping its own largest burst.
+  std::vector<std::vector<TimerEntry>> spareLists_;
 
   std::vector<Record> records_;
   std::vector<uint32_t> free_;
-  std::vector<TimerEntry> timers_;  // binary min-heap
   std::vector<StepEntry> stepWaiters_;
   std::vector<StepEntry> pollers_;
   // Reused per tick so a tick allocates nothing once warmed up.
-  std::vector<StepEntry> resumeList_;
   std::vector<StepEntry> stepScratch_;
   std::vector<StepEntry> pollScratch_;
   std::vector<StepEntry> readyScratch_;

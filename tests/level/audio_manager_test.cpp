@@ -40,7 +40,9 @@ class AudioManagerTest : public ::testing::Test {
     return MakeManager([](AudioManager&) {});
   }
 
-  AudioSourceId EffectSource(int i) const { return AudioManager::audioObject.at(static_cast<size_t>(i)).source->sourceId(); }
+  AudioSourceId EffectSource(int i) const {
+    return AudioManager::audioObject.at(static_cast<size_t>(i)).source->sourceId();
+  }
 
   // (source, clip) of every Play recorded since the last ClearEvents.
   std::vector<std::pair<AudioSourceId, std::string>> Plays() const {
@@ -89,7 +91,8 @@ TEST_F(AudioManagerTest, TwentyFirstEffectTakesOverSourceZero) {
 
   auto plays = Plays();
   ASSERT_EQ(plays.size(), 21u);
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(plays[static_cast<size_t>(i)], std::make_pair(EffectSource(i), std::string("hit")));
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(plays[static_cast<size_t>(i)], std::make_pair(EffectSource(i), std::string("hit")));
   EXPECT_EQ(plays[20], std::make_pair(EffectSource(0), std::string("late")));
   EXPECT_EQ(audio->Source(EffectSource(0))->clip, late);
   EXPECT_EQ(audio->Source(EffectSource(0))->position, glm::vec3(7, 0, 1));

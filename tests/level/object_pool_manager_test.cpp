@@ -152,6 +152,18 @@ TEST_F(ObjectPoolTest, SpawnReusesOldestSpareFirst) {
   EXPECT_EQ(PoolOf(creep).GetTotalCount(), 3);
 }
 
+TEST_F(ObjectPoolTest, SpareDestroyedElsewhereIsSkipped) {
+  ObjectPoolManager::New(&creep, 2);
+  std::vector<Ref<Object>> all = ObjectPoolManager::GetList(&creep);
+  engine.Destroy(all[0].get());
+  EXPECT_EQ(ObjectPoolManager::Spawn(&creep), all[1].get());
+  LogCapture log;
+  Object* fresh = ObjectPoolManager::Spawn(&creep);
+  EXPECT_TRUE(log.Contains("spawn new"));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(fresh->activeSelf());
+}
+
 TEST_F(ObjectPoolTest, AnInstanceUnspawnedTwiceIsHandedOutTwice) {
   ObjectPoolManager::New(&creep, 2);
   Object* a = ObjectPoolManager::Spawn(&creep);
@@ -272,8 +284,10 @@ TEST_F(ObjectPoolTest, PoolsCreatedWhileAnotherFillsKeepTheirIds) {
 
   ASSERT_EQ(ObjectPoolManager::PoolList().size(), 42u);
   EXPECT_EQ(PoolOf(maker).GetTotalCount(), 41);
-  for (const Ref<Object>& r : PoolOf(maker).GetFullList()) EXPECT_EQ(ObjectPoolManager::CheckIfObjectIsTagged(r.get()), 0);
-  for (size_t i = 0; i < effects.size(); ++i) EXPECT_EQ(ObjectPoolManager::CheckIfObjectExist(effects[i].get()), static_cast<int>(i + 1));
+  for (const Ref<Object>& r : PoolOf(maker).GetFullList())
+    EXPECT_EQ(ObjectPoolManager::CheckIfObjectIsTagged(r.get()), 0);
+  for (size_t i = 0; i < effects.size(); ++i)
+    EXPECT_EQ(ObjectPoolManager::CheckIfObjectExist(effects[i].get()), static_cast<int>(i + 1));
   ObjectPoolManager::ClearAll();
   NestedPoolMaker::effects = nullptr;
 }

@@ -167,18 +167,19 @@ TEST_F(FieldTest, DumpReadsBackToTheSameValues) {
 
 TEST_F(FieldTest, CopyPointsReferencesIntoTheCopiedTreeAndKeepsOthers) {
   Load("s", R"({"objects": [
-    {"name": "Tower", "components": {"FieldProbe": {"target": "Tower/Barrel", "waypoints": ["Tower/Barrel", "Outside"],
-        "recorder": "Outside", "levels": [{"cost": 4}]}},
-     "children": [{"name": "Barrel"}]},
+    {"name": "Tower", "components": {"FieldProbe": {"target": "Outside", "waypoints": ["Tower/Barrel", "Outside"],
+        "recorder": "Tower/Barrel", "levels": [{"cost": 4}]}},
+     "children": [{"name": "Barrel", "components": {"HookRecorder": {}}}]},
     {"name": "Outside", "components": {"HookRecorder": {}}}]})");
   Object* tower = engine.Find("Tower");
   Object* copy = engine.Instantiate(*tower);
   auto* p = copy->GetComponent<FieldProbe>();
   Object* barrel = &copy->transform().Find("Barrel")->object();
   ASSERT_NE(barrel, engine.Find("Tower/Barrel"));
-  EXPECT_EQ(p->target.get(), barrel);
+  EXPECT_EQ(p->target.get(), engine.Find("Outside"));
   EXPECT_THAT(p->waypoints, ElementsAre(Ref<Object>(barrel), Ref<Object>(engine.Find("Outside"))));
-  EXPECT_EQ(p->recorder.get(), engine.Find("Outside")->GetComponent<HookRecorder>());
+  // A component reference inside the tree points at the copy's component.
+  EXPECT_EQ(p->recorder.get(), barrel->GetComponent<HookRecorder>());
   ASSERT_EQ(p->levels.size(), 1u);
   EXPECT_EQ(p->levels[0].cost, 4);
   // Copies are deep: changing one leaves the other.

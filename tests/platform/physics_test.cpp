@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/physics_shapes.h"
@@ -83,8 +82,10 @@ Pairs Enters(PhysicsWorld& world) {
   return out;
 }
 
-// Exact signed distances, sharing no code with the world: the reference for
-// pair tests and casts. In double precision, so that the reference is not the noisier side.
+// Exact signed distances, the reference for pair tests and casts. They share
+// only the world-space shape with the code under test (the scale table below
+// checks that on its own), and run in double, so the reference is not the
+// noisier side.
 double SignedDistance(const physics_detail::WorldShape& s, glm::dvec3 p) {
   const glm::dvec3 c(s.center);
   switch (s.kind) {
@@ -528,24 +529,24 @@ TEST(PhysicsRaycast, RayFromInsideAColliderSeesPastIt) {
 
 TEST(PhysicsRaycast, EqualDistancesGoToTheLowerId) {
   auto world = CreatePhysicsWorld();
-  // Recycle slots so the lower id sits in the later slot.
+  // Recycle slots so the lower id sits in the later slot. The three boxes
+  // share the face plane z = 4, reached through different transforms.
   const ColliderId filler1 = world->Add(Sphere(1), At({50, 0, 0}), 0, false, nullptr);
   const ColliderId filler2 = world->Add(Sphere(1), At({60, 0, 0}), 0, false, nullptr);
   world->Remove(filler2);
-  const ColliderId first = world->Add(Box({2, 2, 2}), At({0, 0, 5}), 0, false, nullptr);
+  const ColliderId first = world->Add(Box({2, 2, 2}), At({0, 0, 5}, AboutZ(90)), 0, false, nullptr);
   world->Remove(filler1);
   const ColliderId second = world->Add(Box({2, 2, 2}), At({0, 0, 5}), 0, false, nullptr);
-  const ColliderId third = world->Add(Box({2, 2, 2}), At({0, 0, 5}), 0, false, nullptr);
+  const ColliderId third = world->Add(Box({6, 6, 1}, {0.3f, 0, 0}), At({0, 0, 4.5f}), 0, false, nullptr);
   ASSERT_LT(first, second);
   PhysicsHit hit;
-  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
-  EXPECT_EQ(hit.collider, first);
-  ASSERT_TRUE(world->SphereCast({0, 0, -5}, 0.5f, {0, 0, 1}, kInf, kAllLayers, hit));
-  EXPECT_EQ(hit.collider, first);
-  world->Remove(first);
-  ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
-  EXPECT_EQ(hit.collider, second);
-  (void)third;
+  for (const ColliderId expected : {first, second, third}) {
+    ASSERT_TRUE(world->Raycast({0.1f, 0.2f, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
+    EXPECT_EQ(hit.collider, expected);
+    ASSERT_TRUE(world->SphereCast({0, 0, -5}, 0.5f, {0, 0, 1}, kInf, kAllLayers, hit));
+    EXPECT_EQ(hit.collider, expected);
+    world->Remove(expected);
+  }
 }
 
 TEST(PhysicsRaycast, SeesMovesShapeChangesAndScaleMadeSinceTheLastCast) {

@@ -4,13 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/random.h"
 #include "platform/routine.h"
+#include "platform/routine_scheduler.h"
 #include "test_components.h"
 
 namespace rd::test {
@@ -375,6 +378,105 @@ TEST_F(RoutineTest, DelayedDestroyWaitsGameTime) {
   EXPECT_TRUE(ref);
   engine.RunFrame();
   EXPECT_FALSE(ref);
+}
+
+// The scheduler on its own, against a plain model of the rule: at each tick
+// every wait with wake <= tick time resumes, by (wake, wait order), and a
+// wait begun at a tick counts from that tick's time. Waits from a few
+// milliseconds to far past the timer wheel's span, ticks of one step, of
+// nothing, and jumps of minutes.
+struct Resumed {
+  int id;
+  double at;
+  bool operator==(const Resumed&) const = default;
+};
+
+Routine Waiter(int id, std::vector<double> waits, std::vector<Resumed>* log, const double* clock) {
+  for (double w : waits) {
+    co_await WaitSeconds(w);
+    log->push_back({id, *clock});
+  }
+}
+
+TEST(RoutineSchedulerTest, TimersResumeByWakeThenWaitOrderForAnyWaitsAndTicks) {
+  Rng rng(12345);
+  const double pool[] = {0.002, 1.0 / 60.0, 0.5, 3, 15.99, 16.0, 16.01, 40, 1000, 1.0 / 256.0};
+  std::vector<std::vector<double>> plans;
+  for (int i = 0; i < 300; ++i) {
+    std::vector<double> waits;
+    for (int k = rng.Range(1, 5); k > 0; --k)
+      waits.push_back(rng.Range(0, 3) == 0 ? pool[rng.Range(0, 10)] : rng.Range(0.001f, 50.0f));
+    plans.push_back(waits);
+  }
+  std::vector<double> ticks;
+  double t = 0;
+  while (t < 3000) {
+    int kind = rng.Range(0, 100);
+    if (kind < 2) t += 20;           // past the wheel's span
+    else if (kind < 3) t += 700;     // far past it
+    else if (kind < 8) t += 0;       // paused
+    else t += 1.0 / 60.0;
+    ticks.push_back(t);
+  }
+
+  // The model.
+  struct Pending {
+    int id;
+    size_t next;
+    double wake;
+    uint64_t order;
+  };
+  std::vector<Resumed> expected;
+  {
+    uint64_t order = 0;
+    std::vector<Pending> pending;
+    for (int i = 0; i < static_cast<int>(plans.size()); ++i) pending.push_back({i, 0, plans[i][0], order++});
+    for (double now : ticks) {
+      std::vector<Pending> due;
+      std::erase_if(pending, [&](const Pending& p) {
+        if (p.wake > now + 1e-9) return false;
+        due.push_back(p);
+        return true;
+      });
+      std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
+        return a.wake != b.wake ? a.wake < b.wake : a.order < b.order;
+      });
+      for (Pending p : due) {
+        expected.push_back({p.id, now});
+        if (++p.next < plans[p.id].size()) pending.push_back({p.id, p.next, now + plans[p.id][p.next], order++});
+      }
+    }
+  }
+
+  RoutineScheduler scheduler;
+  std::vector<Resumed> actual;
+  double clock = 0;
+  for (int i = 0; i < static_cast<int>(plans.size()); ++i)
+    scheduler.Start(Waiter(i, plans[i], &actual, &clock), nullptr);
+  for (double now : ticks) {
+    clock = now;
+    scheduler.Tick(now);
+  }
+  ASSERT_GT(expected.size(), 500u);
+  EXPECT_EQ(actual.size(), expected.size());
+  EXPECT_TRUE(actual == expected);
+  EXPECT_EQ(scheduler.LiveCount(), 0u);
+}
+
+TEST(RoutineSchedulerTest, StoppedSleepersLeaveNothingDue) {
+  RoutineScheduler scheduler;
+  std::vector<Resumed> log;
+  double clock = 0;
+  std::vector<RoutineHandle> handles;
+  for (int i = 0; i < 100; ++i) handles.push_back(scheduler.Start(Waiter(i, {1.0 + i % 3, 30}, &log, &clock), nullptr));
+  for (int i = 0; i < 100; i += 2) scheduler.Stop(handles[i]);
+  // Reused records must not inherit the stopped ones' timers.
+  for (int i = 0; i < 50; ++i) scheduler.Start(Waiter(1000 + i, {100}, &log, &clock), nullptr);
+  for (clock = 0; clock < 50; clock += 0.25) scheduler.Tick(clock);
+  EXPECT_EQ(log.size(), 100u);  // 50 survivors, twice each
+  for (const Resumed& r : log) EXPECT_EQ(r.id % 2, 1) << r.id;
+  EXPECT_EQ(scheduler.LiveCount(), 50u);
+  EXPECT_EQ(scheduler.SleepingCount(), 50u);
 }
 
 }  // namespace
