@@ -181,6 +181,29 @@ TEST_F(LifecycleTest, DestroyedHookOnlyFollowsCreation) {
   EXPECT_NE(on->GetComponent<HookRecorder>(), nullptr);
 }
 
+TEST_F(LifecycleTest, DestroyedHookMayDestroyPartsOfAnotherDyingObject) {
+  // Both go in one step; the first one's destroyed hook reaches into the
+  // second, whose components are about to go with it anyway.
+  Object* a = engine.CreateObject("A");
+  Object* b = engine.CreateObject("B");
+  a->AddComponent<HookRecorder>();
+  b->AddComponent<LateRecorder>();
+  Object* killer = engine.CreateObject("Killer");
+  killer->AddComponent<HookRecorder>();
+  engine.RunFrame();
+  HookRecorder::OnHook() = [a, b, killer](HookRecorder& self, std::string_view hook) {
+    if (&self.object() == killer && hook == "OnFrame") {
+      Engine::Current().Destroy(a);
+      Engine::Current().Destroy(b);
+    }
+    if (&self.object() == a && hook == "OnDestroyed") b->DestroyComponent(b->GetComponent<LateRecorder>());
+  };
+  Journal().clear();
+  engine.RunFrame();
+  EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "B.OnDestroyed"), 1);
+  EXPECT_EQ(engine.Roots().size(), 1u);
+}
+
 TEST_F(LifecycleTest, ComponentAddedDuringAStepStartsBeforeItsFirstFrameHook) {
   Load("s", R"({"objects": [{"name": "A", "components": {"HookRecorder": {}}}]})");
   engine.RunFrame();

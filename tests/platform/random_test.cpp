@@ -26,8 +26,10 @@ TEST(RandomTest, SameSeedSameStreamOtherSeedOtherStream) {
   EXPECT_NE(Draw(0, 100), Draw(1, 100));
   // Pinned: the stream is our own generator, so it is the same on every
   // platform and standard library; a change here breaks recorded hashes.
+  EXPECT_EQ(Draw(1, 3), (std::vector<uint32_t>{1695105466u, 1423115009u, 634581793u}));
   Rng r(1);
-  EXPECT_EQ(r.Range(0, 1000000), Rng(1).Range(0, 1000000));
+  EXPECT_EQ(r.Range(0, 1000000), 394672);
+  EXPECT_FLOAT_EQ(r.Range(0.0f, 1.0f), 0.33134481f);
 }
 
 TEST(RandomTest, IntRangeIsHalfOpenAndCoversEveryValue) {
