@@ -490,7 +490,8 @@ struct FieldTraits<Ref<T>> {
     }
     if (!v.IsString()) return ctx.Fail("an object path, a name or '@' and a template path");
     std::string where = ctx.Path();
-    ctx.ResolveObject(v.AsString(), [&out, &ctx, where](Object* o) {
+    // Generic so that the body is checked where Object is complete.
+    ctx.ResolveObject(v.AsString(), [&out, &ctx, where](auto* o) {
       if (!o) return;
       if constexpr (std::is_same_v<T, Object>) {
         out = o;

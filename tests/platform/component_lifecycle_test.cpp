@@ -278,8 +278,11 @@ TEST_F(LifecycleTest, DestroyingOthersMidPassSkipsThemAndKeepsTheRest) {
     std::vector<std::string> j = Journal();
     EXPECT_EQ(std::count(j.begin(), j.end(), std::string("Survivor.") + pass), 1);
     // The victims come after the killer in the pass and are skipped.
-    for (const std::string& e : j)
-      if (e.rfind("V", 0) == 0) EXPECT_THAT(e, ::testing::Not(::testing::EndsWith(std::string(".") + pass)));
+    for (const std::string& e : j) {
+      if (e.rfind("V", 0) == 0) {
+        EXPECT_THAT(e, ::testing::Not(::testing::EndsWith(std::string(".") + pass)));
+      }
+    }
     ASSERT_EQ(engine.Roots().size(), 1u);
     EXPECT_EQ(engine.Roots()[0]->name(), "Survivor");
   }
