@@ -68,7 +68,7 @@ void Object::MarkHierarchy(std::vector<Object*>& changed) {
 void Object::NotifyHierarchy(const std::vector<Object*>& changed) {
   HookScope hooks(changed.front()->engine_);
   for (Object* o : changed)
-    if (!o->activeInHierarchy_ && o->engine_) o->engine_->routines().StopAllOf(o);
+    if (!o->activeInHierarchy_ && o->hostedRoutines_ && o->engine_) o->engine_->routines().StopAllOf(o);
   // A hook may switch objects of the list again; SyncActive brings each
   // component in line with the state of the moment, so nothing runs twice.
   for (Object* o : changed) {

@@ -88,6 +88,10 @@ class Object : public Tracked {
 
   // Engine internals.
   void MarkTemplate() { isTemplate_ = true; }
+  // Set by the scheduler when a routine first starts on this object; until
+  // then going inactive has no routines to stop and skips the lookup.
+  void MarkRoutineHost() { hostedRoutines_ = true; }
+  bool hostedRoutines() const { return hostedRoutines_; }
   void Attach(std::unique_ptr<Component> c);
   void OnParentChanged();
   void RefreshActiveInHierarchy();
@@ -106,6 +110,7 @@ class Object : public Tracked {
   bool pendingDestroy_ = false;
   bool keepAcrossLoads_ = false;
   bool isTemplate_ = false;
+  bool hostedRoutines_ = false;
   int layer_ = 0;
   uint64_t serial_;
   Engine* engine_ = nullptr;

@@ -101,7 +101,10 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string
   h.promise().record = index;
   h.promise().scheduler = this;
   ++live_;
-  if (host) byHost_[host].push_back(index);
+  if (host) {
+    host->MarkRoutineHost();
+    byHost_[host].push_back(index);
+  }
   RoutineHandle handle{index, r.generation};
   Resume(index);
   return handle;

@@ -119,8 +119,17 @@ void Transform::SetRotation(glm::quat q) {
 }
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
-  SetPosition(p);
-  SetRotation(q);
+  // One walk of the subtree instead of two: spawning moves every pooled
+  // instance this way.
+  q = glm::normalize(q);
+  if (parent_) {
+    localPosition_ = glm::vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(p, 1));
+    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+  } else {
+    localPosition_ = p;
+    localRotation_ = q;
+  }
+  MarkDirty();
 }
 
 glm::vec3 Transform::TransformPoint(glm::vec3 local) const { return glm::vec3(localToWorld() * glm::vec4(local, 1)); }
