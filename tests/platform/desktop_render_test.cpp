@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gl_test_window.h"
+
 #include "platform/camera.h"
 #include "platform/desktop_window.h"
 #include "platform/engine.h"
@@ -34,18 +36,10 @@ class DesktopRenderTest : public testing::Test {
   // One hidden window for the suite: opening one per test costs more than
   // the tests. It lives from the first test to the end of the suite.
   static void SetUpTestSuite() {
-    if (!DisplayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    WindowSettings s;
-    s.width = kWidth;
-    s.height = kHeight;
-    s.visible = false;
-    s.vsync = false;
-    s.resizable = false;
-    window_ = DesktopWindow::Open(s, &openError_).release();
+    window_ = test::OpenTestWindow(kWidth, kHeight, &openError_).release();
   }
   static void TearDownTestSuite() {
-    delete window_;
-    window_ = nullptr;
+    test::CloseTestWindow(window_);
   }
 
   void SetUp() override {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gl_test_window.h"
+
 #include "platform/desktop_window.h"
 #include "platform/gui_imgui.h"
 #include "platform/input_headless.h"
@@ -24,18 +26,10 @@ class ImGuiGuiTest : public testing::Test {
  protected:
   // One hidden window for the suite, alive from its first test to its end.
   static void SetUpTestSuite() {
-    if (!DisplayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    WindowSettings s;
-    s.width = kWidth;
-    s.height = kHeight;
-    s.visible = false;
-    s.vsync = false;
-    s.resizable = false;
-    window_ = DesktopWindow::Open(s, &openError_).release();
+    window_ = test::OpenTestWindow(kWidth, kHeight, &openError_).release();
   }
   static void TearDownTestSuite() {
-    delete window_;
-    window_ = nullptr;
+    test::CloseTestWindow(window_);
   }
 
   void SetUp() override {
