@@ -14,6 +14,7 @@
 
 #include "platform/desktop_window.h"
 #include "platform/log.h"
+#include "platform/file_bytes.h"
 
 namespace rd {
 namespace {
@@ -462,12 +463,8 @@ const Texture* GlRenderer::LoadTexture(const std::filesystem::path& file, std::s
     if (error) *error = file.string() + ": texture name \"" + key + "\" is already used by " + it->second.file.string();
     return nullptr;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (error) *error = file.string() + ": cannot open";
-    return nullptr;
-  }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(file, bytes, error)) return nullptr;
   return Upload(key, file, bytes, error, file.string());
 }
 

@@ -1,4 +1,5 @@
 #include "platform/render_headless.h"
+#include "platform/file_bytes.h"
 
 #include <algorithm>
 #include <fstream>
@@ -117,12 +118,8 @@ const Texture* HeadlessRenderer::LoadTexture(const std::filesystem::path& file, 
     if (error) *error = file.string() + ": texture name \"" + key + "\" is already used by " + it->second.string();
     return nullptr;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (error) *error = file.string() + ": cannot open";
-    return nullptr;
-  }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(file, bytes, error)) return nullptr;
   int w = 0, h = 0;
   std::string why;
   if (!ReadImageSize(bytes, &w, &h, &why)) {
