@@ -52,6 +52,14 @@ void Log::MirrorToFile(const std::filesystem::path& file) {
   s.file.close();
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
+  // Runs append; past kMaxFileBytes the file moves to NAME.1 (replacing the
+  // older one), so a log kept for years stays two files of bounded size.
+  auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > kMaxFileBytes) {
+    std::filesystem::path old = file;
+    old += ".1";
+    std::filesystem::rename(file, old, ec);
+  }
   s.file.open(file, std::ios::app);
   if (!s.file.is_open()) std::cerr << "redoubt: cannot open log file " << file.string() << '\n';
 }

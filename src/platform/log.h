@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -41,6 +42,7 @@ class Log {
   static LogSink Sink() { return [](std::string_view l) { Write(l); }; }
 
   static constexpr size_t kMaxLines = 200000;
+  static constexpr uintmax_t kMaxFileBytes = 4u << 20;
 };
 
 // Collects the lines written while it lives, in order. Nested captures each
