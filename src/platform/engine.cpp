@@ -10,6 +10,8 @@
 #include "platform/content_loader.h"
 #include "platform/field.h"
 #include "platform/gui.h"
+#include "platform/http.h"
+#include "platform/http_headless.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/mesh_renderer.h"
@@ -41,7 +43,8 @@ Engine::Engine(EngineOptions options)
       input_(CreateHeadlessInput()),
       gui_(CreateHeadlessGui()),
       renderer_(CreateHeadlessRenderer()),
-      preferences_(CreateMemoryPreferences()) {
+      preferences_(CreateMemoryPreferences()),
+      http_(CreateHeadlessHttp()) {
   g_engine = this;
   SetCurrentScheduler(&routines_);
   Random::Seed(options_.seed);
@@ -67,6 +70,7 @@ void Engine::SetInput(std::unique_ptr<Input> s) { input_ = std::move(s); }
 void Engine::SetGui(std::unique_ptr<Gui> s) { gui_ = std::move(s); }
 void Engine::SetRenderer(std::unique_ptr<Renderer> s) { renderer_ = std::move(s); }
 void Engine::SetPreferences(std::unique_ptr<Preferences> s) { preferences_ = std::move(s); }
+void Engine::SetHttp(std::unique_ptr<HttpService> s) { http_ = std::move(s); }
 
 // ---- objects ---------------------------------------------------------------
 
@@ -387,6 +391,9 @@ void Engine::RunFrame() { RunFrame(Time::kFrameSeconds); }
 void Engine::RunFrame(double realSeconds) {
   (void)realSeconds;  // a frame always stands for 1/60 s; the desktop loop paces itself
   input_->BeginFrame();
+  // Once per frame, not per step: answers arrive in real time, and a routine
+  // waiting on one sees it at the first step of this frame.
+  http_->Step();
   const double advance = Time::kFrameSeconds * time_.timeScale;
   // Steps of at most 1/60 game seconds; one zero-length step when paused.
   int steps = advance > 0 ? std::max(1, static_cast<int>(std::ceil(advance / Time::kFrameSeconds - 1e-9))) : 1;

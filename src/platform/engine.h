@@ -1,7 +1,7 @@
 // The engine: it owns the live objects of the world, drives their lifecycle
 // hooks frame by frame, runs routines, loads scenes and templates from
 // content files, and holds the services (physics, audio, input, GUI,
-// rendering, preferences) behind their interfaces.
+// rendering, preferences, HTTP) behind their interfaces.
 //
 // One engine exists at a time; Engine::Current() reaches it from game code.
 // It lives as long as the program (or one test) and everything it owns dies
@@ -30,6 +30,7 @@ class AudioService;
 class Collider;
 class Camera;
 class Gui;
+class HttpService;
 class Input;
 class PhysicsWorld;
 class Preferences;
@@ -105,8 +106,8 @@ class Engine {
   TimeState& time() { return time_; }
   const TimeState& time() const { return time_; }
   void SetTimeScale(float scale);
-  // One frame: the steps for 1/60 s of real time, then the GUI pass, the
-  // render pass and any scene change that was asked for.
+  // One frame: HTTP completions, the steps for 1/60 s of real time, then the
+  // GUI pass, the render pass and any scene change that was asked for.
   void RunFrame();
   // A frame whose real time is `realSeconds` (the desktop loop measures it).
   void RunFrame(double realSeconds);
@@ -123,11 +124,14 @@ class Engine {
   Gui& gui() { return *gui_; }
   Renderer& renderer() { return *renderer_; }
   Preferences& preferences() { return *preferences_; }
+  HttpService& http() { return *http_; }
   void SetAudio(std::unique_ptr<AudioService> s);
   void SetInput(std::unique_ptr<Input> s);
   void SetGui(std::unique_ptr<Gui> s);
   void SetRenderer(std::unique_ptr<Renderer> s);
   void SetPreferences(std::unique_ptr<Preferences> s);
+  // Replacing the service drops its calls in flight (they complete with an error).
+  void SetHttp(std::unique_ptr<HttpService> s);
   const EngineOptions& options() const { return options_; }
 
   // The main camera: the first active camera marked main, else the first
@@ -184,6 +188,7 @@ class Engine {
   std::unique_ptr<Gui> gui_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<Preferences> preferences_;
+  std::unique_ptr<HttpService> http_;
 
   std::vector<std::unique_ptr<Object>> objects_;  // creation order
   std::vector<Component*> components_;            // creation order; null = removed

@@ -16,6 +16,18 @@ bool ReadContext::FailAt(std::string path, std::string_view expected) {
   return false;
 }
 
+void ReadContext::NoteFound(const Value& found) {
+  if (error_.empty() || error_.find(", found ") != std::string::npos) return;
+  std::string what = found.Describe();
+  if (found.IsString()) {
+    std::string text = found.AsString().substr(0, 40);
+    what = "the string \"" + text + (found.AsString().size() > 40 ? "...\"" : "\"");
+  } else if (found.IsNumber() || found.IsBool()) {
+    what += " (" + ToJson(found, -1) + ")";
+  }
+  error_ += ", found " + what;
+}
+
 std::string ReadContext::Path() const {
   std::string p;
   for (const std::string& part : path_) p += part;
@@ -68,7 +80,11 @@ bool TypeInfo::ReadAll(void* self, const Value& v, ReadContext& ctx) const {
       }
       return ctx.Fail(expected + ", found '" + key + "'");
     }
-    if (!f->read(self, value, ctx)) return false;
+    const bool failedBefore = ctx.Failed();
+    if (!f->read(self, value, ctx)) {
+      if (!failedBefore) ctx.NoteFound(value);
+      return false;
+    }
   }
   return true;
 }

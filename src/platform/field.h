@@ -58,6 +58,9 @@ class ReadContext {
   // `return ctx.Fail(...)`.
   bool Fail(std::string_view expected);
   bool FailAt(std::string path, std::string_view expected);
+  // Adds what the file held to an error that does not say it yet:
+  // "expected a number, found the string \"fast\"".
+  void NoteFound(const Value& found);
   bool Failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
   std::string Path() const;
@@ -426,7 +429,11 @@ struct FieldTraits<std::vector<T>> {
     out.resize(v.size());
     for (size_t i = 0; i < v.size(); ++i) {
       ScopedPath p(ctx, IndexPart(i));
-      if (!FieldTraits<T>::Read(v[i], out[i], ctx)) return false;
+      const bool failedBefore = ctx.Failed();
+      if (!FieldTraits<T>::Read(v[i], out[i], ctx)) {
+        if (!failedBefore) ctx.NoteFound(v[i]);
+        return false;
+      }
     }
     return true;
   }
@@ -449,7 +456,11 @@ struct FieldTraits<std::vector<bool>> : FieldTraitsBase<std::vector<bool>> {
     out.assign(v.size(), false);
     for (size_t i = 0; i < v.size(); ++i) {
       ScopedPath p(ctx, IndexPart(i));
-      if (!v[i].IsBool()) return ctx.Fail("true or false");
+      if (!v[i].IsBool()) {
+        ctx.Fail("true or false");
+        ctx.NoteFound(v[i]);
+        return false;
+      }
       out[i] = v[i].AsBool();
     }
     return true;

@@ -206,24 +206,29 @@ TEST_P(FieldErrorTest, NamesThePathAndWhatWasExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FieldErrorTest,
     ::testing::Values(
-        BadField{R"({"hp": "lots"})", "objects[1].components.FieldProbe.hp: expected a number"},
+        BadField{R"({"hp": "lots"})", "objects[1].components.FieldProbe.hp: expected a number, found the string \"lots\""},
         BadField{R"({"levels": [{"cost": 1}, {"cost": 1.5}]})",
-                 "objects[1].components.FieldProbe.levels[1].cost: expected an integer"},
-        BadField{R"({"mask": -1})", "objects[1].components.FieldProbe.mask: expected an integer in range"},
+                 "objects[1].components.FieldProbe.levels[1].cost: expected an integer, found a number (1.5)"},
+        BadField{R"({"mask": -1})", "objects[1].components.FieldProbe.mask: expected an integer in range, found an integer (-1)"},
         BadField{R"({"armor": "Paper"})",
-                 "objects[1].components.FieldProbe.armor: expected one of Light, Heavy, Fortified"},
-        BadField{R"({"armor": 7})", "objects[1].components.FieldProbe.armor: expected one of Light, Heavy, Fortified"},
+                 "objects[1].components.FieldProbe.armor: expected one of Light, Heavy, Fortified, found the "
+                 "string \"Paper\""},
+        BadField{R"({"armor": 7})",
+                 "objects[1].components.FieldProbe.armor: expected one of Light, Heavy, Fortified, found an "
+                 "integer (7)"},
         BadField{R"({"armor": -1})",
-                 "objects[1].components.FieldProbe.armor: expected one of Light, Heavy, Fortified"},
-        BadField{R"({"offset": [1, 2]})", "objects[1].components.FieldProbe.offset: expected an array of 3 numbers"},
-        BadField{R"({"flag": 1})", "objects[1].components.FieldProbe.flag: expected true or false"},
-        BadField{R"({"flags": [true, "no"]})", "objects[1].components.FieldProbe.flags[1]: expected true or false"},
-        BadField{R"({"stats": [1]})", "objects[1].components.FieldProbe.stats: expected an object"},
+                 "objects[1].components.FieldProbe.armor: expected one of Light, Heavy, Fortified, found an "
+                 "integer (-1)"},
+        BadField{R"({"offset": [1, 2]})", "objects[1].components.FieldProbe.offset: expected an array of 3 numbers, found an array"},
+        BadField{R"({"flag": 1})", "objects[1].components.FieldProbe.flag: expected true or false, found an integer (1)"},
+        BadField{R"({"flags": [true, "no"]})", "objects[1].components.FieldProbe.flags[1]: expected true or false, found the string \"no\""},
+        BadField{R"({"stats": [1]})", "objects[1].components.FieldProbe.stats: expected an object, found an array"},
         BadField{R"({"stats": {"dmg": 1}})",
                  "objects[1].components.FieldProbe.stats.dmg: expected a field of this record (damage, cost, costs), "
                  "found 'dmg'"},
         BadField{R"({"target": 3})",
-                 "objects[1].components.FieldProbe.target: expected an object path, a name or '@' and a template path"},
+                 "objects[1].components.FieldProbe.target: expected an object path, a name or '@' and a template path, "
+                 "found an integer (3)"},
         BadField{R"({"target": "Nobody"})",
                  "objects[1].components.FieldProbe.target: expected the path or name of an object of this scene, "
                  "found 'Nobody'"},
