@@ -13,13 +13,16 @@
 #include "platform/http.h"
 #include "platform/http_headless.h"
 #include "platform/input.h"
+#include "platform/line_renderer.h"
 #include "platform/log.h"
 #include "platform/mesh_renderer.h"
+#include "platform/particle_emitter.h"
 #include "platform/physics.h"
 #include "platform/preferences.h"
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/resources.h"
+#include "platform/trail_renderer.h"
 
 namespace rd {
 namespace {
@@ -511,8 +514,16 @@ void Engine::RenderPass() {
   }
   for (const auto& o : objects_) {
     if (!o->activeInHierarchy()) continue;
-    for (MeshRenderer* m : o->GetComponents<MeshRenderer>())
-      if (m->enabled()) m->Draw(*renderer_);
+    // One pass in component order, so an object's draws keep the order its
+    // components were added in.
+    for (const auto& c : o->components()) {
+      if (!c->enabled()) continue;
+      Component* raw = c.get();
+      if (auto* m = dynamic_cast<MeshRenderer*>(raw)) m->Draw(*renderer_);
+      else if (auto* p = dynamic_cast<ParticleEmitter*>(raw)) p->Draw(*renderer_);
+      else if (auto* l = dynamic_cast<LineRenderer*>(raw)) l->Draw(*renderer_);
+      else if (auto* t = dynamic_cast<TrailRenderer*>(raw)) t->Draw(*renderer_);
+    }
   }
   renderer_->EndFrame();
 }

@@ -2,8 +2,14 @@
 // web servers, stepped once per frame by the engine and waited on by routines:
 //
 //   auto call = Engine::Current().http().Send(HttpRequest::Post(url, {{"gameid", "1055"}}));
-//   co_await WaitUntil([call] { return call->IsDone(); });
+//   WaitUntil answered([call] { return call->IsDone(); });
+//   co_await answered;
 //   if (call->response().ok()) Use(call->response().text());
+//
+// Keep the awaiter named as above. Written as one temporary,
+// `co_await WaitUntil([call] {...})`, GCC 12 destroys the lambda twice, which
+// drops the shared_ptr's count one too many and frees the call while the
+// routine still holds it (seen under valgrind).
 //
 // This file owns the request and answer records, the call handle shared by
 // the caller and the backend, URL checking and form encoding. It knows no

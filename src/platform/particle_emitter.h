@@ -7,8 +7,8 @@
 // Simulation runs in OnFrame on game time (Time::deltaTime), so effects slow
 // down with the time scale and freeze on pause. It is deterministic: every
 // random draw (the direction inside the emission cone) comes from the
-// emitter's own Rng, seeded from the `seed` field when the emitter is created
-// and by SetSeed. It never draws from the level stream (Random), so adding or
+// emitter's own Rng, seeded from the `seed` field before its first particle
+// and again whenever the field changes (or SetSeed is called). It never draws from the level stream (Random), so adding or
 // removing an effect cannot shift the game's random sequence and with it a
 // replay. Particles are presentation only and are kept out of the state hash.
 //
@@ -77,7 +77,8 @@ class ParticleEmitter final : public Component {
   void Clear();
   // Emits `count` particles now, emitting or not, up to maxParticles.
   void Emit(int count);
-  // Reseeds the emitter's own stream.
+  // Sets `seed` and restarts the emitter's stream from it. Writing `seed`
+  // directly does the same before the next particle is emitted.
   void SetSeed(uint32_t newSeed);
 
   bool emitting() const { return emitting_; }
@@ -93,7 +94,6 @@ class ParticleEmitter final : public Component {
   void Draw(Renderer& r) const;
 
  protected:
-  void OnCreate() override;
   void OnActivate() override;
   void OnFrame() override;
 
@@ -102,7 +102,9 @@ class ParticleEmitter final : public Component {
 
   std::vector<Live> particles_;
   Rng rng_;
-  double pending_ = 0;  // fractional particles owed by the rate; double so 60 steps of 1/60 add to 1 exactly enough
+  uint32_t seededWith_ = 0;
+  bool seeded_ = false;
+  double pending_ = 0;  // particles owed by the rate, carried between steps
   float playTime_ = 0;  // game seconds since Play
   bool emitting_ = false;
 };

@@ -158,6 +158,18 @@ TEST(Runner, ContentRootMovesEveryLookup) {
   EXPECT_NE(stale.output.find(root.string()), std::string::npos) << stale.output;
 }
 
+TEST(Runner, ProgramKnowsTheEngineComponentTypes) {
+  // Types only content names (nothing in the program calls into them) are
+  // still linked in and registered.
+  auto root = TempFile("types-content");
+  std::filesystem::create_directories(root / "scenes");
+  std::ofstream(root / "scenes" / "Types.json") << R"({"objects": [{"name": "All", "components": {
+      "Animation": {}, "ParticleEmitter": {}, "LineRenderer": {}, "TrailRenderer": {}, "AudioSource": {},
+      "Camera": {}, "MeshRenderer": {}, "SphereCollider": {}, "BoxCollider": {}, "CapsuleCollider": {}}}]})";
+  ExecResult r = Exec("--headless --quiet --content " + root.string() + " --scene Types --frames 2");
+  EXPECT_EQ(r.code, 0) << r.output;
+}
+
 TEST(Runner, HelpDocumentsEveryOption) {
   ExecResult r = Exec("--help");
   ASSERT_EQ(r.code, 0);
