@@ -9,6 +9,7 @@
 #include "platform/audio_sdl.h"
 #include "platform/desktop_window.h"
 #include "platform/gui_imgui.h"
+#include "platform/http.h"
 #include "platform/input.h"
 #include "platform/input_sdl.h"
 #include "platform/log.h"
@@ -65,6 +66,7 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
   engine.SetGui(std::move(gui));
   engine.SetAudio(CreateDesktopAudio());
   engine.SetPreferences(CreateFilePreferences(DefaultPreferencesPath(), Log::Sink()));
+  engine.SetHttp(CreateCurlHttp());
   window->AddListener([in](const SDL_Event& e) { in->HandleEvent(e); });
   ListenerScope listeners{*window};
 

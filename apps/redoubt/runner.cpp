@@ -11,6 +11,7 @@
 #include "apps/redoubt/desktop_loop.h"
 #include "platform/desktop_window.h"
 #include "platform/engine.h"
+#include "platform/field.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/value.h"
@@ -42,6 +43,8 @@ constexpr const char* kHelp =
     "  --dump FILE.json    write the final state: frame, time, every object with its\n"
     "                      fields, the log lines and the state hash\n"
     "  --screenshot FILE   windowed: save frame N of --frames (default 120) as a PNG\n"
+    "  --list-types        print every component type content files can use, with\n"
+    "                      its fields and their defaults, as JSON\n"
     "  --quiet             no progress lines\n"
     "  --help              this text\n"
     "\n"
@@ -69,6 +72,20 @@ bool ParseNumber(std::string_view text, long long& out) {
   return !s.empty() && end && *end == 0;
 }
 
+// Every registered component type with its designer fields at their
+// defaults, read off a freshly made instance.
+void ListTypes() {
+  WriteContext ctx;
+  Value all = Value::MakeObject();
+  for (const std::string& name : TypeRegistry::Names()) {
+    const TypeInfo* type = TypeRegistry::Find(name);
+    if (!type || !type->create) continue;
+    std::unique_ptr<Component> c = type->create();
+    all.Set(name, type->WriteAll(c.get(), ctx));
+  }
+  std::cout << ToJson(all) << '\n';
+}
+
 // Returns 0 to go on, else the exit code (2 for a usage error).
 int Parse(int argc, char** argv, Options& o) {
   auto need = [&](int& i, const char* flag) -> const char* {
@@ -82,6 +99,9 @@ int Parse(int argc, char** argv, Options& o) {
     std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
       std::cout << kHelp;
+      return -1;
+    } else if (a == "--list-types") {
+      ListTypes();
       return -1;
     } else if (a == "--headless") {
       o.headless = true;

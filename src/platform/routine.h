@@ -106,7 +106,12 @@ struct NextFrame {
 };
 
 // Waits until `done` answers true; checked once per step, first at the next
-// step. Used for HTTP requests and other outside completions.
+// step. Used for HTTP requests and other outside completions. Name the
+// awaiter when the predicate captures something with a destructor:
+//   WaitUntil answered([call] { return call->IsDone(); });
+//   co_await answered;
+// GCC 12 destroys a lambda temporary inside a co_await expression twice,
+// which releases a captured shared_ptr once too often.
 struct WaitUntil {
   std::function<bool()> done;
   explicit WaitUntil(std::function<bool()> d) : done(std::move(d)) {}
