@@ -6,15 +6,20 @@
 #include <memory>
 #include <thread>
 
+#include "platform/analytics.h"
 #include "platform/audio_sdl.h"
+#include "platform/browser.h"
 #include "platform/desktop_window.h"
+#include "platform/device.h"
 #include "platform/gui_imgui.h"
+#include "platform/host_bridge.h"
 #include "platform/http.h"
 #include "platform/input.h"
 #include "platform/input_sdl.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/render_gl.h"
+#include "platform/screen_awake.h"
 
 namespace rd {
 namespace {
@@ -67,6 +72,11 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
   engine.SetAudio(CreateDesktopAudio());
   engine.SetPreferences(CreateFilePreferences(DefaultPreferencesPath(), Log::Sink()));
   engine.SetHttp(CreateCurlHttp());
+  engine.SetDevice(CreateDesktopDevice());
+  engine.SetBrowser(CreateDesktopBrowser());
+  engine.SetAnalytics(CreateFileAnalytics(DefaultAnalyticsFile()));
+  engine.SetScreenAwake(CreateSdlScreenAwake());
+  engine.SetHost(CreateDesktopHostBridge());
   window->AddListener([in](const SDL_Event& e) { in->HandleEvent(e); });
   ListenerScope listeners{*window};
 

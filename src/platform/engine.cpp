@@ -4,12 +4,16 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/analytics_headless.h"
 #include "platform/audio.h"
+#include "platform/browser_headless.h"
 #include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/content_loader.h"
+#include "platform/device_headless.h"
 #include "platform/field.h"
 #include "platform/gui.h"
+#include "platform/host_bridge_headless.h"
 #include "platform/http.h"
 #include "platform/http_headless.h"
 #include "platform/input.h"
@@ -22,6 +26,7 @@
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/resources.h"
+#include "platform/screen_awake_headless.h"
 #include "platform/trail_renderer.h"
 
 namespace rd {
@@ -47,7 +52,12 @@ Engine::Engine(EngineOptions options)
       gui_(CreateHeadlessGui()),
       renderer_(CreateHeadlessRenderer()),
       preferences_(CreateMemoryPreferences()),
-      http_(CreateHeadlessHttp()) {
+      http_(CreateHeadlessHttp()),
+      device_(CreateHeadlessDevice()),
+      browser_(CreateHeadlessBrowser()),
+      analytics_(CreateHeadlessAnalytics()),
+      screenAwake_(CreateHeadlessScreenAwake()),
+      host_(CreateHeadlessHostBridge()) {
   g_engine = this;
   SetCurrentScheduler(&routines_);
   Random::Seed(options_.seed);
@@ -74,6 +84,11 @@ void Engine::SetGui(std::unique_ptr<Gui> s) { gui_ = std::move(s); }
 void Engine::SetRenderer(std::unique_ptr<Renderer> s) { renderer_ = std::move(s); }
 void Engine::SetPreferences(std::unique_ptr<Preferences> s) { preferences_ = std::move(s); }
 void Engine::SetHttp(std::unique_ptr<HttpService> s) { http_ = std::move(s); }
+void Engine::SetDevice(std::unique_ptr<Device> s) { device_ = std::move(s); }
+void Engine::SetBrowser(std::unique_ptr<Browser> s) { browser_ = std::move(s); }
+void Engine::SetAnalytics(std::unique_ptr<Analytics> s) { analytics_ = std::move(s); }
+void Engine::SetScreenAwake(std::unique_ptr<ScreenAwake> s) { screenAwake_ = std::move(s); }
+void Engine::SetHost(std::unique_ptr<HostBridge> s) { host_ = std::move(s); }
 
 // ---- objects ---------------------------------------------------------------
 

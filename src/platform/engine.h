@@ -1,7 +1,8 @@
 // The engine: it owns the live objects of the world, drives their lifecycle
 // hooks frame by frame, runs routines, loads scenes and templates from
 // content files, and holds the services (physics, audio, input, GUI,
-// rendering, preferences, HTTP) behind their interfaces.
+// rendering, preferences, HTTP, device facts, browser, analytics, screen
+// awake, host bridge) behind their interfaces.
 //
 // One engine exists at a time; Engine::Current() reaches it from game code.
 // It lives as long as the program (or one test) and everything it owns dies
@@ -26,16 +27,21 @@
 
 namespace rd {
 
+class Analytics;
 class AudioService;
+class Browser;
 class Collider;
 class Camera;
+class Device;
 class Gui;
+class HostBridge;
 class HttpService;
 class Input;
 class PhysicsWorld;
 class Preferences;
 class Renderer;
 class Resources;
+class ScreenAwake;
 
 enum class PrimitiveKind : uint8_t { Cube, Plane, Sphere, Cylinder };
 
@@ -125,6 +131,11 @@ class Engine {
   Renderer& renderer() { return *renderer_; }
   Preferences& preferences() { return *preferences_; }
   HttpService& http() { return *http_; }
+  Device& device() { return *device_; }
+  Browser& browser() { return *browser_; }
+  Analytics& analytics() { return *analytics_; }
+  ScreenAwake& screenAwake() { return *screenAwake_; }
+  HostBridge& host() { return *host_; }
   void SetAudio(std::unique_ptr<AudioService> s);
   void SetInput(std::unique_ptr<Input> s);
   void SetGui(std::unique_ptr<Gui> s);
@@ -132,6 +143,11 @@ class Engine {
   void SetPreferences(std::unique_ptr<Preferences> s);
   // Replacing the service drops its calls in flight (they complete with an error).
   void SetHttp(std::unique_ptr<HttpService> s);
+  void SetDevice(std::unique_ptr<Device> s);
+  void SetBrowser(std::unique_ptr<Browser> s);
+  void SetAnalytics(std::unique_ptr<Analytics> s);
+  void SetScreenAwake(std::unique_ptr<ScreenAwake> s);
+  void SetHost(std::unique_ptr<HostBridge> s);
   const EngineOptions& options() const { return options_; }
 
   // The main camera: the first active camera marked main, else the first
@@ -189,6 +205,11 @@ class Engine {
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<HttpService> http_;
+  std::unique_ptr<Device> device_;
+  std::unique_ptr<Browser> browser_;
+  std::unique_ptr<Analytics> analytics_;
+  std::unique_ptr<ScreenAwake> screenAwake_;
+  std::unique_ptr<HostBridge> host_;
 
   std::vector<std::unique_ptr<Object>> objects_;  // creation order
   std::vector<Component*> components_;            // creation order; null = removed

@@ -27,8 +27,10 @@
 //   took 70% longer) and copies of the records inside the buckets (queries
 //   no faster, and every SetPose paid a store into a random bucket, 60%
 //   dearer). Growable per-cell arrays would allocate whenever a cell
-//   outgrows its capacity; sorted arrays rebuilt before a query would be
-//   ruinous when the game interleaves moves and queries within a tick.
+//   outgrows its capacity; sorted arrays rebuilt before every query would be
+//   ruinous when the game interleaves moves and queries within a tick (the
+//   world's overlap snapshot is such an array, built only for batches of
+//   queries, from ForEachBucketRun and BucketOfSlot).
 #pragma once
 
 #include <algorithm>
@@ -90,6 +92,24 @@ class SpatialGrid {
   // only correct) answer, and the caller does that instead.
   template <class Fn>
   bool ForEachInDisk(float x, float z, float r, int64_t maxCells, Fn&& fn) const {
+    return ForEachBucketRun(x, z, r, maxCells, [&](uint32_t first, uint32_t last) {
+      const Item* items = items_.data();
+      for (uint32_t b = first; b <= last; ++b) {
+        const Bucket& bucket = buckets_[b];
+        // Locals, because fn's stores could alias the bucket as far as the
+        // compiler knows, which would reload both on every candidate.
+        const uint32_t count = bucket.count;
+        for (uint32_t i = 0; i < count; ++i) fn(items[bucket.slots[i]]);
+        for (uint32_t s = bucket.overflow; s != kEnd; s = links_[s].next) fn(items[s]);
+      }
+    });
+  }
+
+  // The buckets ForEachInDisk visits, as runs of consecutive bucket numbers:
+  // fn(first, last), inclusive, at most two per row of cells (two when the
+  // row wraps around the table). Same refusals and return value.
+  template <class Fn>
+  bool ForEachBucketRun(float x, float z, float r, int64_t maxCells, Fn&& fn) const {
     if (!(std::isfinite(x) && std::isfinite(z) && std::isfinite(r))) return false;
     const int32_t z0 = CellOf(z - r);
     const int32_t z1 = CellOf(z + r);
@@ -102,19 +122,23 @@ class SpatialGrid {
       const float lo = cz * cellSize_;
       const float dz = z < lo ? lo - z : std::max(0.0f, z - (lo + cellSize_));
       const float half = std::sqrt(std::max(0.0f, r * r - dz * dz));
+      const int32_t x0 = CellOf(x - half);
       const int32_t x1 = CellOf(x + half);
-      for (int32_t cx = CellOf(x - half); cx <= x1; ++cx) {
-        const Bucket& bucket = buckets_[BucketOf(cx, cz)];
-        // Locals, because fn's stores could alias the bucket as far as the
-        // compiler knows, which would reload both on every candidate.
-        const uint32_t count = bucket.count;
-        const Item* items = items_.data();
-        for (uint32_t i = 0; i < count; ++i) fn(items[bucket.slots[i]]);
-        for (uint32_t s = bucket.overflow; s != kEnd; s = links_[s].next) fn(items[s]);
+      const uint32_t first = BucketOf(x0, cz);
+      const uint32_t last = BucketOf(x1, cz);
+      if (first <= last) {
+        fn(first, last);
+      } else {
+        fn(first, first | (kSide - 1));
+        fn(last & ~uint32_t{kSide - 1}, last);
       }
     }
     return true;
   }
+
+  // Bucket number of a linked slot, as ForEachBucketRun numbers them.
+  uint32_t BucketOfSlot(uint32_t slot) const { return BucketOf(links_[slot].cx, links_[slot].cz); }
+  static constexpr uint32_t kBuckets = uint32_t{kSide} * kSide;
 
  private:
   static constexpr uint32_t kEnd = 0xFFFFFFFFu;

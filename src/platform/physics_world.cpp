@@ -195,6 +195,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     if (idSummary_.size() <= (id >> 12)) idSummary_.push_back(0);
     if (hitScratch_.size() < live_ + 1) hitScratch_.resize(live_ + 1);
     ++live_;
+    Invalidate();
 
     poses_[slot] = pose;
     cold_[slot].user = user;
@@ -211,7 +212,17 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void SetPose(ColliderId id, const ColliderPose& pose) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
-    poses_[slot] = pose;
+    Invalidate();
+    // Member by member: callers typically have just stored the position, in
+    // pieces, and a whole-struct copy reads it back in 16-byte loads that
+    // straddle those stores, which stalls on store forwarding (half the cost
+    // of this call, measured).
+    ColliderPose& stored = poses_[slot];
+    stored.position.x = pose.position.x;
+    stored.position.y = pose.position.y;
+    stored.position.z = pose.position.z;
+    stored.rotation = pose.rotation;
+    stored.scale = pose.scale;
     Hot& h = grid_[slot];
     if (h.flags & kPlainSphere) {
       const glm::vec3 s = glm::abs(pose.scale);
@@ -227,6 +238,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void SetShape(ColliderId id, const ColliderShape& shape) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
+    Invalidate();
     StoreShape(slot, shape);
     Refresh(slot);
     MarkDirty(slot);
@@ -235,12 +247,14 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void SetLayer(ColliderId id, int layer) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot || layer < 0 || layer >= 32) return;
+    Invalidate();
     grid_[slot].layerBit = LayerBit(layer);
   }
 
   void SetTrigger(ColliderId id, bool isTrigger) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
+    Invalidate();
     uint8_t& flags = grid_[slot].flags;
     flags = isTrigger ? (flags | kTriggerFlag) : (flags & ~kTriggerFlag);
   }
@@ -248,6 +262,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void SetEnabled(ColliderId id, bool enabled) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
+    Invalidate();
     uint8_t& flags = grid_[slot].flags;
     if (enabled == ((flags & kEnabled) != 0)) return;
     flags = enabled ? (flags | kEnabled) : (flags & ~kEnabled);
@@ -258,6 +273,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void Remove(ColliderId id) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
+    Invalidate();
     Hot& h = grid_[slot];
     h.flags &= kDirty | kOversize;
     Place(slot);
@@ -314,14 +330,15 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     // so a branch on the distance test would mispredict on every other one.
     ColliderId* hits = hitScratch_.data();
     uint32_t count = 0;
-    ForEachNear(center, radius, [&](const Hot& h) {
+    const auto test = [&](const Hot& h) {
       const glm::vec3 d = h.center - center;
       const float reach = radius + h.bound;
       bool hit = OnMask(h, mask) & !(h.flags & reject) & (glm::dot(d, d) <= reach * reach);
       if (!(h.flags & kSphereFlag) && hit) hit = SphereTouches(shapes_[slotOfId_[h.id]], center, radius);
       hits[count] = h.id;
       count += hit;
-    });
+    };
+    if (!UseSnapshot() || !ForEachNearInSnapshot(center, radius, test)) ForEachNear(center, radius, test);
     IdMarks marks;
     for (uint32_t i = 0; i < count; ++i) Mark(marks, hits[i]);
     EmitMarked(marks, out);
@@ -500,6 +517,90 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     if (flags & kDirty) return;
     flags |= kDirty;
     dirty_.push_back(slot);
+  }
+
+  // Any change to a collider outdates the snapshot. Two stores, so SetPose
+  // stays as cheap as before.
+  void Invalidate() {
+    snapValid_ = false;
+    queriesSinceChange_ = 0;
+  }
+
+  // The snapshot is a copy of every grid-linked hot record, sorted by bucket,
+  // so that a query reads each row of its cells as one run of consecutive
+  // records instead of loading records scattered over the whole slot array:
+  // that load was most of a query's cost. It is rebuilt by the first query
+  // after a change, but only when queries have been coming in batches: when
+  // the last snapshot answered kSnapshotBatch queries or more, or this many
+  // have been answered from the grid since the last change. A game that
+  // interleaves single moves with single queries thus keeps querying the
+  // grid and pays for at most one wasted rebuild; the usual tick (every
+  // creep moves, then every tower looks) pays one rebuild (a counting sort,
+  // tens of microseconds for 10,000 colliders) for hundreds of queries.
+  // Rejected: patching the snapshot in SetPose (a store into a random line
+  // per move, the cost that sank keeping copies in the buckets).
+  static constexpr uint32_t kSnapshotBatch = 32;
+  bool UseSnapshot() {
+    if (!snapValid_) {
+      if (snapServed_ < kSnapshotBatch && queriesSinceChange_ < kSnapshotBatch) {
+        ++queriesSinceChange_;
+        return false;
+      }
+      RebuildSnapshot();
+    }
+    ++snapServed_;
+    return true;
+  }
+
+  void RebuildSnapshot() {
+    const uint32_t slots = static_cast<uint32_t>(grid_.SlotCount());
+    snapStart_.assign(Grid::kBuckets + 1, 0);
+    snapBucket_.resize(slots);
+    uint32_t linked = 0;
+    for (uint32_t slot = 0; slot < slots; ++slot) {
+      // Linked means active and filed in the grid (Place keeps it so).
+      if (!grid_.Linked(slot)) {
+        snapBucket_[slot] = kNoSlot;
+        continue;
+      }
+      const uint32_t b = grid_.BucketOfSlot(slot);
+      snapBucket_[slot] = b;
+      ++snapStart_[b + 1];
+      ++linked;
+    }
+    for (uint32_t b = 0; b < Grid::kBuckets; ++b) snapStart_[b + 1] += snapStart_[b];
+    snapshot_.resize(linked);
+    // Fill from the back so each bucket's start ends up where the prefix
+    // sum put it, without a second copy of the starts.
+    for (uint32_t slot = slots; slot-- > 0;) {
+      const uint32_t b = snapBucket_[slot];
+      if (b == kNoSlot) continue;
+      snapshot_[--snapStart_[b + 1]] = grid_[slot];
+    }
+    // snapStart_[b + 1] now holds bucket b's start; shift down by one.
+    for (uint32_t b = 0; b < Grid::kBuckets; ++b) snapStart_[b] = snapStart_[b + 1];
+    snapStart_[Grid::kBuckets] = linked;
+    snapValid_ = true;
+    snapServed_ = 0;
+    queriesSinceChange_ = 0;
+  }
+
+  // ForEachNear over the snapshot, which must be valid: the same buckets and
+  // the same oversize list, so the same candidates. Returns false, calling
+  // nothing, where ForEachNear would scan every slot.
+  template <class Fn>
+  bool ForEachNearInSnapshot(glm::vec3 center, float radius, Fn&& fn) const {
+    const float e = radius + maxGridBound_;
+    const int64_t maxCells = 4 * static_cast<int64_t>(live_) + 64;
+    const Hot* records = snapshot_.data();
+    const uint32_t* start = snapStart_.data();
+    const bool ok = grid_.ForEachBucketRun(center.x, center.z, e, maxCells, [&](uint32_t first, uint32_t last) {
+      const uint32_t end = start[last + 1];
+      for (uint32_t i = start[first]; i < end; ++i) fn(records[i]);
+    });
+    if (!ok) return false;
+    for (uint32_t slot : oversize_) fn(grid_[slot]);
+    return true;
   }
 
   // Calls fn(hot) for every active slot that may touch the sphere; the
@@ -684,6 +785,13 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   std::vector<uint64_t> currentPairs_;   // scratch, kept for its capacity
   size_t live_ = 0;
   float maxGridBound_ = 0.0f;
+
+  std::vector<Hot> snapshot_;           // grid-linked hot records, by bucket; see UseSnapshot
+  std::vector<uint32_t> snapStart_;     // by bucket: first index in snapshot_; one extra at the end
+  std::vector<uint32_t> snapBucket_;    // rebuild scratch: bucket per slot, kNoSlot if not linked
+  bool snapValid_ = false;              // nothing has changed since the last rebuild
+  uint32_t snapServed_ = 0;             // queries the current or last snapshot answered
+  uint32_t queriesSinceChange_ = 0;     // grid-served queries since the last change
 
   // Declared in construction order; destroyed in reverse, world first.
   std::unique_ptr<btDefaultCollisionConfiguration> config_;

@@ -486,6 +486,52 @@ INSTANTIATE_TEST_SUITE_P(PhysicsSeeds, PhysicsRandomField,
                                            FieldCase{4, 100, 0.3f}, FieldCase{5, 300, 0.5f},
                                            FieldCase{6, 1000, 0.2f}, FieldCase{7, 6, 1.0f}));
 
+// Queries that come in batches are answered from a copy of the grid taken at
+// the first of them; each kind of change must outdate that copy at once.
+TEST(PhysicsOverlap, EveryChangeShowsInTheNextQueryAfterABatch) {
+  auto world = CreatePhysicsWorld();
+  const ColliderId a = world->Add(Sphere(0.5f), At({1, 0, 0}), 3, false, nullptr);
+  const ColliderId b = world->Add(Box({1, 1, 1}), At({-1, 0, 0}), 3, false, nullptr);
+  auto batch = [&] {
+    for (int i = 0; i < 100; ++i) ASSERT_THAT(Overlap(*world, {0, 0, 0}, 2), ElementsAre(a, b));
+  };
+  struct Step {
+    const char* what;
+    void (*change)(PhysicsWorld&, ColliderId, ColliderId);
+    uint32_t mask;
+    TriggerQuery triggers;
+    std::vector<int> expected;  // 0 = a, 1 = b, 2 = the collider the step adds
+    void (*undo)(PhysicsWorld&, ColliderId, ColliderId);
+  };
+  const std::vector<Step> steps = {
+      {"move away", [](PhysicsWorld& w, ColliderId x, ColliderId) { w.SetPose(x, At({30, 0, 0})); }, kAllLayers,
+       TriggerQuery::Include, {1}, [](PhysicsWorld& w, ColliderId x, ColliderId) { w.SetPose(x, At({1, 0, 0})); }},
+      {"reshape", [](PhysicsWorld& w, ColliderId, ColliderId y) { w.SetShape(y, Box({1, 1, 1}, {-5, 0, 0})); },
+       kAllLayers, TriggerQuery::Include, {0},
+       [](PhysicsWorld& w, ColliderId, ColliderId y) { w.SetShape(y, Box({1, 1, 1})); }},
+      {"layer", [](PhysicsWorld& w, ColliderId x, ColliderId) { w.SetLayer(x, 4); }, LayerBit(3),
+       TriggerQuery::Include, {1}, [](PhysicsWorld& w, ColliderId x, ColliderId) { w.SetLayer(x, 3); }},
+      {"trigger", [](PhysicsWorld& w, ColliderId, ColliderId y) { w.SetTrigger(y, true); }, kAllLayers,
+       TriggerQuery::Ignore, {0}, [](PhysicsWorld& w, ColliderId, ColliderId y) { w.SetTrigger(y, false); }},
+      {"disable", [](PhysicsWorld& w, ColliderId x, ColliderId) { w.SetEnabled(x, false); }, kAllLayers,
+       TriggerQuery::Include, {1}, [](PhysicsWorld& w, ColliderId x, ColliderId) { w.SetEnabled(x, true); }},
+  };
+  for (const Step& step : steps) {
+    batch();
+    step.change(*world, a, b);
+    std::vector<ColliderId> expected;
+    for (int e : step.expected) expected.push_back(e == 0 ? a : b);
+    EXPECT_EQ(Overlap(*world, {0, 0, 0}, 2, step.mask, step.triggers), expected) << step.what;
+    step.undo(*world, a, b);
+  }
+  batch();
+  const ColliderId c = world->Add(Sphere(0.5f), At({0, 0, 1}), 3, false, nullptr);
+  EXPECT_THAT(Overlap(*world, {0, 0, 0}, 2), ElementsAre(a, b, c)) << "add";
+  for (int i = 0; i < 100; ++i) ASSERT_THAT(Overlap(*world, {0, 0, 0}, 2), ElementsAre(a, b, c));
+  world->Remove(c);
+  EXPECT_THAT(Overlap(*world, {0, 0, 0}, 2), ElementsAre(a, b)) << "remove";
+}
+
 // --- Rays and line casts ------------------------------------------------------
 
 TEST(PhysicsRaycast, NearestHitWithMaskTriggerAndRange) {

@@ -1,0 +1,70 @@
+// The bridge to the host application the game runs inside: sign-in, the
+// platform leaderboard, sharing, the host's own banner and interstitial ads,
+// its splash view and ending the app. The host is reached by method name with
+// boxed arguments, so every typed call below becomes one HostCall carrying
+// the host's own method name ("isLogin", "submitScoreOnGBoard", ...) and its
+// arguments, handed to the backend's Invoke. Only "isLogin" has an answer the
+// game reads; every other call is a request whose answer is ignored.
+//
+// This file owns the call record and the typed calls. The headless backend
+// (host_bridge_headless.h) records every call and answers from a script; the
+// desktop backend (CreateDesktopHostBridge) has no host to talk to, so it
+// logs each call and answers "not signed in".
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace rd {
+
+// A boxed argument or answer. monostate: no value (a void method's answer).
+using HostValue = std::variant<std::monostate, bool, int, std::string>;
+
+struct HostCall {
+  std::string method;  // the host's method name, exactly
+  std::vector<HostValue> args;
+  bool operator==(const HostCall&) const = default;
+};
+
+// "submitScoreOnGBoard(1200, \"Best Score\")": for log lines and test failures.
+std::string ToString(const HostCall& call);
+
+class HostBridge {
+ public:
+  virtual ~HostBridge() = default;
+
+  // Whether the player is signed in to the host's platform; false when the
+  // host gives no boolean answer.
+  bool IsLogin();
+  void OnSignInButtonClicked() { Invoke({"onSignInButtonClicked", {}}); }
+  void OnShowLeaderboardsRequested() { Invoke({"onShowLeaderboardsRequested", {}}); }
+  void SubmitScoreOnGBoard(int score, std::string_view caption) {
+    Invoke({"submitScoreOnGBoard", {score, std::string(caption)}});
+  }
+  void ShareOption(std::string_view text) { Invoke({"ShareOption", {std::string(text)}}); }
+  void SetBuildForGplay(std::string_view flag) { Invoke({"setBuildForGplay", {std::string(flag)}}); }
+  void SetAppId(std::string_view appId) { Invoke({"set_AppId", {std::string(appId)}}); }
+  void HideSplashView() { Invoke({"hideSplashView", {}}); }
+  void ExitActivity() { Invoke({"exit_Activity", {}}); }
+  // The host's method names are kept as the host spells them.
+  void InitializeInterstitial() { Invoke({"IntializeIntertital", {}}); }
+  void LoadInterstitial(bool flag) { Invoke({"loadInterstital", {flag}}); }
+  // position: 1 = top, 0 = bottom; `second` is always 0 from the game.
+  void SetAdLayout(int position, int second) { Invoke({"setAdLayout", {position, second}}); }
+  // true hides the host's banner, false shows it.
+  void HideAds(bool hide) { Invoke({"hideAds", {hide}}); }
+
+  // The one entry every typed call goes through; also for a host method the
+  // game has no typed call for yet.
+  virtual HostValue Invoke(HostCall call) = 0;
+};
+
+// Logs every call ("Host call hideAds(true): no host on desktop") and answers
+// nothing, so "isLogin" reads as not signed in. "exit_Activity" asks the
+// running engine to quit, which is what ending the host activity means here.
+std::unique_ptr<HostBridge> CreateDesktopHostBridge();
+
+}  // namespace rd
