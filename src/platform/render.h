@@ -75,6 +75,18 @@ struct MeshData {
   std::vector<uint32_t> indices;
 };
 
+// Triangles whose indices stay inside the positions, with normals and uvs
+// either absent or one per position: what CreateMesh accepts.
+inline bool IsValidMesh(const MeshData& mesh) {
+  const size_t n = mesh.positions.size();
+  if (mesh.indices.empty() || mesh.indices.size() % 3 != 0) return false;
+  if (!mesh.normals.empty() && mesh.normals.size() != n) return false;
+  if (!mesh.uvs.empty() && mesh.uvs.size() != n) return false;
+  for (uint32_t i : mesh.indices)
+    if (i >= n) return false;
+  return true;
+}
+
 enum class BlendMode : uint8_t { Opaque, AlphaBlend, Additive };
 
 // How a mesh's surface looks: a tint times the texture, whose coordinates are

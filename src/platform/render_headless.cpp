@@ -155,11 +155,7 @@ const Texture* HeadlessRenderer::GetTexture(TextureId id) const {
 }
 
 MeshId HeadlessRenderer::CreateMesh(const MeshData& mesh) {
-  const size_t n = mesh.positions.size();
-  if (mesh.indices.empty() || mesh.indices.size() % 3 != 0) return 0;
-  if (!mesh.normals.empty() && mesh.normals.size() != n) return 0;
-  if (!mesh.uvs.empty() && mesh.uvs.size() != n) return 0;
-  if (std::any_of(mesh.indices.begin(), mesh.indices.end(), [n](uint32_t i) { return i >= n; })) return 0;
+  if (!IsValidMesh(mesh)) return 0;
   const MeshId id = nextMesh_++;
   meshes_.emplace(id, mesh);
   return id;
