@@ -38,6 +38,7 @@ class Collider : public Component {
   // Engine internals.
   void SyncPose();
   void SyncLayer();
+  size_t engineSlot = SIZE_MAX;  // index in the engine's collider list
 
   ~Collider() override;
 

@@ -259,15 +259,14 @@ void Engine::FlushDestroyed() {
       for (Object* o : dead) {
         Transform* parent = o->transform().parent();
         if (parent && !isDead(&parent->object())) o->transform().SetParent(nullptr, false);
-        for (const auto& c : o->components_) {
-          auto it = std::find(components_.begin(), components_.end(), c.get());
-          if (it != components_.end()) {
-            *it = nullptr;
-            ++nullComponents_;
-          }
-        }
-        std::erase(firstFrameQueue_, nullptr);
       }
+      // One pass over the update list rather than a search per component:
+      // unloading a scene frees every object at once.
+      for (Component*& c : components_)
+        if (c && isDead(&c->object())) {
+          c = nullptr;
+          ++nullComponents_;
+        }
       std::erase_if(firstFrameQueue_, [&](Component* c) { return isDead(&c->object()); });
       std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) {
         if (!isDead(p.get())) return false;
@@ -322,15 +321,26 @@ void Engine::OnComponentAdded(Component& c) { components_.push_back(&c); }
 
 void Engine::QueueFirstFrame(Component& c) { firstFrameQueue_.push_back(&c); }
 
-void Engine::OnActiveChanged(Object&) {}
-
 void Engine::OnLayerChanged(Object& o) {
   for (const auto& c : o.components())
     if (auto* col = dynamic_cast<Collider*>(c.get())) col->SyncLayer();
 }
 
-void Engine::RegisterCollider(Collider* c) { colliders_.push_back(c); }
-void Engine::UnregisterCollider(Collider* c) { std::erase(colliders_, c); }
+void Engine::RegisterCollider(Collider* c) {
+  c->engineSlot = colliders_.size();
+  colliders_.push_back(c);
+}
+
+// Swap-remove: the list's order only decides the order poses are pushed,
+// which no query result depends on.
+void Engine::UnregisterCollider(Collider* c) {
+  size_t i = c->engineSlot;
+  if (i >= colliders_.size() || colliders_[i] != c) return;
+  colliders_[i] = colliders_.back();
+  colliders_[i]->engineSlot = i;
+  colliders_.pop_back();
+  c->engineSlot = SIZE_MAX;
+}
 
 Camera* Engine::MainCamera() const {
   Camera* first = nullptr;

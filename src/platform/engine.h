@@ -164,7 +164,6 @@ class Engine {
   void OnComponentAdded(Component& c);
   void QueueFirstFrame(Component& c);
   void DestroyComponentDeferred(Component* c);
-  void OnActiveChanged(Object& o);
   void OnLayerChanged(Object& o);
   void RegisterCollider(Collider* c);
   void SyncCollidersIfMoved();

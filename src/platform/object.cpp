@@ -75,7 +75,6 @@ void Object::NotifyHierarchy(const std::vector<Object*>& changed) {
     // Indexes, not iterators: a hook may add components to this object.
     for (size_t i = 0; i < o->components_.size(); ++i)
       if (o->components_[i]) o->components_[i]->SyncActive();
-    if (o->engine_) o->engine_->OnActiveChanged(*o);
   }
 }
 
