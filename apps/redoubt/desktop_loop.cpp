@@ -15,6 +15,7 @@
 #include "platform/host_bridge.h"
 #include "platform/http.h"
 #include "platform/input.h"
+#include "platform/input_journal.h"
 #include "platform/input_sdl.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -87,6 +88,7 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
   engine.SetTimeScale(timescale);
 
   // ---- frames ----
+  JournalRecorder recorder;
   double last = Seconds();
   double lastEscape = -1e9;
   for (long long frame = 1; w.frames <= 0 || frame <= w.frames; ++frame) {
@@ -102,7 +104,10 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
     const double real = std::min(now - last, kMaxFrameSeconds);
     last = now;
 
+    const uint64_t engineFrame = engine.time().frameCount;
     engine.RunFrame(real);
+    // What the frame saw stays readable until the next BeginFrame.
+    if (!w.record.empty()) recorder.CaptureFrame(static_cast<int64_t>(engineFrame), engine.input());
     // The render pass drew the 3D scene; the GUI pass's draw data goes on top.
     ui->Present();
     if (!w.screenshot.empty() && frame == w.screenshotFrame) {
@@ -122,6 +127,13 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
 
   // ---- shut-down ----
   engine.preferences().Save();
+  if (!w.record.empty()) {
+    if (recorder.Save(w.record, error)) {
+      if (!w.quiet) std::cerr << "redoubt: input journal " << w.record.string() << "\n";
+    } else {
+      std::cerr << "redoubt: " << error << "\n";
+    }
+  }
   return 0;
 }
 

@@ -9,7 +9,9 @@
 // frame (a frame stands for 1/60 s, so a faster display must not speed the
 // game up), run the engine frame with the real seconds measured since the
 // previous one (a stall counts as at most kMaxFrameSeconds), draw the GUI over
-// the 3D frame the engine rendered, swap.
+// the 3D frame the engine rendered, swap. With a record path, each frame's
+// input is captured after the engine ran it, numbered by the engine's frame
+// count, so a headless replay injects it before the same frame.
 #pragma once
 
 #include <filesystem>
@@ -35,6 +37,9 @@ struct WindowedOptions {
   std::filesystem::path screenshot;
   long long screenshotFrame = 120;
   bool quiet = false;  // no start-up line on stderr
+  // When set, the session's input is written here as an input journal
+  // (input_journal.h) once the loop ends, however it ends.
+  std::filesystem::path record;
 };
 
 // 0 on a normal end, 1 when the scene cannot be loaded, kWindowUnavailable

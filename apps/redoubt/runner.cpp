@@ -1,9 +1,11 @@
 #include "apps/redoubt/runner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,9 @@
 #include "platform/desktop_window.h"
 #include "platform/engine.h"
 #include "platform/field.h"
+#include "platform/gui_headless.h"
+#include "platform/input_headless.h"
+#include "platform/input_journal.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/value.h"
@@ -37,11 +42,16 @@ constexpr const char* kHelp =
     "  --content DIR       content root holding scenes/ and resources (default: the\n"
     "                      source tree's content/)\n"
     "  --seed N            seed of the level's random stream (default: 1)\n"
-    "  --frames N          run N frames, then stop (default: 600 headless)\n"
+    "  --frames N          run N frames, then stop (default: 600 headless, or the\n"
+    "                      --input journal's last frame + 60)\n"
     "  --until-end         run until the scene asks to quit (capped at 1,000,000 frames)\n"
     "  --timescale X       game seconds per real second, 0 to 100 (default: 1)\n"
     "  --dump FILE.json    write the final state: frame, time, every object with its\n"
     "                      fields, the log lines and the state hash\n"
+    "  --input FILE.json   headless: replay this input journal (player input by\n"
+    "                      frame; see docs/content.md)\n"
+    "  --record FILE.json  windowed: record the session's input as a journal,\n"
+    "                      written when the window closes\n"
     "  --screenshot FILE   windowed: save frame N of --frames (default 120) as a PNG\n"
     "  --list-types        print every component type content files can use, with\n"
     "                      its fields and their defaults, as JSON\n"
@@ -63,6 +73,8 @@ struct Options {
   float timescale = 1;
   std::string dump;
   std::string screenshot;
+  std::string input;   // journal to replay (headless)
+  std::string record;  // journal to write (windowed)
 };
 
 bool ParseNumber(std::string_view text, long long& out) {
@@ -124,6 +136,12 @@ int Parse(int argc, char** argv, Options& o) {
       const char* v = need(i, "--screenshot");
       if (!v) return 2;
       o.screenshot = v;
+    } else if (a == "--input" || a == "--record") {
+      const char* v = need(i, argv[i]);
+      if (!v) return 2;
+      (a == "--input" ? o.input : o.record) = v;
+      // A replay has no use for a window: its input comes from the file.
+      if (a == "--input") o.headless = true;
     } else if (a == "--dump") {
       const char* v = need(i, "--dump");
       if (!v) return 2;
@@ -157,6 +175,10 @@ int Parse(int argc, char** argv, Options& o) {
     std::cerr << "redoubt: --frames and --until-end cannot be combined\n";
     return 2;
   }
+  if (!o.input.empty() && !o.record.empty()) {
+    std::cerr << "redoubt: --input and --record cannot be combined\n";
+    return 2;
+  }
   return 0;
 }
 
@@ -171,6 +193,7 @@ bool WriteDump(const Engine& engine, const std::string& file) {
 }
 
 int RunHeadless(const Options& o) {
+  if (!o.record.empty()) std::cerr << "redoubt: --record needs a window; running headless, nothing recorded\n";
   Log::Clear();
   Log::MirrorToFile(Log::DefaultFile());
   EngineOptions eo;
@@ -178,12 +201,30 @@ int RunHeadless(const Options& o) {
   eo.seed = o.seed;
   Engine engine(eo);
   std::string error;
+  std::optional<JournalPlayer> player;
+  if (!o.input.empty()) {
+    InputJournal journal;
+    if (!LoadInputJournal(o.input, journal, error)) {
+      std::cerr << "redoubt: " << error << "\n";
+      return 1;
+    }
+    // The engine starts with the headless backends; a journal drives exactly those.
+    auto* input = dynamic_cast<HeadlessInput*>(&engine.input());
+    if (!input) {
+      auto owned = std::make_unique<HeadlessInput>();
+      input = owned.get();
+      engine.SetInput(std::move(owned));
+    }
+    player.emplace(std::move(journal), *input, dynamic_cast<HeadlessGui*>(&engine.gui()));
+  }
   if (!engine.LoadSceneNow(o.scene, &error)) {
     std::cerr << "redoubt: " << error << "\n";
     return 1;
   }
   const bool untilEnd = o.untilEnd || (o.autoplay && !o.frames);
-  long long frames = o.frames.value_or(untilEnd ? 1000000 : 600);
+  // A replay runs a second past its last event, so the input's effect shows.
+  const long long defaultFrames = player ? std::max<long long>(player->journal().LastFrame() + 60, 60) : 600;
+  long long frames = o.frames.value_or(untilEnd ? 1000000 : defaultFrames);
   const bool progress = !o.quiet && (o.autoplay || frames >= 600);
   // The demo's own lines are its progress report.
   if (o.autoplay && !o.quiet) Log::MirrorToStderr(true);
@@ -194,6 +235,7 @@ int RunHeadless(const Options& o) {
     ++ran;
     // Scenes set their own time scale when they load; the option wins.
     if (engine.time().timeScale != o.timescale) engine.SetTimeScale(o.timescale);
+    if (player) player->InjectThrough(static_cast<int64_t>(engine.time().frameCount));
     engine.RunFrame();
     if (progress && (f + 1) % 300 == 0)
       std::fprintf(stderr, "frame %lld, game time %.1f s, %zu objects\n", f + 1, engine.time().time,
@@ -221,6 +263,7 @@ int RunMain(int argc, char** argv) {
     eo.seed = o.seed;
     WindowedOptions w;
     w.frames = o.frames.value_or(0);
+    w.record = o.record;
     w.quiet = o.quiet;
     if (!o.screenshot.empty()) {
       w.screenshot = o.screenshot;

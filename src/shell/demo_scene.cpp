@@ -7,6 +7,7 @@
 #include "platform/collider.h"
 #include "platform/engine.h"
 #include "platform/gui.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/time.h"
@@ -85,6 +86,7 @@ void DemoDirector::Describe(Fields<DemoDirector>& f) {
   f.Add("interval", &DemoDirector::interval);
   f.Add("fieldRadius", &DemoDirector::fieldRadius);
   f.Add("spawned", &DemoDirector::spawned);
+  f.Add("extraOrbs", &DemoDirector::extraOrbs);
   f.Add("finished", &DemoDirector::finished);
 }
 
@@ -98,13 +100,29 @@ void DemoDirector::OnFirstFrame() {
   StartRoutine(WaitForEnd(), "WaitForEnd");
 }
 
+void DemoDirector::OnFrame() {
+  Engine& engine = Engine::Current();
+  if (finished || !engine.input().KeyDown(Key::Space) || spaceFrame_ == engine.time().frameCount) return;
+  spaceFrame_ = engine.time().frameCount;
+  if (Object* t = orbTemplate.get()) {
+    SpawnOrb(*t);
+    ++extraOrbs;
+  }
+}
+
 void DemoDirector::OnGui() {
   Gui& gui = object().engine()->gui();
   DemoBeacon* b = beacon.get();
-  std::string tally = "Orbs " + std::to_string(spawned) + " / " + std::to_string(orbCount) + "    shot down " +
+  std::string tally = "Orbs " + std::to_string(spawned + extraOrbs) + " / " + std::to_string(orbCount + extraOrbs) + "    shot down " +
                       std::to_string(b ? b->kills : 0) + "    reached the beacon " + std::to_string(b ? b->caught : 0);
   gui.Box(Rect{10, 10, 520, 34}, tally);
   if (finished) gui.Box(Rect{10, 50, 520, 34}, "Demo finished");
+}
+
+void DemoDirector::SpawnOrb(Object& orbTemplate) {
+  float angle = Random::Range(0.0f, 360.0f);
+  glm::vec3 pos(std::cos(glm::radians(angle)) * fieldRadius, 0.5f, std::sin(glm::radians(angle)) * fieldRadius);
+  ObjectPoolManager::Spawn(&orbTemplate, pos, glm::quat(1, 0, 0, 0));
 }
 
 Routine DemoDirector::SpawnOrbs() {
@@ -114,9 +132,7 @@ Routine DemoDirector::SpawnOrbs() {
     co_return;
   }
   while (spawned < orbCount) {
-    float angle = Random::Range(0.0f, 360.0f);
-    glm::vec3 pos(std::cos(glm::radians(angle)) * fieldRadius, 0.5f, std::sin(glm::radians(angle)) * fieldRadius);
-    ObjectPoolManager::Spawn(t, pos, glm::quat(1, 0, 0, 0));
+    SpawnOrb(*t);
     ++spawned;
     co_await WaitSeconds(interval);
   }
@@ -127,9 +143,9 @@ Routine DemoDirector::WaitForEnd() {
     co_await WaitSeconds(1);
     DemoBeacon* b = beacon.get();
     int done = b ? b->kills + b->caught : 0;
-    Log::Write("Demo: " + std::to_string(spawned) + " spawned, " + std::to_string(b ? b->kills : 0) + " shot down, " +
+    Log::Write("Demo: " + std::to_string(spawned + extraOrbs) + " spawned, " + std::to_string(b ? b->kills : 0) + " shot down, " +
                std::to_string(b ? b->caught : 0) + " reached the beacon");
-    if (spawned >= orbCount && done >= orbCount) break;
+    if (spawned >= orbCount && done >= orbCount + extraOrbs) break;
   }
   finished = true;
   Log::Write("Demo finished");

@@ -2,10 +2,15 @@
 // the object pool at the field's edge and roll to a beacon in the middle; the
 // beacon's routine fires at the nearest orb in range (a sphere overlap), and
 // orbs that reach its core are caught by a trigger contact. The director ends
-// the run after a fixed number of orbs and reports the tally.
+// the run after a fixed number of orbs and reports the tally. Pressing Space
+// makes the director spawn one extra orb at once, on top of orbCount (and the
+// run then waits for the extras too): the demo's one use of player input, so
+// input journals have something to change.
 //
 // These components exist for the demo only; no game system depends on them.
 #pragma once
+
+#include <cstdint>
 
 #include <glm/glm.hpp>
 
@@ -54,18 +59,25 @@ class DemoDirector final : public Component {
   int orbCount = 40;
   float interval = 0.4f;   // game seconds between spawns
   float fieldRadius = 20;
-  int spawned = 0;
+  int spawned = 0;     // on the schedule, up to orbCount
+  int extraOrbs = 0;   // spawned by Space
   bool finished = false;
   static void Describe(Fields<DemoDirector>& f);
 
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
+  void OnFrame() override;
   void OnGui() override;
 
  private:
+  void SpawnOrb(Object& orbTemplate);
   Routine SpawnOrbs();
   Routine WaitForEnd();
+
+  // The frame whose Space press was handled: OnFrame runs once per step, and
+  // a fast-forwarded frame has several steps that all see the same KeyDown.
+  uint64_t spaceFrame_ = UINT64_MAX;
 };
 
 }  // namespace rd

@@ -170,11 +170,48 @@ TEST(Runner, ProgramKnowsTheEngineComponentTypes) {
   EXPECT_EQ(r.code, 0) << r.output;
 }
 
+std::string HashOf(const std::filesystem::path& dump) { return ReadDump(dump).Find("stateHash")->AsString(); }
+
+TEST(Runner, InputJournalReplaysDeterministicallyAndChangesTheGame) {
+  // Space makes the demo spawn an extra orb, so the journal shows in the hash.
+  auto space = TempFile("space-journal.json"), other = TempFile("other-journal.json");
+  std::ofstream(space) << R"({"version": 1, "events": [{"frame": 30, "type": "keyDown", "key": "Space"},
+                                                         {"frame": 31, "type": "keyUp", "key": "Space"}]})";
+  // The same input a frame later.
+  std::ofstream(other) << R"({"version": 1, "events": [{"frame": 31, "type": "keyDown", "key": "Space"},
+                                                         {"frame": 32, "type": "keyUp", "key": "Space"}]})";
+  auto a = TempFile("ja.json"), b = TempFile("jb.json"), none = TempFile("jnone.json"), late = TempFile("jlate.json");
+  const std::string run = Base() + " --scene Demo --frames 120 --seed 3";
+  ASSERT_EQ(Exec(run + " --input " + space.string() + " --dump " + a.string()).code, 0);
+  ASSERT_EQ(Exec(run + " --input " + space.string() + " --dump " + b.string()).code, 0);
+  ASSERT_EQ(Exec(run + " --dump " + none.string()).code, 0);
+  ASSERT_EQ(Exec(run + " --input " + other.string() + " --dump " + late.string()).code, 0);
+  EXPECT_EQ(HashOf(a), HashOf(b));
+  EXPECT_NE(HashOf(a), HashOf(none));
+  EXPECT_NE(HashOf(a), HashOf(late));
+
+  // Without --frames a replay runs to a second past its last event.
+  auto d = TempFile("jdefault.json");
+  ASSERT_EQ(Exec(Base() + " --scene Demo --input " + space.string() + " --dump " + d.string()).code, 0);
+  EXPECT_EQ(ReadDump(d).Find("frame")->AsInt(), 31 + 60);
+}
+
+TEST(Runner, BadInputJournalsFailWithTheirPath) {
+  auto bad = TempFile("bad-journal.json");
+  std::ofstream(bad) << R"({"version": 1, "events": [{"frame": 3, "type": "keyDown", "key": "Spce"}]})";
+  ExecResult r = Exec(Base() + " --scene Demo --input " + bad.string());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.output.find(bad.string() + ": events[0].key: expected a key name"), std::string::npos) << r.output;
+  ExecResult both = Exec(Base() + " --input " + bad.string() + " --record x.json");
+  EXPECT_EQ(both.code, 2);
+  EXPECT_NE(both.output.find("--input and --record cannot be combined"), std::string::npos) << both.output;
+}
+
 TEST(Runner, HelpDocumentsEveryOption) {
   ExecResult r = Exec("--help");
   ASSERT_EQ(r.code, 0);
   for (const char* opt : {"--headless", "--scene", "--content", "--seed", "--frames", "--until-end", "--timescale",
-                          "--dump", "--autoplay"})
+                          "--dump", "--autoplay", "--input", "--record"})
     EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
 }
 
