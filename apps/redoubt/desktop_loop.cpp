@@ -101,11 +101,10 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));
       now = Seconds();
     }
-    const double real = std::min(now - last, kMaxFrameSeconds);
     last = now;
 
     const uint64_t engineFrame = engine.time().frameCount;
-    engine.RunFrame(real);
+    engine.RunFrame();
     // What the frame saw stays readable until the next BeginFrame.
     if (!w.record.empty()) recorder.CaptureFrame(static_cast<int64_t>(engineFrame), engine.input());
     // The render pass drew the 3D scene; the GUI pass's draw data goes on top.

@@ -7,8 +7,8 @@
 //
 // One loop turn: poll the window's events, wait out the rest of the 1/60 s
 // frame (a frame stands for 1/60 s, so a faster display must not speed the
-// game up), run the engine frame with the real seconds measured since the
-// previous one (a stall counts as at most kMaxFrameSeconds), draw the GUI over
+// game up; a slower one slows it, since frames are never merged), run the
+// engine frame, draw the GUI over
 // the 3D frame the engine rendered, swap. With a record path, each frame's
 // input is captured after the engine ran it, numbered by the engine's frame
 // count, so a headless replay injects it before the same frame.
@@ -25,7 +25,6 @@ namespace rd {
 // may fall back to headless.
 inline constexpr int kWindowUnavailable = 3;
 
-inline constexpr double kMaxFrameSeconds = 0.25;
 inline constexpr double kDoubleEscapeSeconds = 1.5;
 
 struct WindowedOptions {

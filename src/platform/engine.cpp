@@ -414,10 +414,7 @@ void Engine::SetTimeScale(float scale) {
   time_.timeScale = std::min(scale, Time::kMaxTimeScale);
 }
 
-void Engine::RunFrame() { RunFrame(Time::kFrameSeconds); }
-
-void Engine::RunFrame(double realSeconds) {
-  (void)realSeconds;  // a frame always stands for 1/60 s; the desktop loop paces itself
+void Engine::RunFrame() {
   input_->BeginFrame();
   // Once per frame, not per step: answers arrive in real time, and a routine
   // waiting on one sees it at the first step of this frame.

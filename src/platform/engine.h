@@ -113,10 +113,10 @@ class Engine {
   const TimeState& time() const { return time_; }
   void SetTimeScale(float scale);
   // One frame: HTTP completions, the steps for 1/60 s of real time, then the
-  // GUI pass, the render pass and any scene change that was asked for.
+  // GUI pass, the render pass and any scene change that was asked for. A
+  // frame always stands for 1/60 s, so the same input gives the same game
+  // whatever the display's rate; the desktop loop paces frames to real time.
   void RunFrame();
-  // A frame whose real time is `realSeconds` (the desktop loop measures it).
-  void RunFrame(double realSeconds);
 
   // ---- routines ----
   RoutineScheduler& routines() { return routines_; }
