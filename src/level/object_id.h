@@ -12,11 +12,17 @@ class ObjectID final : public Component {
   RD_COMPONENT(ObjectID)
  public:
   int ID = -1;
+  // True while the instance waits in its pool's available list; kept by the
+  // pool so an instance is never listed (and handed out) twice.
+  bool pooled = false;
 
   void SetID(int id) { ID = id; }
   int GetID() const { return ID; }
 
-  static void Describe(Fields<ObjectID>& f) { f.Add("ID", &ObjectID::ID); }
+  static void Describe(Fields<ObjectID>& f) {
+    f.Add("ID", &ObjectID::ID);
+    f.Add("pooled", &ObjectID::pooled);
+  }
 };
 
 }  // namespace rd

@@ -69,7 +69,7 @@ void ObjectPoolManager::Pool::PrePopulate(int num) {
   for (int i = 0; i < num; ++i) {
     Object* o = CreateInstance(prefab->transform().position(), prefab->transform().rotation());
     if (!o) return;
-    PushAvailable(o);
+    PushAvailable(o, FindTag(*o));
     o->SetActive(false);
   }
 }
@@ -93,22 +93,34 @@ Object* ObjectPoolManager::Pool::Spawn(glm::vec3 pos, glm::quat rot) {
   return CreateInstance(pos, rot);
 }
 
-void ObjectPoolManager::Pool::Unspawn(Object* instance) {
-  PushAvailable(instance);
+void ObjectPoolManager::Pool::Unspawn(Object* instance) { Unspawn(instance, FindTag(*instance)); }
+
+void ObjectPoolManager::Pool::Unspawn(Object* instance, ObjectID* tag) {
+  // A second unspawn without a spawn in between (a shot returned by its hit
+  // and again by its timer) would list the instance twice and later hand the
+  // same object to two callers; it only stays inactive.
+  if (tag && tag->pooled) {
+    instance->SetActive(false);
+    return;
+  }
+  PushAvailable(instance, tag);
   instance->SetActive(false);
 }
 
 void ObjectPoolManager::Pool::UnspawnAll() {
-  for (Ref<Object>& r : availableRing_) r.reset();
+  for (Spare& spare : availableRing_) {
+    if (spare.object && spare.tag) spare.tag->pooled = false;
+    spare = Spare();
+  }
   availableHead_ = 0;
   availableCount_ = 0;
   for (const Ref<Object>& r : allObject_)
     if (Object* o = r.get()) Unspawn(o);
 }
 
-void ObjectPoolManager::Pool::PushAvailable(Object* instance) {
+void ObjectPoolManager::Pool::PushAvailable(Object* instance, ObjectID* tag) {
   if (availableCount_ == availableRing_.size()) {
-    std::vector<Ref<Object>> grown(availableRing_.empty() ? 8 : availableRing_.size() * 2);
+    std::vector<Spare> grown(availableRing_.empty() ? 8 : availableRing_.size() * 2);
     for (size_t i = 0; i < availableCount_; ++i)
       grown[i] = availableRing_[(availableHead_ + i) % availableRing_.size()];
     availableRing_ = std::move(grown);
@@ -118,14 +130,17 @@ void ObjectPoolManager::Pool::PushAvailable(Object* instance) {
   // rest of the push.
   size_t back = availableHead_ + availableCount_;
   if (back >= availableRing_.size()) back -= availableRing_.size();
-  availableRing_[back] = instance;
+  availableRing_[back] = Spare{Ref<Object>(instance), tag};
   ++availableCount_;
+  if (tag) tag->pooled = true;
 }
 
 Object* ObjectPoolManager::Pool::PopAvailable() {
-  Ref<Object>& front = availableRing_[availableHead_];
-  Object* o = front.get();
-  front.reset();
+  Spare& front = availableRing_[availableHead_];
+  // The tag lives as long as its object: touched only while the Ref holds.
+  Object* o = front.object.get();
+  if (o && front.tag) front.tag->pooled = false;
+  front = Spare();
   if (++availableHead_ == availableRing_.size()) availableHead_ = 0;
   --availableCount_;
   return o;
@@ -210,7 +225,8 @@ Transform* ObjectPoolManager::Spawn(const Transform* prefab, glm::vec3 pos, glm:
 
 void ObjectPoolManager::Unspawn(Object* instance) {
   if (!instance) return;
-  int id = CheckIfObjectIsTagged(instance);
+  ObjectID* tag = FindTag(*instance);
+  int id = tag ? tag->GetID() : -1;
   // An id no current pool has (an instance kept from an earlier level, or a
   // tag a designer set by hand) is treated like no tag: the instance must not
   // join a pool it was never made for, nor index past the list.
@@ -219,7 +235,7 @@ void ObjectPoolManager::Unspawn(Object* instance) {
     instance->SetActive(false);
     return;
   }
-  poolList_[id].Unspawn(instance);
+  poolList_[id].Unspawn(instance, tag);
 }
 
 void ObjectPoolManager::Unspawn(Transform* instance) { Unspawn(instance ? &instance->object() : nullptr); }

@@ -16,9 +16,10 @@
 // Templates are compared by identity (pointer equality). Every instance
 // carries an ObjectID tag naming its pool, so unspawning needs no search.
 //
-// The pool does not decide when instances are returned (callers unspawn each
-// instance exactly once per spawn: one unspawned twice is listed twice and
-// can be handed out twice), and it never destroys an instance during play.
+// The pool does not decide when instances are returned, and it never
+// destroys an instance during play. An instance unspawned again while it
+// already waits in its pool is only kept inactive: listing it twice would
+// hand the same object to two later spawns.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,7 @@
 namespace rd {
 
 class Object;
+class ObjectID;
 class Transform;
 
 class ObjectPoolManager final : public Component {
@@ -59,6 +61,7 @@ class ObjectPoolManager final : public Component {
     Object* Spawn(glm::vec3 pos, glm::quat rot);
     // Lists `instance` as spare and deactivates it when it is active.
     void Unspawn(Object* instance);
+    void Unspawn(Object* instance, ObjectID* tag);  // tag: the instance's own, or null
     // Every still-existing instance back to spare and inactive, each listed
     // once, oldest first.
     void UnspawnAll();
@@ -77,7 +80,7 @@ class ObjectPoolManager final : public Component {
 
    private:
     Object* CreateInstance(glm::vec3 pos, glm::quat rot);
-    void PushAvailable(Object* instance);
+    void PushAvailable(Object* instance, ObjectID* tag);
     Object* PopAvailable();
 
     Ref<const Object> prefab_;
@@ -88,7 +91,13 @@ class ObjectPoolManager final : public Component {
     // a block every few dozen spawn/unspawn pairs as it slides through
     // memory; the ring allocates only when more spares are listed than ever
     // before.
-    std::vector<Ref<Object>> availableRing_;
+    // Each spare with its tag, so spawning and unspawning never search the
+    // instance's components for it.
+    struct Spare {
+      Ref<Object> object;
+      ObjectID* tag = nullptr;
+    };
+    std::vector<Spare> availableRing_;
     size_t availableHead_ = 0;
     size_t availableCount_ = 0;
     std::vector<Ref<Object>> allObject_;

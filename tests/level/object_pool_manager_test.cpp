@@ -164,13 +164,26 @@ TEST_F(ObjectPoolTest, SpareDestroyedElsewhereIsSkipped) {
   EXPECT_TRUE(fresh->activeSelf());
 }
 
-TEST_F(ObjectPoolTest, AnInstanceUnspawnedTwiceIsHandedOutTwice) {
+TEST_F(ObjectPoolTest, AnInstanceUnspawnedTwiceIsStillHandedOutOnce) {
   ObjectPoolManager::New(&creep, 2);
   Object* a = ObjectPoolManager::Spawn(&creep);
   ObjectPoolManager::Unspawn(a);
   ObjectPoolManager::Unspawn(a);
-  EXPECT_NE(ObjectPoolManager::Spawn(&creep), a);  // the untouched spare comes first
-  EXPECT_EQ(ObjectPoolManager::Spawn(&creep), a);
+  EXPECT_EQ(PoolOf(creep).GetAvailableCount(), 2u);
+  Object* first = ObjectPoolManager::Spawn(&creep);
+  Object* second = ObjectPoolManager::Spawn(&creep);
+  EXPECT_NE(first, a);  // the untouched spare comes first
+  EXPECT_EQ(second, a);
+  // The pool is empty now: the next caller gets a new instance, not `a` again.
+  LogCapture log;
+  Object* third = ObjectPoolManager::Spawn(&creep);
+  EXPECT_TRUE(log.Contains("spawn new"));
+  EXPECT_NE(third, a);
+  EXPECT_TRUE(a->activeSelf());
+
+  // Spawned again after its unspawn, it can be returned once more.
+  ObjectPoolManager::Unspawn(a);
+  EXPECT_EQ(PoolOf(creep).GetAvailableCount(), 1u);
   EXPECT_EQ(ObjectPoolManager::Spawn(&creep), a);
 }
 
