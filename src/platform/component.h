@@ -10,6 +10,8 @@
 //   OnFrame        every simulation step (several per frame on fast-forward)
 //   OnLateFrame    every step, after all OnFrame hooks and due routines
 //   OnGui          once per rendered frame, after the steps
+//   OnDraw         once per rendered frame, in the render pass, for things
+//                  that submit meshes, lines or particles
 //   OnTriggerEnter when a trigger contact with another collider begins
 //   OnDestroyed    once, when the component or its object is destroyed
 //
@@ -28,6 +30,7 @@ namespace rd {
 class Object;
 class Transform;
 class Collider;
+class Renderer;
 struct TypeInfo;
 
 class Component : public Tracked {
@@ -68,6 +71,7 @@ class Component : public Tracked {
   virtual void OnFrame() {}
   virtual void OnLateFrame() {}
   virtual void OnGui() {}
+  virtual void OnDraw(Renderer& renderer) const {}
   virtual void OnTriggerEnter(Collider& other) {}
   virtual void OnDestroyed() {}
 

@@ -17,17 +17,14 @@
 #include "platform/http.h"
 #include "platform/http_headless.h"
 #include "platform/input.h"
-#include "platform/line_renderer.h"
 #include "platform/log.h"
 #include "platform/mesh_renderer.h"
-#include "platform/particle_emitter.h"
 #include "platform/physics.h"
 #include "platform/preferences.h"
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/screen_awake_headless.h"
-#include "platform/trail_renderer.h"
 
 namespace rd {
 namespace {
@@ -147,10 +144,8 @@ void Engine::AddLiveTree(std::unique_ptr<Object> root, std::vector<std::unique_p
     objects_.push_back(std::move(d));
     Register(*o);
   }
-  if (activate) ActivateTree(*r);
+  if (activate) r->RefreshActiveInHierarchy();
 }
-
-void Engine::ActivateTree(Object& root) { root.RefreshActiveInHierarchy(); }
 
 Object* Engine::Instantiate(const Object& original) {
   ObjectTree tree = ContentLoader::Copy(original);
@@ -538,14 +533,8 @@ void Engine::RenderPass() {
     if (!o->activeInHierarchy()) continue;
     // One pass in component order, so an object's draws keep the order its
     // components were added in.
-    for (const auto& c : o->components()) {
-      if (!c->enabled()) continue;
-      Component* raw = c.get();
-      if (auto* m = dynamic_cast<MeshRenderer*>(raw)) m->Draw(*renderer_);
-      else if (auto* p = dynamic_cast<ParticleEmitter*>(raw)) p->Draw(*renderer_);
-      else if (auto* l = dynamic_cast<LineRenderer*>(raw)) l->Draw(*renderer_);
-      else if (auto* t = dynamic_cast<TrailRenderer*>(raw)) t->Draw(*renderer_);
-    }
+    for (const auto& c : o->components())
+      if (c->enabled()) c->OnDraw(*renderer_);
   }
   renderer_->EndFrame();
 }

@@ -172,7 +172,6 @@ class Engine {
   // live: registers every object and component, then activates from the root.
   void AddLiveTree(std::unique_ptr<Object> root, std::vector<std::unique_ptr<Object>> descendants,
                    bool activate = true);
-  void ActivateTree(Object& root);
   // Brackets code that runs hooks. Destroyed objects and components are freed
   // only when no hook is on the stack, so a hook that destroys its own object
   // (or one a caller is iterating over) keeps valid pointers until it returns.

@@ -26,7 +26,7 @@ glm::vec3 LineRenderer::WorldPoint(int index) const {
   return useWorldSpace ? p : transform().TransformPoint(p);
 }
 
-void LineRenderer::Draw(Renderer& r) const {
+void LineRenderer::OnDraw(Renderer& r) const {
   const int layer = object().layer();
   for (int i = 0; i + 1 < positionCount(); ++i) r.DrawLine(WorldPoint(i), WorldPoint(i + 1), color, width, layer);
 }

@@ -36,7 +36,7 @@ class LineRenderer final : public Component {
   int positionCount() const { return static_cast<int>(points.size()); }
   glm::vec3 WorldPoint(int index) const;
 
-  void Draw(Renderer& r) const;
+  void OnDraw(Renderer& r) const override;
 };
 
 }  // namespace rd

@@ -15,7 +15,7 @@ void MeshRenderer::Describe(Fields<MeshRenderer>& f) {
   f.Add("blend", &MeshRenderer::blend);
 }
 
-void MeshRenderer::Draw(Renderer& r) const {
+void MeshRenderer::OnDraw(Renderer& r) const {
   MaterialParams m;
   m.color = color;
   m.texture = texture ? texture->id : kNoTexture;

@@ -23,7 +23,7 @@ class MeshRenderer final : public Component {
   BlendMode blend = BlendMode::Opaque;
 
   static void Describe(Fields<MeshRenderer>& f);
-  void Draw(Renderer& r) const;
+  void OnDraw(Renderer& r) const override;
 };
 
 }  // namespace rd

@@ -91,7 +91,6 @@ class Object : public Tracked {
   // Set by the scheduler when a routine first starts on this object; until
   // then going inactive has no routines to stop and skips the lookup.
   void MarkRoutineHost() { hostedRoutines_ = true; }
-  bool hostedRoutines() const { return hostedRoutines_; }
   void Attach(std::unique_ptr<Component> c);
   void OnParentChanged();
   void RefreshActiveInHierarchy();

@@ -128,7 +128,7 @@ void ParticleEmitter::OnFrame() {
   if (!loop && playTime_ >= duration) Stop();
 }
 
-void ParticleEmitter::Draw(Renderer& r) const {
+void ParticleEmitter::OnDraw(Renderer& r) const {
   if (particles_.empty()) return;
   std::vector<Particle> batch;
   batch.reserve(particles_.size());

@@ -91,7 +91,7 @@ class ParticleEmitter final : public Component {
   // A particle's position in world units.
   glm::vec3 WorldPosition(const Live& p) const;
 
-  void Draw(Renderer& r) const;
+  void OnDraw(Renderer& r) const override;
 
  protected:
   void OnActivate() override;

@@ -41,7 +41,7 @@ float TrailRenderer::Length() const {
   return sum;
 }
 
-void TrailRenderer::Draw(Renderer& r) const {
+void TrailRenderer::OnDraw(Renderer& r) const {
   if (points_.empty()) return;
   const double now = Time::time();
   const int layer = object().layer();

@@ -48,7 +48,7 @@ class TrailRenderer final : public Component {
   // Sum of the segment lengths Draw would draw, world units.
   float Length() const;
 
-  void Draw(Renderer& r) const;
+  void OnDraw(Renderer& r) const override;
 
  protected:
   void OnActivate() override;
