@@ -178,16 +178,19 @@ void Engine::Destroy(Object* o, double delay) {
   }
   // The subtree goes inactive now, so nothing of it runs again, and is freed
   // at the end of the step, so pointers taken this step stay valid.
-  std::vector<Object*> stack{o};
+  QueueSubtree(o);
+  o->RefreshActiveInHierarchy();
+  FlushDestroyed();
+}
+
+void Engine::QueueSubtree(Object* root) {
+  std::vector<Object*> stack{root};
   while (!stack.empty()) {
     Object* x = stack.back();
     stack.pop_back();
-    x->pendingDestroy_ = true;
-    destroyQueue_.push_back(x);
+    DestroyNow(x);
     for (Transform* c : x->transform().children()) stack.push_back(&c->object());
   }
-  o->RefreshActiveInHierarchy();
-  FlushDestroyed();
 }
 
 void Engine::DestroyNow(Object* o) {
@@ -364,13 +367,7 @@ void Engine::ReloadScene() { pendingScene_ = sceneName_; }
 void Engine::UnloadScene() {
   for (const auto& o : objects_) {
     if (o->transform().parent() || o->keepAcrossLoads_ || o->pendingDestroy_) continue;
-    std::vector<Object*> stack{o.get()};
-    while (!stack.empty()) {
-      Object* x = stack.back();
-      stack.pop_back();
-      DestroyNow(x);
-      for (Transform* c : x->transform().children()) stack.push_back(&c->object());
-    }
+    QueueSubtree(o.get());
   }
   FlushDestroyed();
 }

@@ -187,6 +187,8 @@ class Engine {
   void DeliverTriggers();
   void FlushDestroyed();
   void DestroyNow(Object* o);
+  // Marks `root` and its descendants for freeing at the next flush.
+  void QueueSubtree(Object* root);
   void GuiPass();
   void RenderPass();
   void Register(Object& o);
