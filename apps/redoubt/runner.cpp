@@ -52,7 +52,9 @@ constexpr const char* kHelp =
     "                      frame; see docs/content.md)\n"
     "  --record FILE.json  windowed: record the session's input as a journal,\n"
     "                      written when the window closes\n"
-    "  --screenshot FILE   windowed: save frame N of --frames (default 120) as a PNG\n"
+    "  --screenshot FILE   save frame N of --frames (default 120), GUI included, as a\n"
+    "                      PNG; without a display the frame is rendered offscreen\n"
+    "                      (SDL's offscreen video driver, software OpenGL)\n"
     "  --list-types        print every component type content files can use, with\n"
     "                      its fields and their defaults, as JSON\n"
     "  --quiet             no progress lines\n"
@@ -257,6 +259,11 @@ int RunMain(int argc, char** argv) {
   int rc = Parse(argc, argv, o);
   if (rc == -1) return 0;
   if (rc != 0) return rc;
+  if (o.headless && !o.screenshot.empty()) std::cerr << "redoubt: --screenshot needs rendering; ignored with --headless\n";
+  // A screenshot needs pixels, not a display: without one, SDL's offscreen
+  // video driver gives a GL context on Mesa's software rasteriser (EGL).
+  const bool offscreen = !o.headless && !o.screenshot.empty() && !DisplayAvailable();
+  if (offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   if (!o.headless && DisplayAvailable()) {
     EngineOptions eo;
     eo.contentRoot = o.content;
@@ -272,6 +279,10 @@ int RunMain(int argc, char** argv) {
     }
     const int code = RunWindowed(eo, o.scene, o.timescale, w);
     if (code != kWindowUnavailable) return code;
+    if (!o.screenshot.empty()) {
+      std::cerr << "redoubt: no OpenGL context could be made, so no screenshot\n";
+      return 1;
+    }
     std::cerr << "redoubt: no window could be opened; running headless\n";
   } else if (!o.headless) {
     std::cerr << "redoubt: no display; running headless\n";

@@ -1,5 +1,7 @@
 #include "platform/camera.h"
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/engine.h"
@@ -19,6 +21,7 @@ void Camera::Describe(Fields<Camera>& f) {
   f.Add("cullingMask", &Camera::cullingMask);
   f.Add("clearFlags", &Camera::clearFlags);
   f.Add("backgroundColor", &Camera::backgroundColor);
+  f.Add("rect", &Camera::rect);
 }
 
 glm::mat4 Camera::ViewMatrix() const {
@@ -42,10 +45,17 @@ glm::vec2 Camera::ScreenSize() const {
   return glm::vec2(std::max(1, s.x), std::max(1, s.y));
 }
 
-CameraView Camera::View(float aspect) const {
+glm::vec4 Camera::PixelRect() const {
+  const glm::vec2 size = ScreenSize();
+  return {rect.x * size.x, rect.y * size.y, std::max(1e-3f, rect.z * size.x), std::max(1e-3f, rect.w * size.y)};
+}
+
+CameraView Camera::View(float screenAspect) const {
   CameraView v;
   v.view = ViewMatrix();
-  v.projection = ProjectionMatrix(aspect);
+  const float h = std::max(1e-6f, rect.w);
+  v.projection = ProjectionMatrix(screenAspect * std::max(1e-6f, rect.z) / h);
+  v.viewport = Viewport{rect.x, rect.y, rect.z, rect.w};
   v.cullingMask = cullingMask;
   v.depth = depth;
   v.clear = clearFlags;
@@ -54,9 +64,9 @@ CameraView Camera::View(float aspect) const {
 }
 
 void Camera::ScreenPointToRay(glm::vec2 screenPoint, glm::vec3& origin, glm::vec3& direction) const {
-  glm::vec2 size = ScreenSize();
-  glm::mat4 inv = glm::inverse(ProjectionMatrix(size.x / size.y) * ViewMatrix());
-  glm::vec2 ndc = screenPoint / size * 2.0f - 1.0f;
+  const glm::vec4 px = PixelRect();
+  glm::mat4 inv = glm::inverse(ProjectionMatrix(px.z / px.w) * ViewMatrix());
+  glm::vec2 ndc = (screenPoint - glm::vec2(px)) / glm::vec2(px.z, px.w) * 2.0f - 1.0f;
   glm::vec4 nearP = inv * glm::vec4(ndc, -1, 1);
   glm::vec4 farP = inv * glm::vec4(ndc, 1, 1);
   glm::vec3 a = glm::vec3(nearP) / nearP.w, b = glm::vec3(farP) / farP.w;
@@ -65,12 +75,12 @@ void Camera::ScreenPointToRay(glm::vec2 screenPoint, glm::vec3& origin, glm::vec
 }
 
 glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
-  glm::vec2 size = ScreenSize();
-  glm::vec4 clip = ProjectionMatrix(size.x / size.y) * ViewMatrix() * glm::vec4(world, 1);
+  const glm::vec4 px = PixelRect();
+  glm::vec4 clip = ProjectionMatrix(px.z / px.w) * ViewMatrix() * glm::vec4(world, 1);
   float distance = glm::dot(world - transform().position(), transform().forward());
   if (clip.w == 0) return glm::vec3(0, 0, distance);
   glm::vec2 ndc = glm::vec2(clip) / clip.w;
-  return glm::vec3((ndc + 1.0f) * 0.5f * size, distance);
+  return glm::vec3(glm::vec2(px) + (ndc + 1.0f) * 0.5f * glm::vec2(px.z, px.w), distance);
 }
 
 }  // namespace rd

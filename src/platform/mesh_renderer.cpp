@@ -1,5 +1,7 @@
 #include "platform/mesh_renderer.h"
 
+#include "platform/engine.h"
+#include "platform/mesh_asset.h"
 #include "platform/object.h"
 
 namespace rd {
@@ -13,6 +15,7 @@ void MeshRenderer::Describe(Fields<MeshRenderer>& f) {
   f.Add("textureOffset", &MeshRenderer::textureOffset);
   f.Add("textureScale", &MeshRenderer::textureScale);
   f.Add("blend", &MeshRenderer::blend);
+  f.Add("meshAsset", &MeshRenderer::meshAsset);
 }
 
 void MeshRenderer::OnDraw(Renderer& r) const {
@@ -22,7 +25,18 @@ void MeshRenderer::OnDraw(Renderer& r) const {
   m.textureOffset = textureOffset;
   m.textureScale = textureScale;
   m.blend = blend;
-  r.DrawMesh(MeshRef(mesh), transform().localToWorld(), m, object().layer());
+  MeshRef ref(mesh);
+  if (!meshAsset.empty()) {
+    if (resolvedFor_ != r.serial() || resolvedPath_ != meshAsset) {
+      Engine* e = object().engine();
+      if (!e) return;
+      resolved_ = ResolveMeshAsset(r, e->resources(), meshAsset);
+      resolvedFor_ = r.serial();
+      resolvedPath_ = meshAsset;
+    }
+    ref = resolved_;
+  }
+  r.DrawMesh(ref, transform().localToWorld(), m, object().layer());
 }
 
 }  // namespace rd

@@ -26,6 +26,7 @@
 #include "platform/field.h"
 #include "platform/random.h"
 #include "platform/render.h"
+#include "platform/render_fields.h"
 
 namespace rd {
 

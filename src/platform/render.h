@@ -14,9 +14,18 @@
 // dropped and counted in the stats.
 //
 // World units, y up, right-handed; matrices are column-major glm. Built-in
-// meshes: Cube 1 unit on each edge, Sphere 1 unit across, Cylinder and Capsule
-// 1 across and 2 high, all centred on the origin; Plane 10 x 10 units in x and
-// z, facing +y. Texture ids and mesh ids are never reused and 0 means none.
+// meshes (mesh_builtin.h): Cube 1 unit on each edge, Sphere 1 unit across,
+// Cylinder and Capsule 1 across and 2 high, all centred on the origin; Plane
+// 10 x 10 units in x and z, facing +y. Texture ids and mesh ids are never
+// reused and 0 means none.
+//
+// Drawing is batched: per camera, the meshes that share a mesh and a material
+// state (texture, blend mode, mirroring) go to the GPU as one instanced draw,
+// with each instance's model matrix, tint and texture offset and scale as
+// per-instance data. So a thousand creeps of one model cost one draw call per
+// part, and RenderStats::drawCalls says what a frame really cost. Opaque
+// meshes draw first, then blended ones far to near (by the position of their
+// model origin), neighbours in that order with equal state merged.
 //
 // This file knows no scene objects, GUI or windowing; the GUI (gui.h) refers to
 // textures by TextureId.
@@ -129,6 +138,10 @@ struct Particle {
   float rotation = 0;  // radians about the view axis
 };
 
+// Figures of one frame. drawCalls and triangles count what reached the GPU,
+// summed over cameras (a camera's background is not a draw); both renderers
+// count them the same way, so headless tests can hold the batching to its
+// promise.
 struct RenderStats {
   int cameras = 0;
   int meshes = 0;          // submitted, before culling
@@ -137,11 +150,20 @@ struct RenderStats {
   int particles = 0;
   int rendered = 0;        // items drawn, summed over cameras (an item seen by two cameras counts twice)
   int dropped = 0;
+  int drawCalls = 0;       // mesh batches, one per camera's lines, one per particle batch
+  int triangles = 0;       // lines and particles count two per segment or particle
 };
 
 class Renderer {
  public:
+  Renderer() : serial_(NextSerial()) {}
   virtual ~Renderer() = default;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Differs between any two renderers of the process, so a component can
+  // tell that a mesh id it cached came from the renderer it is drawing with.
+  uint64_t serial() const { return serial_; }
 
   // The drawable size in pixels, for projections and the GUI.
   virtual glm::ivec2 ScreenSize() const = 0;
@@ -162,7 +184,12 @@ class Renderer {
 
   // 0 when the data is not triangles (index count not a multiple of three, an
   // index out of range, attribute arrays of the wrong length).
+  // A mesh with a non-empty name can be found again by FindMesh; creating a
+  // second mesh under a name already used fails (0), so a content mesh is
+  // uploaded once however many objects show it.
   virtual MeshId CreateMesh(const MeshData& mesh) = 0;
+  // 0 when no mesh of that name exists.
+  virtual MeshId FindMesh(std::string_view name) const = 0;
 
   virtual void BeginFrame() = 0;
   virtual void AddCamera(const CameraView& camera) = 0;
@@ -175,6 +202,15 @@ class Renderer {
 
   // Figures of the last finished frame.
   virtual RenderStats LastFrameStats() const = 0;
+
+ private:
+  static uint64_t NextSerial() {
+    // Process-wide counter, lives as long as the program; renderers are made
+    // on the main thread only.
+    static uint64_t next = 1;
+    return next++;
+  }
+  uint64_t serial_;
 };
 
 std::unique_ptr<Renderer> CreateHeadlessRenderer();

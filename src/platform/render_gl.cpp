@@ -5,16 +5,17 @@
 #include <cstddef>
 #include <fstream>
 #include <iterator>
-#include <numbers>
+#include <string>
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <stb_image.h>
-#include <stb_image_write.h>
 
 #include "platform/desktop_window.h"
-#include "platform/log.h"
 #include "platform/file_bytes.h"
+#include "platform/image_file.h"
+#include "platform/log.h"
+#include "platform/mesh_builtin.h"
 
 namespace rd {
 namespace {
@@ -25,148 +26,14 @@ struct Vertex {
   glm::vec2 uv;
 };
 
-// Built-in geometry before upload. Tri() fixes the winding from the vertex
-// normals, so the generators below need not get every index order right by
-// hand: cross(b - a, c - a) must point the way the normals do.
+// Vertices ready for upload. Meshes without normals become face normals on
+// unshared vertices (flat shading; smoothing across a low-poly model's hard
+// edges would smear them) and missing uvs become zero.
 struct Geometry {
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;
-
-  uint32_t Add(glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
-    vertices.push_back({p, n, uv});
-    return static_cast<uint32_t>(vertices.size() - 1);
-  }
-  void Tri(uint32_t a, uint32_t b, uint32_t c) {
-    const glm::vec3 face = glm::cross(vertices[b].position - vertices[a].position,
-                                      vertices[c].position - vertices[a].position);
-    const glm::vec3 normal = vertices[a].normal + vertices[b].normal + vertices[c].normal;
-    if (glm::dot(face, normal) < 0) std::swap(b, c);
-    indices.insert(indices.end(), {a, b, c});
-  }
-  void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    Tri(a, b, c);
-    Tri(a, c, d);
-  }
 };
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
-Geometry MakeCube() {
-  Geometry g;
-  struct Face {
-    glm::vec3 n, u, v;
-  };
-  const Face faces[] = {
-      {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-      {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
-      {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
-  };
-  for (const Face& f : faces) {
-    const glm::vec3 c = f.n * 0.5f;
-    const uint32_t a = g.Add(c - f.u * 0.5f - f.v * 0.5f, f.n, {0, 0});
-    const uint32_t b = g.Add(c + f.u * 0.5f - f.v * 0.5f, f.n, {1, 0});
-    const uint32_t d = g.Add(c + f.u * 0.5f + f.v * 0.5f, f.n, {1, 1});
-    const uint32_t e = g.Add(c - f.u * 0.5f + f.v * 0.5f, f.n, {0, 1});
-    g.Quad(a, b, d, e);
-  }
-  return g;
-}
-
-// 10 x 10 units in 10 x 10 cells, so vertex lighting and texture tiling have
-// the same resolution the game's range indicators and platforms were made for.
-Geometry MakePlane() {
-  Geometry g;
-  constexpr int kCells = 10;
-  for (int z = 0; z <= kCells; ++z)
-    for (int x = 0; x <= kCells; ++x)
-      g.Add({x - 5.0f, 0, z - 5.0f}, {0, 1, 0}, {x / float(kCells), z / float(kCells)});
-  for (int z = 0; z < kCells; ++z)
-    for (int x = 0; x < kCells; ++x) {
-      const uint32_t i = z * (kCells + 1) + x;
-      g.Quad(i, i + 1, i + kCells + 2, i + kCells + 1);
-    }
-  return g;
-}
-
-// Rows of rings from top to bottom, each ring `segments` + 1 vertices (the
-// seam is duplicated for its uvs); consecutive rows are joined by quads.
-void JoinRows(Geometry& g, int rows, int segments) {
-  for (int r = 0; r + 1 < rows; ++r)
-    for (int s = 0; s < segments; ++s) {
-      const uint32_t a = r * (segments + 1) + s;
-      const uint32_t b = a + segments + 1;
-      g.Quad(a, a + 1, b + 1, b);
-    }
-}
-
-Geometry MakeSphere() {
-  Geometry g;
-  constexpr int kRings = 16, kSegments = 32;
-  for (int r = 0; r <= kRings; ++r) {
-    const float theta = kPi * r / kRings;
-    for (int s = 0; s <= kSegments; ++s) {
-      const float phi = 2 * kPi * s / kSegments;
-      const glm::vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
-      g.Add(n * 0.5f, n, {s / float(kSegments), 1 - r / float(kRings)});
-    }
-  }
-  JoinRows(g, kRings + 1, kSegments);
-  return g;
-}
-
-// Two hemispheres of radius 0.5 centred at y = +-0.5; the rows at the two
-// equators are joined like any other, which makes the straight side.
-Geometry MakeCapsule() {
-  Geometry g;
-  constexpr int kHalfRings = 8, kSegments = 32;
-  int rows = 0;
-  for (int half = 0; half < 2; ++half) {
-    for (int r = 0; r <= kHalfRings; ++r, ++rows) {
-      const float theta = kPi * 0.5f * (half + r / float(kHalfRings));
-      const float offset = half == 0 ? 0.5f : -0.5f;
-      for (int s = 0; s <= kSegments; ++s) {
-        const float phi = 2 * kPi * s / kSegments;
-        const glm::vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
-        const glm::vec3 p = n * 0.5f + glm::vec3(0, offset, 0);
-        g.Add(p, n, {s / float(kSegments), (p.y + 1) * 0.5f});
-      }
-    }
-  }
-  JoinRows(g, rows, kSegments);
-  return g;
-}
-
-Geometry MakeCylinder() {
-  Geometry g;
-  constexpr int kSegments = 32;
-  for (int s = 0; s <= kSegments; ++s) {
-    const float phi = 2 * kPi * s / kSegments;
-    const glm::vec3 n(std::cos(phi), 0, std::sin(phi));
-    g.Add(n * 0.5f + glm::vec3(0, 1, 0), n, {s / float(kSegments), 1});
-  }
-  for (int s = 0; s <= kSegments; ++s) {
-    const float phi = 2 * kPi * s / kSegments;
-    const glm::vec3 n(std::cos(phi), 0, std::sin(phi));
-    g.Add(n * 0.5f - glm::vec3(0, 1, 0), n, {s / float(kSegments), 0});
-  }
-  JoinRows(g, 2, kSegments);
-  for (float y : {1.0f, -1.0f}) {
-    const glm::vec3 n(0, y, 0);
-    const uint32_t centre = g.Add({0, y, 0}, n, {0.5f, 0.5f});
-    const uint32_t first = static_cast<uint32_t>(g.vertices.size());
-    for (int s = 0; s <= kSegments; ++s) {
-      const float phi = 2 * kPi * s / kSegments;
-      g.Add({std::cos(phi) * 0.5f, y, std::sin(phi) * 0.5f}, n,
-            {0.5f + std::cos(phi) * 0.5f, 0.5f + std::sin(phi) * 0.5f});
-    }
-    for (int s = 0; s < kSegments; ++s) g.Tri(centre, first + s, first + s + 1);
-  }
-  return g;
-}
-
-// Custom meshes: missing normals become face normals on unshared vertices
-// (flat shading; smoothing across a mesh's hard edges would smear them) and
-// missing uvs become zero.
 Geometry FromMeshData(const MeshData& m) {
   Geometry g;
   if (!m.normals.empty()) {
@@ -189,40 +56,60 @@ Geometry FromMeshData(const MeshData& m) {
   return g;
 }
 
-constexpr const char* kMeshVertex = R"(#version 330 core
+// Per-instance data of a mesh batch: model matrix columns, tint, uv scale and
+// offset; 96 bytes.
+constexpr int kInstanceFloats = 24;
+constexpr int kInstanceLocation = 3;  // first of the six per-instance attributes
+
+// The shaders are written in the common subset of GLSL 3.30 and GLSL ES 3.00;
+// the version line is prepended for the context at hand.
+constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uMvp;
-uniform mat3 uNormalMatrix;
-uniform vec4 uUvTransform;  // xy scale, zw offset
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iUv;  // xy scale, zw offset
+uniform mat4 uViewProjection;
 out vec3 vNormal;
 out vec2 vUv;
+out vec4 vColor;
 void main() {
-  gl_Position = uMvp * vec4(aPosition, 1.0);
-  vNormal = uNormalMatrix * aNormal;
-  vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  gl_Position = uViewProjection * (model * vec4(aPosition, 1.0));
+  // det(M) times the inverse transpose of M, without a division: a flattened
+  // transform (a scale of 0 on one axis, as the blips have) still lights the
+  // faces that remain. The sign keeps normals outward under mirroring.
+  vec3 c0 = model[0].xyz, c1 = model[1].xyz, c2 = model[2].xyz;
+  mat3 cof = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
+  vNormal = (dot(c0, cross(c1, c2)) < 0.0 ? -cof : cof) * aNormal;
+  vUv = aUv * iUv.xy + iUv.zw;
+  vColor = iColor;
 }
 )";
 
-constexpr const char* kMeshFragment = R"(#version 330 core
+constexpr const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec2 vUv;
-uniform vec4 uColor;
+in vec4 vColor;
 uniform sampler2D uTexture;
 uniform vec3 uLight;
-uniform float uAmbient;
+uniform vec3 uShade;  // ground ambient, sky ambient, diffuse
 out vec4 oColor;
 void main() {
-  vec3 n = normalize(vNormal);
+  float len = length(vNormal);
+  vec3 n = len > 0.0 ? vNormal / len : vec3(0.0, 1.0, 0.0);
   if (!gl_FrontFacing) n = -n;  // two-sided custom meshes light their back like their front
-  float diffuse = max(dot(n, uLight), 0.0);
-  vec4 c = uColor * texture(uTexture, vUv);
-  oColor = vec4(c.rgb * (uAmbient + (1.0 - uAmbient) * diffuse), c.a);
+  float light = mix(uShade.x, uShade.y, 0.5 + 0.5 * n.y) + uShade.z * max(dot(n, uLight), 0.0);
+  vec4 c = vColor * texture(uTexture, vUv);
+  oColor = vec4(c.rgb * light, c.a);
 }
 )";
 
-constexpr const char* kQuadVertex = R"(#version 330 core
+constexpr const char* kQuadVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -236,7 +123,7 @@ void main() {
 }
 )";
 
-constexpr const char* kQuadFragment = R"(#version 330 core
+constexpr const char* kQuadFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
@@ -244,18 +131,42 @@ out vec4 oColor;
 void main() { oColor = vColor * texture(uTexture, vUv); }
 )";
 
+// One triangle covering the viewport, from the vertex index alone.
+constexpr const char* kSkyVertex = R"(
+out float vHeight;
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+  vHeight = p.y * 0.5 + 0.5;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(
+in float vHeight;
+uniform vec3 uTop;
+uniform vec3 uBottom;
+out vec4 oColor;
+void main() { oColor = vec4(mix(uBottom, uTop, clamp(vHeight, 0.0, 1.0)), 1.0); }
+)";
+
 constexpr int kQuadFloats = 9;  // position 3, uv 2, colour 4
 
-GLuint Compile(GLenum kind, const char* source) {
+std::string VersionLine() {
+  return epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+}
+
+GLuint Compile(GLenum kind, const char* body) {
+  const std::string source = VersionLine() + body;
+  const char* text = source.c_str();
   const GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
+  glShaderSource(s, 1, &text, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
   if (!ok) {
-    char text[2048] = {};
-    glGetShaderInfoLog(s, sizeof text, nullptr, text);
-    Log::Write(std::string("Renderer: shader does not compile: ") + text);
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    Log::Write(std::string("Renderer: shader does not compile: ") + log);
   }
   return s;
 }
@@ -271,9 +182,9 @@ GLuint Link(const char* vertex, const char* fragment) {
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
   if (!ok) {
-    char text[2048] = {};
-    glGetProgramInfoLog(p, sizeof text, nullptr, text);
-    Log::Write(std::string("Renderer: shader program does not link: ") + text);
+    char log[2048] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    Log::Write(std::string("Renderer: shader program does not link: ") + log);
   }
   return p;
 }
@@ -312,29 +223,16 @@ void SetBlend(BlendMode mode) {
   }
 }
 
-// det(M) times the inverse transpose of M: the normal matrix without a
-// division, so a flattened transform (a scale of 0 on one axis) still lights
-// the faces that remain. The sign keeps normals outward under mirroring.
-glm::mat3 NormalMatrix(const glm::mat3& m) {
-  glm::mat3 cof(glm::cross(m[1], m[2]), glm::cross(m[2], m[0]), glm::cross(m[0], m[1]));
-  return glm::determinant(m) < 0 ? -cof : cof;
-}
-
 }  // namespace
 
 // What a camera's draws need from it, computed once per camera.
 struct GlRenderer::CameraPass {
+  uint32_t mask = 0;
   glm::mat4 viewProjection;
   bool projectionMirrors = false;  // det(P) < 0: a right-handed projection
   bool orthographic = false;
   glm::vec3 position, forward, right, up;  // world space
 
-  // Normalised device depth: larger is farther, for perspective and
-  // orthographic cameras alike; points behind the camera sort first.
-  float Depth(glm::vec3 world) const {
-    const glm::vec4 clip = viewProjection * glm::vec4(world, 1);
-    return clip.w > 0 ? clip.z / clip.w : 2.0f;
-  }
   // Unit vector from a point towards the viewer.
   glm::vec3 ToEye(glm::vec3 world) const {
     if (orthographic) return -forward;
@@ -346,34 +244,34 @@ struct GlRenderer::CameraPass {
 
 glm::vec3 GlRenderer::LightDirection() { return glm::normalize(glm::vec3(0.4f, 0.8f, -0.45f)); }
 
+float GlRenderer::Brightness(glm::vec3 n) {
+  const float hemi = 0.5f + 0.5f * n.y;
+  return kGroundAmbient + (kSkyAmbient - kGroundAmbient) * hemi +
+         kDiffuse * std::max(0.0f, glm::dot(n, LightDirection()));
+}
+
+glm::vec3 GlRenderer::SkyBottom(glm::vec4 clear) { return glm::mix(glm::vec3(clear), glm::vec3(1.0f), 0.3f); }
+glm::vec3 GlRenderer::SkyTop(glm::vec4 clear) { return glm::vec3(clear) * 0.7f; }
+
 GlRenderer::GlRenderer(const DesktopWindow& window) : window_(window) {
   meshProgram_ = Link(kMeshVertex, kMeshFragment);
   quadProgram_ = Link(kQuadVertex, kQuadFragment);
-  uniforms_.mvp = glGetUniformLocation(meshProgram_, "uMvp");
-  uniforms_.normalMatrix = glGetUniformLocation(meshProgram_, "uNormalMatrix");
-  uniforms_.uvTransform = glGetUniformLocation(meshProgram_, "uUvTransform");
-  uniforms_.color = glGetUniformLocation(meshProgram_, "uColor");
-  uniforms_.viewProjection = glGetUniformLocation(quadProgram_, "uViewProjection");
+  skyProgram_ = Link(kSkyVertex, kSkyFragment);
+  uniforms_.viewProjection = glGetUniformLocation(meshProgram_, "uViewProjection");
+  uniforms_.quadViewProjection = glGetUniformLocation(quadProgram_, "uViewProjection");
+  uniforms_.skyTop = glGetUniformLocation(skyProgram_, "uTop");
+  uniforms_.skyBottom = glGetUniformLocation(skyProgram_, "uBottom");
   glUseProgram(meshProgram_);
   glUniform1i(glGetUniformLocation(meshProgram_, "uTexture"), 0);
   const glm::vec3 light = LightDirection();
   glUniform3fv(glGetUniformLocation(meshProgram_, "uLight"), 1, glm::value_ptr(light));
-  glUniform1f(glGetUniformLocation(meshProgram_, "uAmbient"), kAmbient);
+  glUniform3f(glGetUniformLocation(meshProgram_, "uShade"), kGroundAmbient, kSkyAmbient, kDiffuse);
   glUseProgram(quadProgram_);
   glUniform1i(glGetUniformLocation(quadProgram_, "uTexture"), 0);
   glUseProgram(0);
 
-  const Geometry shapes[] = {MakeCube(), MakePlane(), MakeSphere(), MakeCylinder(), MakeCapsule()};
-  for (int k = 0; k < 5; ++k) {
-    MeshData d;
-    for (const Vertex& v : shapes[k].vertices) {
-      d.positions.push_back(v.position);
-      d.normals.push_back(v.normal);
-      d.uvs.push_back(v.uv);
-    }
-    d.indices = shapes[k].indices;
-    builtins_[k] = Build(d, false);
-  }
+  glGenBuffers(1, &instanceVbo_);
+  for (int k = 0; k < 5; ++k) builtins_[k] = Build(*BuiltinMesh(static_cast<MeshKind>(k)), false);
 
   glGenVertexArrays(1, &quadVao_);
   glGenBuffers(1, &quadVbo_);
@@ -386,6 +284,7 @@ GlRenderer::GlRenderer(const DesktopWindow& window) : window_(window) {
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+  glGenVertexArrays(1, &emptyVao_);
   glBindVertexArray(0);
 
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -414,9 +313,12 @@ GlRenderer::~GlRenderer() {
   glDeleteTextures(1, &whiteTexture_);
   glDeleteTextures(1, &dotTexture_);
   glDeleteVertexArrays(1, &quadVao_);
+  glDeleteVertexArrays(1, &emptyVao_);
   glDeleteBuffers(1, &quadVbo_);
+  glDeleteBuffers(1, &instanceVbo_);
   glDeleteProgram(meshProgram_);
   glDeleteProgram(quadProgram_);
+  glDeleteProgram(skyProgram_);
 }
 
 glm::ivec2 GlRenderer::ScreenSize() const { return window_.DrawableSize(); }
@@ -514,6 +416,12 @@ GlRenderer::GpuMesh GlRenderer::Build(const MeshData& data, bool twoSided) const
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  // The per-instance attributes read the shared instance buffer; their
+  // offsets are set per batch when it is drawn.
+  for (int i = 0; i < 6; ++i) {
+    glEnableVertexAttribArray(kInstanceLocation + i);
+    glVertexAttribDivisor(kInstanceLocation + i, 1);
+  }
   glBindVertexArray(0);
   m.indexCount = static_cast<int>(g.indices.size());
   return m;
@@ -521,9 +429,16 @@ GlRenderer::GpuMesh GlRenderer::Build(const MeshData& data, bool twoSided) const
 
 MeshId GlRenderer::CreateMesh(const MeshData& mesh) {
   if (!IsValidMesh(mesh)) return 0;
+  if (!mesh.name.empty() && meshNames_.contains(mesh.name)) return 0;
   const MeshId id = nextMesh_++;
   custom_.emplace(id, Build(mesh, true));
+  if (!mesh.name.empty()) meshNames_.emplace(mesh.name, id);
   return id;
+}
+
+MeshId GlRenderer::FindMesh(std::string_view name) const {
+  auto it = meshNames_.find(name);
+  return it == meshNames_.end() ? 0 : it->second;
 }
 
 const GlRenderer::GpuMesh* GlRenderer::Find(MeshRef mesh) const {
@@ -620,10 +535,22 @@ void GlRenderer::EndFrame() {
   stats_ = RenderStats{};
 }
 
+void GlRenderer::DrawSky(const CameraView& cam) {
+  const glm::vec3 top = SkyTop(cam.clearColor), bottom = SkyBottom(cam.clearColor);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(skyProgram_);
+  glUniform3fv(uniforms_.skyTop, 1, glm::value_ptr(top));
+  glUniform3fv(uniforms_.skyBottom, 1, glm::value_ptr(bottom));
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
 void GlRenderer::RenderCamera(const CameraView& cam, glm::ivec2 screen) {
   const uint32_t mask = cam.cullingMask;
   auto seen = [mask](int layer) { return (mask >> layer) & 1u; };
-  for (const MeshDraw& d : meshes_) stats_.rendered += seen(d.layer);
+  for (const MeshDrawItem& d : meshes_) stats_.rendered += seen(d.layer);
   for (const LineDraw& d : lines_) stats_.rendered += seen(d.layer);
   for (const ParticleDraw& d : particleBatches_) stats_.rendered += seen(d.layer);
 
@@ -638,6 +565,9 @@ void GlRenderer::RenderCamera(const CameraView& cam, glm::ivec2 screen) {
   glDepthMask(GL_TRUE);
   switch (cam.clear) {
     case ClearFlags::Skybox:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      DrawSky(cam);
+      break;
     case ClearFlags::Color:
       glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, cam.clearColor.a);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -650,6 +580,7 @@ void GlRenderer::RenderCamera(const CameraView& cam, glm::ivec2 screen) {
   }
 
   CameraPass pass;
+  pass.mask = mask;
   pass.viewProjection = cam.projection * cam.view;
   pass.projectionMirrors = glm::determinant(cam.projection) < 0;
   const glm::mat4& p = cam.projection;
@@ -665,32 +596,9 @@ void GlRenderer::RenderCamera(const CameraView& cam, glm::ivec2 screen) {
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
+  DrawMeshBatches(pass);
 
-  // Opaque meshes in submission order, writing depth.
-  glUseProgram(meshProgram_);
-  glActiveTexture(GL_TEXTURE0);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  std::vector<std::pair<float, const MeshDraw*>> blended;
-  for (const MeshDraw& d : meshes_) {
-    if (!seen(d.layer)) continue;
-    if (d.material.blend != BlendMode::Opaque) {
-      blended.emplace_back(pass.Depth(glm::vec3(d.model[3])), &d);
-      continue;
-    }
-    DrawMeshNow(d, pass);
-  }
-
-  // Blended meshes far to near, testing depth but not writing it, so they
-  // neither hide each other nor what comes after.
-  glDepthMask(GL_FALSE);
-  std::stable_sort(blended.begin(), blended.end(), [](const auto& l, const auto& r) { return l.first > r.first; });
-  for (const auto& [depth, d] : blended) {
-    SetBlend(d->material.blend);
-    DrawMeshNow(*d, pass);
-  }
-
-  // Lines: quads across the segment, turned towards the eye.
+  // Lines: quads across the segment, turned towards the eye, all in one draw.
   scratch_.clear();
   auto vertex = [this](glm::vec3 pos, glm::vec2 uv, glm::vec4 c) {
     scratch_.insert(scratch_.end(), {pos.x, pos.y, pos.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
@@ -713,7 +621,7 @@ void GlRenderer::RenderCamera(const CameraView& cam, glm::ivec2 screen) {
     if (!seen(b.layer) || b.count == 0) continue;
     glm::vec3 centre(0.0f);
     for (size_t i = 0; i < b.count; ++i) centre += frameParticles_[b.first + i].position;
-    batches.emplace_back(pass.Depth(centre / static_cast<float>(b.count)), &b);
+    batches.emplace_back(ViewDepth(pass.viewProjection, centre / static_cast<float>(b.count)), &b);
   }
   std::stable_sort(batches.begin(), batches.end(), [](const auto& l, const auto& r) { return l.first > r.first; });
   for (const auto& [depth, b] : batches) {
@@ -733,36 +641,68 @@ void GlRenderer::RenderCamera(const CameraView& cam, glm::ivec2 screen) {
   glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::DrawMeshNow(const MeshDraw& d, const CameraPass& pass) {
-  const GpuMesh* m = Find(d.mesh);
-  if (!m || m->indexCount == 0) return;
-  const glm::mat3 m3(d.model);
-  // The winding that faces the viewer flips with every mirroring step
-  // between model space and the window (see the header).
-  const bool mirrored = (glm::determinant(m3) < 0) != pass.projectionMirrors;
-  if (m->twoSided) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+void GlRenderer::DrawMeshBatches(const CameraPass& pass) {
+  BuildMeshBatches(meshes_, pass.mask, pass.viewProjection, order_, batches_);
+  if (batches_.empty()) return;
+  instances_.resize(order_.size() * kInstanceFloats);
+  float* out = instances_.data();
+  for (uint32_t i : order_) {
+    const MeshDrawItem& d = meshes_[i];
+    std::copy_n(glm::value_ptr(d.model), 16, out);
+    std::copy_n(glm::value_ptr(d.material.color), 4, out + 16);
+    out[20] = d.material.textureScale.x;
+    out[21] = d.material.textureScale.y;
+    out[22] = d.material.textureOffset.x;
+    out[23] = d.material.textureOffset.y;
+    out += kInstanceFloats;
   }
-  glFrontFace(mirrored ? GL_CCW : GL_CW);
-  const glm::mat4 mvp = pass.viewProjection * d.model;
-  const glm::mat3 normal = NormalMatrix(m3);
-  const glm::vec4 uv(d.material.textureScale, d.material.textureOffset);
-  glUniformMatrix4fv(uniforms_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
-  glUniformMatrix3fv(uniforms_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
-  glUniform4fv(uniforms_.uvTransform, 1, glm::value_ptr(uv));
-  glUniform4fv(uniforms_.color, 1, glm::value_ptr(d.material.color));
-  glBindTexture(GL_TEXTURE_2D, TextureOrWhite(d.material.texture));
-  glBindVertexArray(m->vao);
-  glDrawElements(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  const size_t bytes = instances_.size() * sizeof(float);
+  // Orphaned for every camera, so a second camera's upload does not wait for
+  // the first camera's draws to finish reading; grown by doubling.
+  if (bytes > instanceCapacity_) instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+
+  glUseProgram(meshProgram_);
+  glUniformMatrix4fv(uniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(pass.viewProjection));
+  glActiveTexture(GL_TEXTURE0);
+  glDepthMask(GL_TRUE);
+  constexpr GLsizei stride = kInstanceFloats * sizeof(float);
+  for (const MeshBatch& b : batches_) {
+    const GpuMesh* m = Find(b.mesh);
+    if (!m || m->indexCount == 0) continue;
+    // Blended batches come after every opaque one: they test depth but do
+    // not write it, so they neither hide each other nor what comes after.
+    if (b.blend != BlendMode::Opaque) glDepthMask(GL_FALSE);
+    SetBlend(b.blend);
+    if (m->twoSided) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+    }
+    // The winding that faces the viewer flips with every mirroring step
+    // between model space and the window (see the header).
+    glFrontFace(b.mirrored != pass.projectionMirrors ? GL_CCW : GL_CW);
+    glBindTexture(GL_TEXTURE_2D, TextureOrWhite(b.texture));
+    glBindVertexArray(m->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const size_t base = static_cast<size_t>(b.first) * stride;
+    for (int i = 0; i < 6; ++i)
+      glVertexAttribPointer(kInstanceLocation + i, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(base + static_cast<size_t>(i) * 4 * sizeof(float)));
+    glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
+    ++stats_.drawCalls;
+    stats_.triangles += m->indexCount / 3 * static_cast<int>(b.count);
+  }
+  glBindVertexArray(0);
 }
 
 void GlRenderer::DrawQuads(const std::vector<float>& vertices, unsigned texture, BlendMode blend,
                            const CameraPass& pass) {
   glUseProgram(quadProgram_);
-  glUniformMatrix4fv(uniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(pass.viewProjection));
+  glUniformMatrix4fv(uniforms_.quadViewProjection, 1, GL_FALSE, glm::value_ptr(pass.viewProjection));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture);
   glDisable(GL_CULL_FACE);
@@ -773,9 +713,11 @@ void GlRenderer::DrawQuads(const std::vector<float>& vertices, unsigned texture,
   const GLsizeiptr bytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(float));
   glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);  // orphan: no wait on last use
   glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size() / kQuadFloats));
+  const GLsizei count = static_cast<GLsizei>(vertices.size() / kQuadFloats);
+  glDrawArrays(GL_TRIANGLES, 0, count);
+  ++stats_.drawCalls;
+  stats_.triangles += count / 3;
   glDepthMask(GL_FALSE);
-  glUseProgram(meshProgram_);
 }
 
 // ---- read-back -------------------------------------------------------------
@@ -806,14 +748,16 @@ bool GlRenderer::SaveScreenshot(const std::filesystem::path& file, std::string* 
     return false;
   }
   const std::vector<uint8_t> pixels = ReadPixels(0, 0, s.x, s.y);
+  Image image;
+  image.width = s.x;
+  image.height = s.y;
+  image.rgba.resize(pixels.size());
   const size_t row = static_cast<size_t>(s.x) * 4;
-  std::vector<uint8_t> topDown(pixels.size());
-  for (int y = 0; y < s.y; ++y) std::copy_n(pixels.data() + row * (s.y - 1 - y), row, topDown.data() + row * y);
-  if (!stbi_write_png(file.string().c_str(), s.x, s.y, 4, topDown.data(), static_cast<int>(row))) {
-    if (error) *error = file.string() + ": cannot write the PNG";
-    return false;
-  }
-  return true;
+  for (int y = 0; y < s.y; ++y) std::copy_n(pixels.data() + row * (s.y - 1 - y), row, image.rgba.data() + row * y);
+  // Blended draws leave the framebuffer's alpha below one here and there;
+  // a screenshot shows what the screen showed, which is opaque.
+  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  return WritePng(file, image, error);
 }
 
 }  // namespace rd

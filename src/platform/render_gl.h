@@ -1,22 +1,30 @@
-// The desktop renderer: the Renderer interface drawn with OpenGL 3.3 core into
-// the desktop window's default framebuffer. It owns the GL objects of its
-// textures, the built-in and custom meshes and its two shader programs; it
-// does not own the window or the context, and it never swaps buffers (the
-// desktop loop presents, after the GUI has drawn over the 3D frame).
+// The desktop renderer: the Renderer interface drawn with OpenGL 3.3 core (or
+// OpenGL ES 3.0: the shaders are written for both and take their version line
+// from the context) into the current framebuffer's default target. It owns
+// the GL objects of its textures, the built-in and custom meshes, its shader
+// programs and the per-frame instance buffer; it does not own the window or
+// the context, and it never swaps buffers (the desktop loop presents, after
+// the GUI has drawn over the 3D frame).
 //
 // Draws follow render.h: they are recorded between BeginFrame and EndFrame,
 // and EndFrame renders every camera in ascending depth into its viewport,
-// each with the draws its culling mask lets through. Per camera: opaque
-// meshes first (depth written), then blended meshes far to near, then lines,
-// then particle batches far to near (depth tested, not written).
+// each with the draws its culling mask lets through. Per camera: the
+// background (a vertical gradient for ClearFlags::Skybox, flat for Color),
+// opaque mesh batches (depth written), blended mesh batches far to near (depth
+// tested, not written), then lines in one draw, then particle batches far to
+// near. Mesh batches are instanced draws (render_batch.h): per instance a
+// model matrix, a tint and the texture's scale and offset.
 //
-// Shading: one fixed directional light from above (world space, up and a
-// little towards -z and +x) plus ambient, Lambert on the mesh's normals; lines
-// and particles are unlit. Built-in meshes are wound so that cross(b - a,
-// c - a) points out of the surface and back faces are culled, with the
-// winding flipped for mirroring transforms (negative scale, right-handed
+// Shading: a clean low-poly look rather than realism. One directional light
+// (LightDirection, white) gives a Lambert term; a hemisphere ambient blends
+// from a ground shade to a sky shade with the normal's y, so faces turned away
+// from the sun still read by their orientation. Brightness() is the same
+// formula on the CPU, for tests. Lines and particles are unlit. Built-in
+// meshes are wound outward and back faces are culled, with the winding
+// flipped for mirroring transforms (negative scale, right-handed
 // projections). Custom meshes come from content of any winding, so they draw
-// two-sided; a custom mesh without normals is shaded flat.
+// two-sided with the normal turned towards the viewer; a custom mesh without
+// normals is shaded flat (faceted).
 //
 // Textures are decoded with stb_image (PNG, JPEG, BMP, TGA, GIF...), stored
 // with uv (0, 0) at the picture's bottom-left, repeated and mipmapped.
@@ -31,6 +39,7 @@
 #include <vector>
 
 #include "platform/render.h"
+#include "platform/render_batch.h"
 
 namespace rd {
 
@@ -40,8 +49,6 @@ class GlRenderer final : public Renderer {
  public:
   explicit GlRenderer(const DesktopWindow& window);
   ~GlRenderer() override;
-  GlRenderer(const GlRenderer&) = delete;
-  GlRenderer& operator=(const GlRenderer&) = delete;
 
   glm::ivec2 ScreenSize() const override;
 
@@ -52,6 +59,7 @@ class GlRenderer final : public Renderer {
   const Texture* FindTexture(std::string_view name) const override;
   const Texture* GetTexture(TextureId id) const override;
   MeshId CreateMesh(const MeshData& mesh) override;
+  MeshId FindMesh(std::string_view name) const override;
 
   void BeginFrame() override;
   void AddCamera(const CameraView& camera) override;
@@ -70,26 +78,27 @@ class GlRenderer final : public Renderer {
   // from the bottom-left; read after EndFrame and before the swap. Pixels
   // outside the drawable read as zero.
   std::vector<uint8_t> ReadPixels(int x, int y, int width, int height) const;
-  // The whole drawable as a PNG (top row first, as viewers expect).
+  // The whole drawable as a PNG (top row first, as viewers expect), opaque.
   bool SaveScreenshot(const std::filesystem::path& file, std::string* error) const;
 
-  // Where the light comes from (unit vector, world space) and the share of
-  // light every surface gets regardless of its facing; tests use them to
-  // predict shades.
+  // Where the light comes from (unit vector, world space).
   static glm::vec3 LightDirection();
-  static constexpr float kAmbient = 0.35f;
+  // The factor a surface's colour is multiplied by when its world normal is
+  // `normal` (unit length); what the mesh shader computes.
+  static float Brightness(glm::vec3 normal);
+  static constexpr float kSkyAmbient = 0.42f;     // ambient on faces turned straight up
+  static constexpr float kGroundAmbient = 0.22f;  // ... and straight down
+  static constexpr float kDiffuse = 0.62f;        // the sun's share at normal incidence
+  // The Skybox background: `clear` at the bottom of the viewport (the
+  // horizon, lighter), darker towards the top.
+  static glm::vec3 SkyBottom(glm::vec4 clear);
+  static glm::vec3 SkyTop(glm::vec4 clear);
 
  private:
   struct GpuMesh {
     unsigned vao = 0, vbo = 0, ebo = 0;
     int indexCount = 0;
     bool twoSided = false;
-  };
-  struct MeshDraw {
-    MeshRef mesh;
-    glm::mat4 model;
-    MaterialParams material;
-    int layer;
   };
   struct LineDraw {
     glm::vec3 a, b;
@@ -117,19 +126,22 @@ class GlRenderer final : public Renderer {
   const GpuMesh* Find(MeshRef mesh) const;
   unsigned TextureOrWhite(TextureId id) const;
   void RenderCamera(const CameraView& camera, glm::ivec2 screen);
-  void DrawMeshNow(const MeshDraw& d, const CameraPass& pass);
+  void DrawSky(const CameraView& camera);
+  void DrawMeshBatches(const CameraPass& pass);
   void DrawQuads(const std::vector<float>& vertices, unsigned texture, BlendMode blend, const CameraPass& pass);
 
   const DesktopWindow& window_;
-  unsigned meshProgram_ = 0, quadProgram_ = 0;
+  unsigned meshProgram_ = 0, quadProgram_ = 0, skyProgram_ = 0;
   struct {
-    int mvp = -1, normalMatrix = -1, uvTransform = -1, color = -1;  // mesh program
-    int viewProjection = -1;                                         // quad program
+    int viewProjection = -1;                   // mesh program
+    int quadViewProjection = -1;               // quad program
+    int skyTop = -1, skyBottom = -1;           // sky program
   } uniforms_;
-  unsigned quadVao_ = 0, quadVbo_ = 0;
+  unsigned quadVao_ = 0, quadVbo_ = 0, emptyVao_ = 0, instanceVbo_ = 0;
   unsigned whiteTexture_ = 0, dotTexture_ = 0;
   GpuMesh builtins_[5];  // indexed by MeshKind, Custom excluded
   std::map<MeshId, GpuMesh> custom_;
+  std::map<std::string, MeshId, std::less<>> meshNames_;
   MeshId nextMesh_ = 1;
 
   // std::map keeps element addresses stable, so handed-out Texture pointers
@@ -140,13 +152,19 @@ class GlRenderer final : public Renderer {
 
   bool inFrame_ = false;
   std::vector<CameraView> cameras_;
-  std::vector<MeshDraw> meshes_;
+  std::vector<MeshDrawItem> meshes_;
   std::vector<LineDraw> lines_;
   std::vector<ParticleDraw> particleBatches_;
   std::vector<Particle> frameParticles_;
   RenderStats stats_;
   RenderStats lastStats_;
-  std::vector<float> scratch_;  // quad vertices of one batch, reused across frames
+  // Scratch reused across cameras and frames, so a steady scene allocates
+  // nothing per frame.
+  std::vector<float> scratch_;      // quad vertices of one batch
+  std::vector<float> instances_;    // per-instance data of one camera
+  std::vector<uint32_t> order_;
+  std::vector<MeshBatch> batches_;
+  size_t instanceCapacity_ = 0;     // bytes allocated in instanceVbo_
 };
 
 }  // namespace rd

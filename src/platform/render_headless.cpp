@@ -1,9 +1,12 @@
 #include "platform/render_headless.h"
-#include "platform/file_bytes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+
+#include "platform/file_bytes.h"
+#include "platform/mesh_builtin.h"
 
 namespace rd {
 namespace {
@@ -156,9 +159,53 @@ const Texture* HeadlessRenderer::GetTexture(TextureId id) const {
 
 MeshId HeadlessRenderer::CreateMesh(const MeshData& mesh) {
   if (!IsValidMesh(mesh)) return 0;
+  if (!mesh.name.empty() && meshNames_.contains(mesh.name)) return 0;
   const MeshId id = nextMesh_++;
   meshes_.emplace(id, mesh);
+  if (!mesh.name.empty()) meshNames_.emplace(mesh.name, id);
   return id;
+}
+
+MeshId HeadlessRenderer::FindMesh(std::string_view name) const {
+  auto it = meshNames_.find(name);
+  return it == meshNames_.end() ? 0 : it->second;
+}
+
+int HeadlessRenderer::Triangles(MeshRef mesh) const {
+  if (mesh.kind != MeshKind::Custom) return BuiltinTriangles(mesh.kind);
+  const MeshData* m = GetMesh(mesh.custom);
+  return m ? static_cast<int>(m->indices.size() / 3) : 0;
+}
+
+// The draw calls and triangles the GL renderer makes for one camera: the same
+// batches, one call for all its lines, one per non-empty particle batch. A
+// camera whose viewport covers no pixel draws nothing there either.
+void HeadlessRenderer::CountDraws(const CameraRecord& cam, RenderStats& stats) {
+  const glm::ivec2 s = current_.screen;
+  const Viewport& v = cam.view.viewport;
+  auto px = [](float f, int size) { return std::clamp(static_cast<int>(std::lround(f * size)), 0, size); };
+  if (px(v.x + v.w, s.x) <= px(v.x, s.x) || px(v.y + v.h, s.y) <= px(v.y, s.y)) return;
+  meshScratch_.clear();
+  int lines = 0;
+  for (const Draw& d : cam.draws) {
+    if (d.kind == DrawKind::Mesh) {
+      meshScratch_.push_back({d.mesh, d.model, d.material, d.layer});
+    } else if (d.kind == DrawKind::Line) {
+      ++lines;
+    } else if (d.particleCount > 0) {
+      ++stats.drawCalls;
+      stats.triangles += 2 * d.particleCount;
+    }
+  }
+  if (lines > 0) {
+    ++stats.drawCalls;
+    stats.triangles += 2 * lines;
+  }
+  BuildMeshBatches(meshScratch_, 0xFFFFFFFFu, cam.view.projection * cam.view.view, order_, batches_);
+  for (const MeshBatch& b : batches_) {
+    ++stats.drawCalls;
+    stats.triangles += Triangles(b.mesh) * static_cast<int>(b.count);
+  }
 }
 
 const MeshData* HeadlessRenderer::GetMesh(MeshId id) const {
@@ -251,6 +298,7 @@ void HeadlessRenderer::EndFrame() {
       if (cam.view.cullingMask & (1u << d.layer)) cam.draws.push_back(d);
     }
     current_.stats.rendered += static_cast<int>(cam.draws.size());
+    CountDraws(cam, current_.stats);
   }
   current_.stats.cameras = static_cast<int>(current_.cameras.size());
   last_ = std::move(current_);

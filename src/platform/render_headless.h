@@ -3,14 +3,17 @@
 // let through, so tests can ask "does the overlay camera show the HP bar" or
 // "how many cubes did the main camera draw". Textures are sized from the
 // picture's header (PNG IHDR, JPEG frame header) without decoding; other
-// formats are refused. The screen size is whatever the test sets (800 x 480
-// until then, the reference screen the interface layouts are drawn for).
+// formats are refused. RenderStats::drawCalls and triangles are what the GL
+// renderer would report for the same frame (render_batch.h). The screen size
+// is whatever the test sets (800 x 480 until then, the reference screen the
+// interface layouts are drawn for).
 #pragma once
 
 #include <map>
 #include <vector>
 
 #include "platform/render.h"
+#include "platform/render_batch.h"
 
 namespace rd {
 
@@ -60,6 +63,7 @@ class HeadlessRenderer final : public Renderer {
   const Texture* FindTexture(std::string_view name) const override;
   const Texture* GetTexture(TextureId id) const override;
   MeshId CreateMesh(const MeshData& mesh) override;
+  MeshId FindMesh(std::string_view name) const override;
 
   void BeginFrame() override;
   void AddCamera(const CameraView& camera) override;
@@ -79,6 +83,8 @@ class HeadlessRenderer final : public Renderer {
 
  private:
   bool Accept(int layer);
+  int Triangles(MeshRef mesh) const;
+  void CountDraws(const CameraRecord& cam, RenderStats& stats);
   const Texture* Store(std::string_view name, const std::filesystem::path& source, int width, int height);
 
   glm::ivec2 screen_{800, 480};
@@ -94,7 +100,12 @@ class HeadlessRenderer final : public Renderer {
   std::map<TextureId, const Texture*> byId_;
   TextureId nextTexture_ = 1;
   std::map<MeshId, MeshData> meshes_;
+  std::map<std::string, MeshId, std::less<>> meshNames_;
   MeshId nextMesh_ = 1;
+  // Scratch for counting draw calls, reused across frames.
+  std::vector<MeshDrawItem> meshScratch_;
+  std::vector<uint32_t> order_;
+  std::vector<MeshBatch> batches_;
 };
 
 // Width and height from a PNG or JPEG header. False with a reason for any

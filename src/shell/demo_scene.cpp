@@ -4,13 +4,17 @@
 #include <string>
 
 #include "level/object_pool_manager.h"
+#include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/engine.h"
 #include "platform/gui.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/particle_emitter.h"
 #include "platform/random.h"
+#include "platform/render.h"
 #include "platform/time.h"
+#include "platform/transform.h"
 
 namespace rd {
 
@@ -24,14 +28,42 @@ void DemoOrb::Describe(Fields<DemoOrb>& f) {
   f.Add("hpFull", &DemoOrb::hpFull);
 }
 
-void DemoOrb::OnActivate() { hp = hpFull; }
+void DemoOrb::OnActivate() {
+  hp = hpFull;
+  hpBar_ = transform().Find("HPBar");
+  fill_ = hpBar_ ? hpBar_->Find("Fill") : nullptr;
+  if (fill_) fillScale_ = fill_->localScale();
+  if (!camera_) camera_ = Engine::Current().MainCamera();
+  UpdateHpBar();
+}
 
 void DemoOrb::OnFrame() {
   glm::vec3 p = transform().position();
-  glm::vec3 to = glm::vec3(0, p.y, 0) - p;
+  glm::vec3 centre(0, p.y, 0);
+  glm::vec3 to = centre - p;
   float d = glm::length(to);
   float step = speed * Time::deltaTime();
-  if (d > 1e-4f) transform().SetPosition(p + to / d * std::min(step, d));
+  if (d > 1e-4f) {
+    transform().SetPosition(p + to / d * std::min(step, d));
+    if (d > 0.05f) transform().LookAt(centre);
+  }
+  UpdateHpBar();
+}
+
+void DemoOrb::UpdateHpBar() {
+  if (!hpBar_) return;
+  const bool show = hp > 0 && hp < hpFull;
+  if (hpBar_->object().activeSelf() != show) hpBar_->object().SetActive(show);
+  if (!show) return;
+  // The bar is a plane (facing +y) turned to face the camera: the camera's
+  // rotation, then -90 degrees about x to stand the plane up.
+  if (Camera* cam = camera_.get()) hpBar_->SetRotation(cam->transform().rotation() * QuatFromEuler({-90, 0, 0}));
+  if (fill_) {
+    const float f = static_cast<float>(hp) / static_cast<float>(std::max(1, hpFull));
+    fill_->SetLocalScale({fillScale_.x * f, fillScale_.y, fillScale_.z});
+    // The plane is 10 units across, so a scale of s spans 10 s: keep the left end.
+    fill_->SetLocalPosition({-5 * fillScale_.x * (1 - f), fill_->localPosition().y, fill_->localPosition().z});
+  }
 }
 
 void DemoBeacon::Describe(Fields<DemoBeacon>& f) {
@@ -41,9 +73,32 @@ void DemoBeacon::Describe(Fields<DemoBeacon>& f) {
   f.Add("shots", &DemoBeacon::shots);
   f.Add("kills", &DemoBeacon::kills);
   f.Add("caught", &DemoBeacon::caught);
+  f.Add("shotTemplate", &DemoBeacon::shotTemplate);
+  f.Add("shotSpeed", &DemoBeacon::shotSpeed);
+  f.Add("sparks", &DemoBeacon::sparks);
 }
 
-void DemoBeacon::OnFirstFrame() { StartRoutine(Fire(), "Fire"); }
+void DemoBeacon::OnFirstFrame() {
+  turret_ = transform().Find("Turret");
+  if (Object* t = shotTemplate.get()) ObjectPoolManager::New(t, 4);
+  StartRoutine(Fire(), "Fire");
+}
+
+Routine DemoBeacon::FlyShot(Ref<Object> shot, glm::vec3 to) {
+  while (Object* s = shot.get()) {
+    const glm::vec3 p = s->transform().position();
+    const glm::vec3 d = to - p;
+    const float len = glm::length(d), step = shotSpeed * Time::deltaTime();
+    if (len <= step) break;
+    s->transform().SetPosition(p + d / len * step);
+    co_await NextFrame();
+  }
+  if (ParticleEmitter* e = sparks.get()) {
+    e->transform().SetPosition(to);
+    e->Emit(12);
+  }
+  if (Object* s = shot.get()) ObjectPoolManager::Unspawn(s);
+}
 
 Routine DemoBeacon::Fire() {
   while (true) {
@@ -65,6 +120,15 @@ Routine DemoBeacon::Fire() {
       continue;
     }
     ++shots;
+    const glm::vec3 aim = target->transform().position();
+    glm::vec3 muzzle = here + glm::vec3(0, 2, 0);
+    if (turret_) {
+      turret_->LookAt(glm::vec3(aim.x, turret_->position().y, aim.z));
+      muzzle = turret_->TransformPoint({0, 0.3f, 1.2f});
+    }
+    if (Object* t = shotTemplate.get())
+      if (Object* shot = ObjectPoolManager::Spawn(t, muzzle, glm::quat(1, 0, 0, 0)))
+        StartRoutine(FlyShot(shot, aim), "FlyShot");
     if (--target->hp <= 0) {
       ++kills;
       ObjectPoolManager::Unspawn(&target->object());
@@ -88,6 +152,7 @@ void DemoDirector::Describe(Fields<DemoDirector>& f) {
   f.Add("spawned", &DemoDirector::spawned);
   f.Add("extraOrbs", &DemoDirector::extraOrbs);
   f.Add("finished", &DemoDirector::finished);
+  f.Add("showStats", &DemoDirector::showStats);
 }
 
 void DemoDirector::OnCreate() {
@@ -102,8 +167,18 @@ void DemoDirector::OnFirstFrame() {
 
 void DemoDirector::OnFrame() {
   Engine& engine = Engine::Current();
-  if (finished || !engine.input().KeyDown(Key::Space) || spaceFrame_ == engine.time().frameCount) return;
-  spaceFrame_ = engine.time().frameCount;
+  const uint64_t frame = engine.time().frameCount;
+  if (engine.input().KeyDown(Key::F3) && f3Frame_ != frame) {
+    f3Frame_ = frame;
+    showStats = !showStats;
+  }
+  if (!engine.input().KeyDown(Key::Space) || spaceFrame_ == frame) return;
+  spaceFrame_ = frame;
+  SpawnExtraOrb();
+}
+
+void DemoDirector::SpawnExtraOrb() {
+  if (finished) return;
   if (Object* t = orbTemplate.get()) {
     SpawnOrb(*t);
     ++extraOrbs;
@@ -111,12 +186,22 @@ void DemoDirector::OnFrame() {
 }
 
 void DemoDirector::OnGui() {
-  Gui& gui = object().engine()->gui();
+  Engine& engine = *object().engine();
+  Gui& gui = engine.gui();
   DemoBeacon* b = beacon.get();
   std::string tally = "Orbs " + std::to_string(spawned + extraOrbs) + " / " + std::to_string(orbCount + extraOrbs) + "    shot down " +
                       std::to_string(b ? b->kills : 0) + "    reached the beacon " + std::to_string(b ? b->caught : 0);
   gui.Box(Rect{10, 10, 520, 34}, tally);
   if (finished) gui.Box(Rect{10, 50, 520, 34}, "Demo finished");
+  else if (gui.Button(Rect{10, 50, 160, 34}, GuiContent("Spawn an orb", "Sends one more orb (Space)"))) SpawnExtraOrb();
+  if (showStats) {
+    // The figures of the frame drawn before this GUI pass.
+    const RenderStats s = engine.renderer().LastFrameStats();
+    const std::string text = "draw calls " + std::to_string(s.drawCalls) + "   triangles " +
+                             std::to_string(s.triangles) + "   meshes " + std::to_string(s.meshes) + "   cameras " +
+                             std::to_string(s.cameras) + "   (F3)";
+    gui.Box(Rect{10, gui.ScreenHeight() - 44, 520, 34}, text);
+  }
 }
 
 void DemoDirector::SpawnOrb(Object& orbTemplate) {

@@ -5,7 +5,17 @@
 // the run after a fixed number of orbs and reports the tally. Pressing Space
 // makes the director spawn one extra orb at once, on top of orbCount (and the
 // run then waits for the extras too): the demo's one use of player input, so
-// input journals have something to change.
+// input journals have something to change; the "Spawn an orb" button does the
+// same.
+//
+// The demo also shows what the renderer offers a level: orbs and the beacon
+// are models (templates of parts, content/models/), orbs carry an HP bar on
+// the overlay layer drawn by an overlay camera and a blip on the mini-map
+// layer drawn by a corner camera, the beacon turns its turret, fires shots
+// with trails and throws sparks where they land, and shows its range as a
+// blended ring. F3 toggles a small overlay of the renderer's figures. The
+// shots and sparks are presentation: the hit itself is decided when the
+// beacon fires, so they never change the tally.
 //
 // These components exist for the demo only; no game system depends on them.
 #pragma once
@@ -16,8 +26,13 @@
 
 #include "platform/component.h"
 #include "platform/field.h"
+#include "platform/live_table.h"
 
 namespace rd {
+
+class Camera;
+class ParticleEmitter;
+class Transform;
 
 class DemoOrb final : public Component {
   RD_COMPONENT(DemoOrb)
@@ -30,6 +45,15 @@ class DemoOrb final : public Component {
  protected:
   void OnActivate() override;
   void OnFrame() override;
+
+ private:
+  // The HP bar (child "HPBar" with "Fill"): shown while damaged, turned to
+  // face the main camera, the fill shrinking towards its left end.
+  void UpdateHpBar();
+  Transform* hpBar_ = nullptr;  // children of this object, live as long as it
+  Transform* fill_ = nullptr;
+  glm::vec3 fillScale_{1};
+  Ref<Camera> camera_;
 };
 
 class DemoBeacon final : public Component {
@@ -41,6 +65,9 @@ class DemoBeacon final : public Component {
   int shots = 0;
   int kills = 0;
   int caught = 0;
+  Ref<Object> shotTemplate;        // flies from the barrel to the target, then goes back to the pool
+  float shotSpeed = 30;            // world units per game second
+  Ref<ParticleEmitter> sparks;     // bursts where a shot lands
   static void Describe(Fields<DemoBeacon>& f);
 
  protected:
@@ -49,6 +76,8 @@ class DemoBeacon final : public Component {
 
  private:
   Routine Fire();
+  Routine FlyShot(Ref<Object> shot, glm::vec3 to);
+  Transform* turret_ = nullptr;  // child "Turret", lives as long as this object
 };
 
 class DemoDirector final : public Component {
@@ -62,6 +91,7 @@ class DemoDirector final : public Component {
   int spawned = 0;     // on the schedule, up to orbCount
   int extraOrbs = 0;   // spawned by Space
   bool finished = false;
+  bool showStats = false;  // the renderer's figures in a corner; F3 toggles
   static void Describe(Fields<DemoDirector>& f);
 
  protected:
@@ -72,12 +102,14 @@ class DemoDirector final : public Component {
 
  private:
   void SpawnOrb(Object& orbTemplate);
+  void SpawnExtraOrb();
   Routine SpawnOrbs();
   Routine WaitForEnd();
 
   // The frame whose Space press was handled: OnFrame runs once per step, and
   // a fast-forwarded frame has several steps that all see the same KeyDown.
   uint64_t spaceFrame_ = UINT64_MAX;
+  uint64_t f3Frame_ = UINT64_MAX;
 };
 
 }  // namespace rd

@@ -60,6 +60,7 @@ class DesktopRenderTest : public testing::Test {
     o->transform().SetPosition(position);
     auto* c = o->AddComponent<Camera>();
     c->main = true;
+    c->clearFlags = ClearFlags::Color;
     c->backgroundColor = background;
     return c;
   }
@@ -95,10 +96,7 @@ Rgb ToRgb(glm::vec3 c) {
 }
 
 // How a face with this outward normal is shaded by the renderer's light.
-glm::vec3 Lit(glm::vec3 color, glm::vec3 normal) {
-  const float diffuse = std::max(0.0f, glm::dot(normal, GlRenderer::LightDirection()));
-  return color * (GlRenderer::kAmbient + (1 - GlRenderer::kAmbient) * diffuse);
-}
+glm::vec3 Lit(glm::vec3 color, glm::vec3 normal) { return color * GlRenderer::Brightness(normal); }
 
 void ExpectNear(const Rgb& actual, const Rgb& expected, const std::string& where) {
   for (int i = 0; i < 3; ++i)
@@ -155,6 +153,107 @@ TEST_F(DesktopRenderTest, CubeInFrontOfTheCameraShowsItsLitFaceOverTheClearColou
     ExpectNear(PixelAt(0.5f, 0.5f), ToRgb(c.centre), "centre");
     ExpectNear(PixelAt(0.02f, 0.02f), ToRgb(glm::vec3(kSky)), "corner");
   }
+}
+
+TEST_F(DesktopRenderTest, OneBatchDrawsManyCubesEachInItsOwnColour) {
+  // Instances carry their own tint and transform: one draw call for the
+  // four plain cubes, one more for the mirrored one, whose front faces must
+  // still be the ones that show.
+  AddCamera({0, 0, -6}, kSky);
+  const glm::vec3 colours[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}};
+  const float xs[] = {-2.4f, -1.2f, 0.0f, 1.2f};
+  for (int i = 0; i < 4; ++i) {
+    Object* c = AddCube(glm::vec4(colours[i], 1));
+    c->transform().SetPosition({xs[i], 0, 0});
+    c->transform().SetLocalScale(glm::vec3(0.8f));
+  }
+  Object* mirrored = AddCube({1, 0, 1, 1});
+  mirrored->transform().SetPosition({2.4f, 0, 0});
+  mirrored->transform().SetLocalScale({-0.8f, 0.8f, 0.8f});
+  engine_->RunFrame();
+
+  EXPECT_EQ(gl_->LastFrameStats().drawCalls, 2);
+  EXPECT_EQ(gl_->LastFrameStats().triangles, 5 * 12);
+  Camera* cam = engine_->MainCamera();
+  for (int i = 0; i < 4; ++i) {
+    const glm::vec3 p = cam->WorldToScreenPoint({xs[i], 0, -0.4f});
+    const std::vector<uint8_t> px = gl_->ReadPixels(static_cast<int>(p.x), static_cast<int>(p.y), 1, 1);
+    ExpectNear({px[0], px[1], px[2]}, ToRgb(Lit(colours[i], kTowardsCamera)), "cube " + std::to_string(i));
+  }
+  const glm::vec3 p = cam->WorldToScreenPoint({2.4f, 0, -0.4f});
+  const std::vector<uint8_t> px = gl_->ReadPixels(static_cast<int>(p.x), static_cast<int>(p.y), 1, 1);
+  ExpectNear({px[0], px[1], px[2]}, ToRgb(Lit({1, 0, 1}, kTowardsCamera)), "mirrored cube");
+}
+
+TEST_F(DesktopRenderTest, BlendedMeshesDrawFarToNearOverTheOpaqueOnes) {
+  // Half-transparent panes: the near one is submitted first, so only the
+  // far-to-near sort gives near-over-far-over-sky.
+  AddCamera({0, 0, -5}, kSky);
+  const glm::vec3 nearColour{0, 0, 1}, farColour{1, 0, 0};
+  Object* nearPane = AddCube(glm::vec4(nearColour, 0.5f));
+  nearPane->transform().SetLocalScale({3, 3, 0.05f});
+  nearPane->GetComponent<MeshRenderer>()->blend = BlendMode::AlphaBlend;
+  Object* farPane = AddCube(glm::vec4(farColour, 0.5f));
+  farPane->transform().SetPosition({0, 0, 1});
+  farPane->transform().SetLocalScale({3, 3, 0.05f});
+  farPane->GetComponent<MeshRenderer>()->blend = BlendMode::AlphaBlend;
+  // An additive glow to the side adds its light to the sky.
+  Object* glow = AddCube({0.5f, 0.5f, 0, 1});
+  glow->transform().SetPosition({-2.6f, 0, 0});
+  glow->GetComponent<MeshRenderer>()->blend = BlendMode::Additive;
+  engine_->RunFrame();
+
+  const glm::vec3 sky(kSky);
+  const glm::vec3 overFar = Lit(farColour, kTowardsCamera) * 0.5f + sky * 0.5f;
+  const glm::vec3 expected = Lit(nearColour, kTowardsCamera) * 0.5f + overFar * 0.5f;
+  ExpectNear(PixelAt(0.5f, 0.5f), ToRgb(expected), "both panes");
+  const glm::vec3 g = engine_->MainCamera()->WorldToScreenPoint({-2.6f, 0, -0.5f});
+  const std::vector<uint8_t> px = gl_->ReadPixels(static_cast<int>(g.x), static_cast<int>(g.y), 1, 1);
+  ExpectNear({px[0], px[1], px[2]}, ToRgb(glm::min(sky + Lit({0.5f, 0.5f, 0}, kTowardsCamera), glm::vec3(1))),
+             "additive glow");
+}
+
+TEST_F(DesktopRenderTest, ACornerViewportCameraAgreesWithItsScreenPointsAndRays) {
+  // A second camera draws into the top-right quarter; its world-to-screen
+  // point and its screen ray must land where GL put the cube.
+  AddCamera({0, 0, -5}, kSky)->cullingMask = ~(1u << 20);
+  Camera* corner = AddCamera({0, 10, 0}, {0, 0, 0, 1});
+  corner->main = false;
+  corner->depth = 1;
+  corner->orthographic = true;
+  corner->orthographicSize = 3;
+  corner->cullingMask = 1u << 20;
+  corner->rect = {0.5f, 0.5f, 0.5f, 0.5f};
+  corner->transform().SetEulerAngles({90, 0, 0});
+  const glm::vec3 spot{1.5f, 0, 1.0f};
+  Object* blip = AddCube({1, 1, 1, 1}, 20);
+  blip->transform().SetPosition(spot);
+  blip->transform().SetLocalScale(glm::vec3(0.6f));
+  engine_->RunFrame();
+
+  const glm::vec3 s = corner->WorldToScreenPoint(spot + glm::vec3(0, 0.3f, 0));
+  EXPECT_GT(s.x, kWidth * 0.5f);
+  EXPECT_GT(s.y, kHeight * 0.5f);
+  const std::vector<uint8_t> px = gl_->ReadPixels(static_cast<int>(s.x), static_cast<int>(s.y), 1, 1);
+  ExpectNear({px[0], px[1], px[2]}, ToRgb(Lit({1, 1, 1}, {0, 1, 0})), "blip under its screen point");
+  ExpectNear(PixelAt(0.55f, 0.55f), {0, 0, 0}, "corner camera's own clear colour");
+  ExpectNear(PixelAt(0.25f, 0.25f), ToRgb(glm::vec3(kSky)), "main camera outside the corner");
+
+  glm::vec3 origin, direction;
+  corner->ScreenPointToRay(glm::vec2(s), origin, direction);
+  const glm::vec3 top = spot + glm::vec3(0, 0.3f, 0);
+  EXPECT_LT(glm::length(glm::cross(top - origin, direction)), 0.02f) << "the ray misses the point it came from";
+}
+
+TEST_F(DesktopRenderTest, TheSkyboxClearIsAGradientAndColourIsFlat) {
+  Camera* cam = AddCamera({0, 0, -5}, kSky);
+  cam->clearFlags = ClearFlags::Skybox;
+  engine_->RunFrame();
+  ExpectNear(PixelAt(0.5f, 0.99f), ToRgb(GlRenderer::SkyTop(kSky)), "top");
+  ExpectNear(PixelAt(0.5f, 0.01f), ToRgb(GlRenderer::SkyBottom(kSky)), "bottom");
+  cam->clearFlags = ClearFlags::Color;
+  engine_->RunFrame();
+  ExpectNear(PixelAt(0.5f, 0.99f), ToRgb(glm::vec3(kSky)), "flat top");
 }
 
 // A PNG written out by hand (stored deflate block), so the test needs no

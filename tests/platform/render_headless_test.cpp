@@ -1,12 +1,24 @@
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/mesh_asset.h"
+#include "platform/mesh_builtin.h"
+#include "platform/mesh_renderer.h"
+#include "platform/object.h"
 #include "platform/render_headless.h"
+#include "platform/transform.h"
 
 namespace rd {
 namespace {
@@ -247,6 +259,210 @@ TEST(HeadlessRendererTest, ADownloadedPictureReplacesItsNameInPlace) {
   EXPECT_EQ(again->width, 300);
   EXPECT_EQ(r.LoadTextureFromMemory(Bytes{1, 2, 3}, "promo", &error), nullptr);
   EXPECT_EQ(first->width, 300);  // a failed refresh keeps the old picture
+}
+
+
+// ---- batching ----------------------------------------------------------------
+
+glm::mat4 At(float x, float y = 0, float z = 0) { return glm::translate(glm::mat4(1), glm::vec3(x, y, z)); }
+
+MaterialParams Tint(glm::vec4 color, TextureId texture = kNoTexture, BlendMode blend = BlendMode::Opaque) {
+  MaterialParams m;
+  m.color = color;
+  m.texture = texture;
+  m.blend = blend;
+  return m;
+}
+
+TEST(RenderBatchTest, DrawCallsFollowMeshAndMaterialStateNotTintOrPlace) {
+  // The camera looks along +z from the origin, so larger z is farther.
+  const glm::mat4 viewProjection = glm::perspectiveLH_NO(glm::radians(60.0f), 1.0f, 0.3f, 100.0f);
+  struct Case {
+    const char* name;
+    std::function<void(HeadlessRenderer&)> draw;
+    int drawCalls;
+    int triangles;
+  };
+  const int cube = BuiltinTriangles(MeshKind::Cube), sphere = BuiltinTriangles(MeshKind::Sphere);
+  const Case cases[] = {
+      {"a hundred cubes in a hundred tints and texture offsets",
+       [](HeadlessRenderer& r) {
+         for (int i = 0; i < 100; ++i) {
+           MaterialParams m = Tint({i / 100.0f, 0, 0, 1});
+           m.textureOffset = {i * 0.1f, 0};
+           r.DrawMesh(MeshKind::Cube, At(i, 0, 10), m, 0);
+         }
+       },
+       1, 100 * cube},
+      {"two textures and a mirrored cube split the batch",
+       [](HeadlessRenderer& r) {
+         for (int i = 0; i < 6; ++i) r.DrawMesh(MeshKind::Cube, At(i, 0, 10), Tint(glm::vec4(1), 1 + i % 2), 0);
+         r.DrawMesh(MeshKind::Cube, glm::scale(At(0, 0, 10), {-1, 1, 1}), Tint(glm::vec4(1), 1), 0);
+       },
+       3, 7 * cube},
+      {"blended draws merge only when neighbours far to near",
+       [](HeadlessRenderer& r) {
+         const MaterialParams glass = Tint({1, 1, 1, 0.5f}, kNoTexture, BlendMode::AlphaBlend);
+         // Submitted near first; sorted: sphere 30, sphere 20, cube 15, sphere 10.
+         r.DrawMesh(MeshKind::Sphere, At(0, 0, 10), glass, 0);
+         r.DrawMesh(MeshKind::Cube, At(0, 0, 15), glass, 0);
+         r.DrawMesh(MeshKind::Sphere, At(0, 0, 20), glass, 0);
+         r.DrawMesh(MeshKind::Sphere, At(0, 0, 30), glass, 0);
+         r.DrawMesh(MeshKind::Sphere, At(0, 0, 40), Tint(glm::vec4(1)), 0);  // opaque: its own batch
+       },
+       4, 4 * sphere + cube},
+      {"lines share one call, particle batches one each, empty ones none",
+       [](HeadlessRenderer& r) {
+         for (int i = 0; i < 3; ++i) r.DrawLine({0, 0, 5}, {1, 0, 5}, glm::vec4(1), 0.1f, 0);
+         const Particle sparks[4];
+         r.DrawParticles(sparks, kNoTexture, BlendMode::Additive, 0);
+         r.DrawParticles({}, kNoTexture, BlendMode::Additive, 0);
+       },
+       2, 3 * 2 + 4 * 2},
+      {"draws on a layer the camera does not show cost nothing",
+       [](HeadlessRenderer& r) { r.DrawMesh(MeshKind::Cube, At(0, 0, 10), {}, 25); }, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessRenderer r;
+    r.BeginFrame();
+    CameraView cam = Camera(0, ~Bit(25));
+    cam.projection = viewProjection;
+    r.AddCamera(cam);
+    c.draw(r);
+    r.EndFrame();
+    EXPECT_EQ(r.LastFrameStats().drawCalls, c.drawCalls);
+    EXPECT_EQ(r.LastFrameStats().triangles, c.triangles);
+  }
+}
+
+TEST(RenderBatchTest, BlendedDrawsComeAfterOpaqueOnesFarToNear) {
+  const glm::mat4 viewProjection = glm::perspectiveLH_NO(glm::radians(60.0f), 1.0f, 0.3f, 100.0f);
+  const MaterialParams glass = Tint({1, 1, 1, 0.5f}, kNoTexture, BlendMode::AlphaBlend);
+  const std::vector<MeshDrawItem> draws = {
+      {MeshKind::Cube, At(0, 0, 5), glass, 0},     // 0: near
+      {MeshKind::Cube, At(0, 0, 50), {}, 0},       // 1: opaque
+      {MeshKind::Cube, At(0, 0, 20), glass, 0},    // 2: far
+      {MeshKind::Cube, At(0, 0, -5), glass, 0},    // 3: behind the camera
+      {MeshKind::Sphere, At(0, 0, 10), glass, 0},  // 4: between
+  };
+  std::vector<uint32_t> order;
+  std::vector<MeshBatch> batches;
+  BuildMeshBatches(draws, ~0u, viewProjection, order, batches);
+  EXPECT_EQ(order, (std::vector<uint32_t>{1, 3, 2, 4, 0}));
+  ASSERT_EQ(batches.size(), 4u);
+  EXPECT_EQ(batches[1].count, 2u);  // behind and far: both cubes, neighbours in the sort
+  EXPECT_EQ(batches[1].blend, BlendMode::AlphaBlend);
+}
+
+// ---- content meshes ----------------------------------------------------------
+
+TEST(MeshAssetTest, FacesAreFannedIntoTrianglesWithTheirWinding) {
+  MeshData m;
+  std::string error;
+  ASSERT_TRUE(ParseMeshAsset(R"({"positions": [[0,0,0], [1,0,0], [1,0,1], [0,0,1], [0,1,0]],
+                                 "faces": [[0, 1, 2, 3], [0, 4, 1]], "uvs": [[0,0],[1,0],[1,1],[0,1],[0,0]]})",
+                             "wedge.json", m, &error))
+      << error;
+  EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 0, 4, 1}));
+  EXPECT_EQ(m.uvs.size(), 5u);
+  EXPECT_TRUE(m.normals.empty());
+  EXPECT_TRUE(IsValidMesh(m));
+}
+
+TEST(MeshAssetTest, FaultsNameTheFileAndThePlace) {
+  const struct {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0, 1, 3]]})",
+       "m.json: faces[0][2]: expected a position index from 0 to 2"},
+      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0, 1]]})",
+       "m.json: faces[0]: expected an array of 3 or more position indices"},
+      {R"({"positions": [[0,0,0],[1,0],[0,1,0]], "faces": [[0, 1, 2]]})",
+       "m.json: positions[1]: expected an array of 3 numbers"},
+      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0, 1, 2]], "normals": [[0,1,0]]})",
+       "m.json: normals: expected one per position (3), found 1"},
+      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": []})", "m.json: faces: expected a non-empty array"},
+      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]], "colour": 1})", "m.json: colour: unknown key"},
+      {R"({"positions": [)", "m.json: not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    MeshData m;
+    std::string error;
+    EXPECT_FALSE(ParseMeshAsset(c.text, "m.json", m, &error)) << c.text;
+    EXPECT_NE(error.find(c.says), std::string::npos) << "got: " << error;
+  }
+}
+
+TEST(MeshAssetTest, AContentMeshIsLoadedOncePerRendererAndABrokenOneShowsAsALoggedCube) {
+  const auto root = std::filesystem::temp_directory_path() / ("redoubt-mesh-assets-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "meshes");
+  std::ofstream(root / "meshes" / "tri.json") << R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]]})";
+  std::ofstream(root / "meshes" / "bad.json") << R"({"positions": [[0,0,0]], "faces": [[0,0,5]]})";
+  Log::Clear();
+  EngineOptions options;
+  options.contentRoot = root;
+  Engine engine(options);
+  auto* r = dynamic_cast<HeadlessRenderer*>(&engine.renderer());
+  ASSERT_NE(r, nullptr);
+  engine.CreateObject("Camera")->AddComponent<rd::Camera>()->main = true;
+  for (const char* path : {"meshes/tri", "meshes/tri", "meshes/bad", "meshes/bad", "meshes/missing"})
+    engine.CreateObject(path)->AddComponent<MeshRenderer>()->meshAsset = path;
+  engine.RunFrame();
+  engine.RunFrame();
+
+  const auto& draws = r->LastFrame().cameras.at(0).draws;
+  ASSERT_EQ(draws.size(), 5u);
+  EXPECT_EQ(draws[0].mesh.kind, MeshKind::Custom);
+  EXPECT_EQ(draws[0].mesh.custom, draws[1].mesh.custom);
+  EXPECT_EQ(r->FindMesh("meshes/tri"), draws[0].mesh.custom);
+  EXPECT_EQ(r->GetMesh(draws[0].mesh.custom)->indices.size(), 3u);
+  EXPECT_EQ(draws[2].mesh.custom, draws[3].mesh.custom);
+  EXPECT_EQ(r->GetMesh(draws[2].mesh.custom)->indices.size(), 36u) << "a broken mesh shows as the unit cube";
+  int complaints = 0;
+  for (const std::string& line : Log::Lines()) {
+    if (line.find("Mesh 'meshes/bad' shows as a cube") != std::string::npos) {
+      ++complaints;
+      EXPECT_NE(line.find("bad.json: faces[0][2]"), std::string::npos) << line;
+    }
+    complaints += line.find("Mesh 'meshes/missing' shows as a cube") != std::string::npos;
+  }
+  EXPECT_EQ(complaints, 2) << "each broken mesh is reported once, however often it is drawn";
+  std::filesystem::remove_all(root);
+}
+
+// ---- cameras -----------------------------------------------------------------
+
+TEST(CameraViewportTest, APartialViewportMapsPointsAndRaysIntoItsRectangle) {
+  Engine engine;
+  auto* r = dynamic_cast<HeadlessRenderer*>(&engine.renderer());
+  ASSERT_NE(r, nullptr);
+  r->SetScreenSize({800, 480});
+  Object* o = engine.CreateObject("Map");
+  o->transform().SetPosition({0, 0, -10});
+  auto* cam = o->AddComponent<rd::Camera>();
+  cam->rect = {0.5f, 0.25f, 0.5f, 0.5f};  // 400 x 240 pixels from (400, 120)
+  for (bool ortho : {false, true}) {
+    SCOPED_TRACE(ortho ? "orthographic" : "perspective");
+    cam->orthographic = ortho;
+    // The view axis lands in the middle of the rectangle.
+    const glm::vec3 centre = cam->WorldToScreenPoint({0, 0, 5});
+    EXPECT_NEAR(centre.x, 600, 1e-3);
+    EXPECT_NEAR(centre.y, 240, 1e-3);
+    EXPECT_NEAR(centre.z, 15, 1e-4);
+    // The rectangle's own aspect (400 / 240), not the screen's, shapes the view.
+    const CameraView v = cam->View(800.0f / 480.0f);
+    EXPECT_EQ(v.projection, cam->ProjectionMatrix(400.0f / 240.0f));
+    EXPECT_EQ(v.viewport.x, 0.5f);
+    EXPECT_EQ(v.viewport.h, 0.5f);
+    // Screen point and ray are inverses of each other anywhere in it.
+    const glm::vec3 world{3, -1.5f, 4};
+    const glm::vec3 s = cam->WorldToScreenPoint(world);
+    glm::vec3 origin, direction;
+    cam->ScreenPointToRay(glm::vec2(s), origin, direction);
+    EXPECT_LT(glm::length(glm::cross(world - origin, direction)), 1e-3f);
+  }
 }
 
 }  // namespace
