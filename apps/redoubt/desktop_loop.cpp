@@ -50,6 +50,7 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
   settings.width = w.width;
   settings.height = w.height;
   settings.vsync = w.vsync;
+  settings.fullscreen = w.fullscreen;
   std::string error;
   std::unique_ptr<DesktopWindow> window = DesktopWindow::Open(settings, &error);
   if (!window) {
@@ -89,21 +90,26 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
 
   // ---- frames ----
   JournalRecorder recorder;
-  double last = Seconds();
+  // Frames are due on a fixed 1/60 s schedule rather than 1/60 s after the
+  // previous one, so sleep overshoot does not add up into a slower game; a
+  // stall of more than kMaxLagFrames restarts the schedule instead of
+  // running a burst of frames to catch up.
+  constexpr double kMaxLagFrames = 4;
+  double due = Seconds();
   double lastEscape = -1e9;
   for (long long frame = 1; w.frames <= 0 || frame <= w.frames; ++frame) {
     window->PollEvents();
     if (window->closeRequested() || engine.quitRequested()) break;
 
     double now = Seconds();
-    const double wait = Time::kFrameSeconds - (now - last);
-    if (wait > 0) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    if (due - now > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
       now = Seconds();
     }
-    last = now;
+    due = now - due > kMaxLagFrames * Time::kFrameSeconds ? now + Time::kFrameSeconds : due + Time::kFrameSeconds;
 
     const uint64_t engineFrame = engine.time().frameCount;
+    const bool textFocusedBefore = ui->TextFocused();
     engine.RunFrame();
     // What the frame saw stays readable until the next BeginFrame.
     if (!w.record.empty()) recorder.CaptureFrame(static_cast<int64_t>(engineFrame), engine.input());
@@ -118,7 +124,8 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
     }
     window->SwapBuffers();
 
-    if (engine.input().KeyDown(Key::Escape)) {
+    // Escape that leaves a text field is not a request to quit.
+    if (engine.input().KeyDown(Key::Escape) && !textFocusedBefore) {
       if (now - lastEscape <= kDoubleEscapeSeconds) break;
       lastEscape = now;
     }

@@ -5,11 +5,13 @@
 // kDoubleEscapeSeconds. The runner decides whether to come here or run
 // headless; this file owns nothing once it returns.
 //
-// One loop turn: poll the window's events, wait out the rest of the 1/60 s
-// frame (a frame stands for 1/60 s, so a faster display must not speed the
-// game up; a slower one slows it, since frames are never merged), run the
-// engine frame, draw the GUI over
-// the 3D frame the engine rendered, swap. With a record path, each frame's
+// One loop turn: poll the window's events, wait until the frame is due on
+// the 1/60 s schedule (a frame stands for 1/60 s, so a faster display must
+// not speed the game up; a slower one slows it, since frames are never
+// merged), run the engine frame (its fast-forward is more ticks within the
+// frame, never longer ones), draw the GUI over the 3D frame the engine
+// rendered, swap (waiting for vsync when the driver gives it). F11 and
+// Alt+Enter toggle fullscreen (desktop_window.h). With a record path, each frame's
 // input is captured after the engine ran it, numbered by the engine's frame
 // count, so a headless replay injects it before the same frame.
 #pragma once
@@ -31,6 +33,7 @@ struct WindowedOptions {
   int width = 1280;  // window size in points
   int height = 720;
   bool vsync = true;
+  bool fullscreen = false;  // start fullscreen (F11 / Alt+Enter toggle it)
   long long frames = 0;  // stop after this many frames; 0 runs until closed
   // A PNG of the frame numbered `screenshotFrame` (from 1), GUI included.
   std::filesystem::path screenshot;

@@ -44,6 +44,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowSettings& setting
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  w->fullscreenKeys_ = settings.fullscreenKeys;
   w->window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 std::max(1, settings.width), std::max(1, settings.height), flags);
   if (!w->window_) {
@@ -102,8 +104,29 @@ void DesktopWindow::PollEvents() {
         e.window.windowID == SDL_GetWindowID(AsWindow(window_))) {
       closeRequested_ = true;
     }
+    if (fullscreenKeys_ && e.type == SDL_KEYDOWN && !e.key.repeat) {
+      const SDL_Keycode k = e.key.keysym.sym;
+      const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+      if (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER))) {
+        ToggleFullscreen();
+        continue;
+      }
+    }
     for (const Listener& l : listeners_) l.call(e);
   }
+}
+
+void DesktopWindow::SetFullscreen(bool on) {
+  if (on == fullscreen()) return;
+  SDL_SetWindowFullscreen(AsWindow(window_), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool DesktopWindow::fullscreen() const {
+  return (SDL_GetWindowFlags(AsWindow(window_)) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void DesktopWindow::SetSize(glm::ivec2 points) {
+  SDL_SetWindowSize(AsWindow(window_), std::max(1, points.x), std::max(1, points.y));
 }
 
 glm::ivec2 DesktopWindow::DrawableSize() const {

@@ -8,6 +8,14 @@
 // size is in framebuffer pixels (larger on a high-density display). The game
 // works in pixels, so the backends scale event coordinates by the ratio.
 //
+// Fullscreen: F11 and Alt+Enter toggle between the window and a borderless
+// fullscreen of the desktop's resolution (no mode change, so toggling is
+// quick and other windows keep their places); those key presses are the
+// window's and do not reach the listeners. Resizing (by the user or by the
+// toggle) changes DrawableSize, which the renderer, the GUI, the input's
+// coordinate mapping and the cameras' aspect read every frame, so nothing
+// has to be told.
+//
 // Lifetime: the window must outlive everything that holds GL objects (the
 // renderer, the GUI) because they are deleted with the context current.
 // Listeners are called from PollEvents only and must stay alive while they
@@ -32,6 +40,8 @@ struct WindowSettings {
   bool vsync = true;
   bool visible = true;  // tests open hidden windows
   bool resizable = true;
+  bool fullscreen = false;      // start fullscreen
+  bool fullscreenKeys = true;   // F11 / Alt+Enter toggle fullscreen
 };
 
 class DesktopWindow {
@@ -58,6 +68,12 @@ class DesktopWindow {
   bool closeRequested() const { return closeRequested_; }
   void RequestClose() { closeRequested_ = true; }
 
+  void SetFullscreen(bool on);
+  void ToggleFullscreen() { SetFullscreen(!fullscreen()); }
+  bool fullscreen() const;
+  // Window size in points; ignored while fullscreen.
+  void SetSize(glm::ivec2 points);
+
   glm::ivec2 DrawableSize() const;
   glm::ivec2 WindowSize() const;
   // Drawable pixels per window point on each axis; 1 on ordinary displays.
@@ -74,6 +90,7 @@ class DesktopWindow {
   void* window_ = nullptr;   // SDL_Window*
   void* context_ = nullptr;  // SDL_GLContext
   bool vsync_ = false;
+  bool fullscreenKeys_ = true;
   bool closeRequested_ = false;
   std::string glDescription_;
   struct Listener {

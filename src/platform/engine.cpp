@@ -416,7 +416,14 @@ void Engine::RunFrame() {
   int steps = advance > 0 ? std::max(1, static_cast<int>(std::ceil(advance / Time::kFrameSeconds - 1e-9))) : 1;
   const double dt = advance / steps;
   time_.stepsThisFrame = steps;
-  for (int i = 0; i < steps; ++i) Step(dt, Time::kFrameSeconds / steps);
+  // An input edge acts once: the first step sees the frame's presses,
+  // releases, wheel, text and touch phases, later steps only what is held.
+  // The GUI pass runs once per frame and sees them all again.
+  for (int i = 0; i < steps; ++i) {
+    if (i == 1) input_->HideEdges();
+    Step(dt, Time::kFrameSeconds / steps);
+  }
+  input_->ShowEdges();
   time_.realtime = WallSeconds();
   GuiPass();
   RenderPass();

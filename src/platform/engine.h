@@ -116,6 +116,9 @@ class Engine {
   // GUI pass, the render pass and any scene change that was asked for. A
   // frame always stands for 1/60 s, so the same input gives the same game
   // whatever the display's rate; the desktop loop paces frames to real time.
+  // Input edges (presses, releases, wheel, text, touch phases) are seen by
+  // the frame's first step only, held state by every step (Input::HideEdges),
+  // and by the GUI pass; at time scale 0 the one zero-length step sees them.
   void RunFrame();
 
   // ---- routines ----

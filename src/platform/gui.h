@@ -14,8 +14,13 @@
 // to the group's content and clipped to it.
 //
 // One frame is BeginFrame, every component's GUI pass, EndFrame. BeginFrame
-// resets the colour, content colour, depth and tooltip; the skin stays until
-// it is set again. Text and tooltip strings are read during the call only.
+// resets the colour, content colour, depth, tooltip and the changed flag; the
+// skin and the software cursor stay until they are set again. Text and
+// tooltip strings are read during the call only.
+//
+// Text fields keep a keyboard focus between frames: a press on a field gives
+// it the focus, a press elsewhere, Enter or Escape takes it away; while it has
+// it, the frame's typed text (Input::TypedText) edits its value.
 // This file owns no scene state and no textures (TextureId comes from the
 // renderer that loaded it).
 #pragma once
@@ -24,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -62,6 +68,7 @@ struct RectOffset {
 };
 
 struct GuiStyle {
+  std::string name;   // as a skin file names it; informational
   int fontSize = 12;  // pixels; 0 or less means 12
   FontStyle fontStyle = FontStyle::Normal;
   glm::vec4 textColor{1.0f};
@@ -71,27 +78,47 @@ struct GuiStyle {
   bool background = true;  // draw the control's frame; false draws the content only (invisible buttons)
 };
 
-// The styles each kind of control takes when a call gives none. The game's
-// skins are content; Default() is the look without one.
+// The styles each kind of control takes when a call gives none, and named
+// styles for everything else ("title", "perkName"...). The game's skins are
+// content (gui_skin_loader.h); Default() is the look without one.
 struct GuiSkin {
   GuiStyle box;
   GuiStyle label;
   GuiStyle button;
   GuiStyle toggle;
   GuiStyle slider;
+  GuiStyle textField;
+  std::vector<GuiStyle> custom;  // looked up by name
 
   static GuiSkin Default() {
     GuiSkin s;
+    s.box.name = "box";
     s.box.alignment = TextAnchor::UpperCenter;
     s.box.padding = {4, 4, 4, 4};
+    s.label.name = "label";
     s.label.wordWrap = true;
     s.label.padding = {2, 2, 2, 2};
+    s.button.name = "button";
     s.button.alignment = TextAnchor::MiddleCenter;
     s.button.padding = {4, 4, 4, 4};
+    s.toggle.name = "toggle";
     s.toggle.alignment = TextAnchor::MiddleLeft;
     s.toggle.padding = {16, 2, 2, 2};  // room for the check mark on the left
+    s.slider.name = "slider";
+    s.textField.name = "textField";
+    s.textField.alignment = TextAnchor::MiddleLeft;
+    s.textField.padding = {4, 4, 2, 2};
     return s;
   }
+
+  // A style by name, ASCII case ignored: the built-in kinds ("box", "label",
+  // "button", "toggle", "slider", "textField") first, then the custom ones.
+  // nullptr when none has the name.
+  const GuiStyle* Find(std::string_view name) const;
+  GuiStyle* Find(std::string_view name);
+  // The named style, else the label style: for content that names a style
+  // the skin may lack.
+  const GuiStyle& Get(std::string_view name) const;
 };
 
 // What a control shows: text, a picture, or both (picture first), and the
@@ -120,6 +147,30 @@ enum class ScaleMode : uint8_t {
   ScaleToFit      // fit inside it with the aspect kept
 };
 
+// How much of a sprite shows, for bars and cool-down dials.
+enum class FillMethod : uint8_t {
+  None,        // all of it
+  Horizontal,  // the left `amount` share (the right one when reversed)
+  Vertical,    // the bottom `amount` share (the top one when reversed)
+  Radial360    // a sector from twelve o'clock, clockwise (anticlockwise when reversed)
+};
+
+// A picture, or a part of one (atlas sprites), drawn stretched to a rectangle.
+struct SpriteImage {
+  TextureId texture = kNoTexture;
+  Rect uv{0, 0, 1, 1};  // the part of the texture, as shares of it, origin top-left
+  FillMethod fill = FillMethod::None;
+  float amount = 1;     // [0, 1]; clamped
+  bool reverse = false;
+};
+
+// A software cursor: the picture drawn at the pointer over everything else.
+struct GuiCursor {
+  TextureId texture = kNoTexture;
+  glm::vec2 size{32.0f};      // pixels; drawn scaled to fit, aspect kept
+  glm::vec2 hotspot{0.5f};    // the pointer's place in it, as shares of `size`
+};
+
 class Gui {
  public:
   virtual ~Gui() = default;
@@ -134,6 +185,22 @@ class Gui {
   virtual void SetSkin(const GuiSkin& skin) = 0;
   virtual const GuiSkin& Skin() const = 0;
   void ResetSkin() { SetSkin(GuiSkin::Default()); }
+
+  // True when a control changed a value in this pass so far: a slider moved,
+  // a toggle flipped, a text field was edited. Buttons do not set it. Code
+  // may clear it to ask about a part of the pass.
+  bool changed() const { return changed_; }
+  void SetChanged(bool changed) { changed_ = changed; }
+
+  // While a cursor with a texture is set, the backend draws it at the
+  // pointer at the end of every frame, above everything, and hides the
+  // system's cursor; setting GuiCursor{} shows the system's cursor again.
+  void SetCursor(const GuiCursor& cursor) { cursor_ = cursor; }
+  const GuiCursor& Cursor() const { return cursor_; }
+
+  // Names the next control drawn, for tests and diagnostics (the retained
+  // widget kit passes its widget paths). Drawing ignores it.
+  virtual void NameNext(std::string_view name) {}
 
   // Tint of everything drawn after, backgrounds and content; alpha fades.
   virtual void SetColor(glm::vec4 rgba) = 0;
@@ -161,8 +228,19 @@ class Gui {
   }
   // The new value, in [min, max] (either order); `value` when untouched.
   float HorizontalSlider(const Rect& r, float value, float min, float max) {
-    return DoHorizontalSlider(r, value, min, max);
+    return DoSlider(r, value, min, max, false);
   }
+  // `min` at the top.
+  float VerticalSlider(const Rect& r, float value, float min, float max) { return DoSlider(r, value, min, max, true); }
+  // The new text: `text` edited by the keyboard while the field has the
+  // focus, cut to `maxLength` code points when that is positive.
+  std::string TextField(const Rect& r, std::string_view text, int maxLength = 0, const GuiStyle* style = nullptr) {
+    return DoTextField(r, text, maxLength, style);
+  }
+  // Whether a text field has the keyboard focus (so keys are typing, not
+  // game commands).
+  virtual bool TextFocused() const = 0;
+  void DrawSprite(const Rect& r, const SpriteImage& sprite) { DoDrawSprite(r, sprite); }
   void DrawTexture(const Rect& r, TextureId texture, ScaleMode mode = ScaleMode::StretchToFill,
                    bool alphaBlend = true) {
     DoDrawTexture(r, texture, mode, alphaBlend);
@@ -196,9 +274,32 @@ class Gui {
   virtual bool DoButton(const Rect& r, const GuiContent& c, const GuiStyle* style) = 0;
   virtual bool DoRepeatButton(const Rect& r, const GuiContent& c, const GuiStyle* style) = 0;
   virtual bool DoToggle(const Rect& r, bool value, const GuiContent& c, const GuiStyle* style) = 0;
-  virtual float DoHorizontalSlider(const Rect& r, float value, float min, float max) = 0;
+  virtual float DoSlider(const Rect& r, float value, float min, float max, bool vertical) = 0;
+  virtual std::string DoTextField(const Rect& r, std::string_view text, int maxLength, const GuiStyle* style) = 0;
   virtual void DoDrawTexture(const Rect& r, TextureId texture, ScaleMode mode, bool alphaBlend) = 0;
+  virtual void DoDrawSprite(const Rect& r, const SpriteImage& sprite) = 0;
+
+  // For the backends: BeginFrame clears it, value-changing controls set it.
+  bool changed_ = false;
+  GuiCursor cursor_;
 };
+
+// Shared by the backends, so both edit and measure text alike.
+// `text` cut to at most `maxCodePoints` UTF-8 code points (no cut when 0 or less).
+std::string TruncateCodePoints(std::string_view text, int maxCodePoints);
+// `text` after typing `typed` (see Input::TypedText): '\b' erases the last
+// code point, other control characters are dropped; '\n' is not text and
+// sets `enter` instead.
+std::string ApplyTypedText(std::string_view text, std::string_view typed, int maxCodePoints, bool* enter);
+// The vertices of a sprite's visible part inside `r`, as a fan around the
+// first one (Radial360) or a rectangle (the others), with their texture
+// coordinates as shares of the sprite's part (origin top-left). Empty when
+// nothing shows.
+struct SpriteVertex {
+  glm::vec2 position{0.0f};
+  glm::vec2 uv{0.0f};
+};
+std::vector<SpriteVertex> SpriteShape(const Rect& r, const SpriteImage& sprite);
 
 std::unique_ptr<Gui> CreateHeadlessGui();
 

@@ -77,6 +77,9 @@ const char* ToString(HeadlessGui::CallKind kind) {
     case K::Toggle: return "Toggle";
     case K::Slider: return "Slider";
     case K::Texture: return "Texture";
+    case K::TextField: return "TextField";
+    case K::Sprite: return "Sprite";
+    case K::Cursor: return "Cursor";
     case K::BeginGroup: return "BeginGroup";
     case K::EndGroup: return "EndGroup";
     case K::BeginScrollView: return "BeginScrollView";
@@ -105,6 +108,9 @@ void HeadlessGui::BeginFrame() {
   clips_.clear();
   clips_.push_back(Clip{glm::vec2(0.0f), Rect{0, 0, width_, height_}, false});
   sliderCount_ = 0;
+  textFieldCount_ = 0;
+  nextName_.clear();
+  changed_ = false;
 
   clicks_ = std::move(queuedClicks_);
   queuedClicks_.clear();
@@ -113,16 +119,33 @@ void HeadlessGui::BeginFrame() {
   }
   sliders_ = std::move(queuedSliders_);
   queuedSliders_.clear();
+  texts_ = std::move(queuedTexts_);
+  queuedTexts_.clear();
   for (HoldRequest& h : queuedHolds_) holds_.push_back(std::move(h));
   queuedHolds_.clear();
   for (HoldRequest& h : holds_) h.usedThisFrame = false;
 }
 
 void HeadlessGui::EndFrame() {
+  if (cursor_.texture != kNoTexture && pointer_) {
+    clips_.resize(1);
+    const Rect r{pointer_->x - cursor_.hotspot.x * cursor_.size.x, pointer_->y - cursor_.hotspot.y * cursor_.size.y,
+                 cursor_.size.x, cursor_.size.y};
+    Call& call = Record(CallKind::Cursor, r, GuiContent::Image(cursor_.texture), GuiStyle{});
+    call.scaleMode = ScaleMode::ScaleToFit;
+  }
+  auto where = [](glm::vec2 p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; };
   for (const ClickRequest& c : clicks_) {
     if (c.used) continue;
-    current_.missed.push_back(c.byPoint ? "click at (" + std::to_string(c.point.x) + ", " + std::to_string(c.point.y) + ")"
-                                        : "click on \"" + c.text + "\"");
+    current_.missed.push_back(c.byPoint ? "click at " + where(c.point)
+                              : c.byName ? "click on the control named \"" + c.text + "\""
+                                         : "click on \"" + c.text + "\"");
+  }
+  for (const TextRequest& t : texts_) {
+    if (t.used) continue;
+    current_.missed.push_back(t.target == Target::Point  ? "text field at " + where(t.point)
+                              : t.target == Target::Name ? "text field named \"" + t.name + "\""
+                                                         : "text field #" + std::to_string(t.ordinal));
   }
   for (const SliderRequest& s : sliders_) {
     if (s.used) continue;
@@ -136,6 +159,7 @@ void HeadlessGui::EndFrame() {
   std::erase_if(holds_, [](const HoldRequest& h) { return h.frames <= 0; });
   clicks_.clear();
   sliders_.clear();
+  texts_.clear();
   clips_.resize(1);  // groups left open end with the frame
   last_ = std::move(current_);
   current_ = Frame{};
@@ -156,6 +180,8 @@ HeadlessGui::Call& HeadlessGui::Record(CallKind kind, const Rect& r, const GuiCo
   call.color = color_;
   call.contentColor = contentColor_;
   call.depth = depth_;
+  call.name = std::move(nextName_);
+  nextName_.clear();
   if (!call.tooltip.empty() && Hovered(call)) tooltip_ = call.tooltip;
   current_.calls.push_back(std::move(call));
   return current_.calls.back();
@@ -166,7 +192,8 @@ bool HeadlessGui::Hovered(const Call& call) const { return pointer_ && call.visi
 bool HeadlessGui::TakeClick(const Call& call) {
   for (ClickRequest& c : clicks_) {
     if (c.used) continue;
-    if (c.byPoint ? call.visible.Contains(c.point) : call.text == c.text) {
+    const bool hit = c.byPoint ? call.visible.Contains(c.point) : c.byName ? call.name == c.text : call.text == c.text;
+    if (hit) {
       c.used = true;
       return true;
     }
@@ -205,15 +232,18 @@ bool HeadlessGui::DoRepeatButton(const Rect& r, const GuiContent& c, const GuiSt
 bool HeadlessGui::DoToggle(const Rect& r, bool value, const GuiContent& c, const GuiStyle* style) {
   Call& call = Record(CallKind::Toggle, r, c, style ? *style : skin_.toggle);
   call.result = TakeClick(call) ? !value : value;
+  if (call.result != value) changed_ = true;
   return call.result;
 }
 
-float HeadlessGui::DoHorizontalSlider(const Rect& r, float value, float min, float max) {
+float HeadlessGui::DoSlider(const Rect& r, float value, float min, float max, bool vertical) {
   Call& call = Record(CallKind::Slider, r, GuiContent{}, skin_.slider);
+  call.vertical = vertical;
   const float lo = std::min(min, max);
   const float hi = std::max(min, max);
   auto clamp = [&](float v) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); };
-  float v = clamp(value);
+  const float given = clamp(value);
+  float v = given;
   const int ordinal = sliderCount_++;
   for (SliderRequest& s : sliders_) {
     if (s.used) continue;
@@ -223,10 +253,35 @@ float HeadlessGui::DoHorizontalSlider(const Rect& r, float value, float min, flo
       break;
     }
   }
+  if (v != given) changed_ = true;
   call.value = v;
   call.min = min;
   call.max = max;
   return v;
+}
+
+std::string HeadlessGui::DoTextField(const Rect& r, std::string_view text, int maxLength, const GuiStyle* style) {
+  Call& call = Record(CallKind::TextField, r, GuiContent(text), style ? *style : skin_.textField);
+  const int ordinal = textFieldCount_++;
+  for (TextRequest& t : texts_) {
+    if (t.used) continue;
+    const bool hit = t.target == Target::Point  ? call.visible.Contains(t.point)
+                     : t.target == Target::Name ? call.name == t.name
+                                                : t.ordinal == ordinal;
+    if (hit) {
+      t.used = true;
+      call.text = TruncateCodePoints(t.text, maxLength);
+      if (call.text != text) changed_ = true;
+      break;
+    }
+  }
+  return call.text;
+}
+
+void HeadlessGui::DoDrawSprite(const Rect& r, const SpriteImage& sprite) {
+  Call& call = Record(CallKind::Sprite, r, GuiContent::Image(sprite.texture), GuiStyle{});
+  call.sprite = sprite;
+  call.sprite.amount = std::isnan(sprite.amount) ? 0.0f : std::clamp(sprite.amount, 0.0f, 1.0f);
 }
 
 void HeadlessGui::DoDrawTexture(const Rect& r, TextureId texture, ScaleMode mode, bool alphaBlend) {
@@ -300,6 +355,36 @@ void HeadlessGui::ClickAt(glm::vec2 guiPoint) {
   queuedClicks_.push_back(std::move(c));
 }
 
+void HeadlessGui::ClickNamed(std::string name) {
+  ClickRequest c;
+  c.byName = true;
+  c.text = std::move(name);
+  queuedClicks_.push_back(std::move(c));
+}
+
+void HeadlessGui::SetTextField(int ordinal, std::string text) {
+  TextRequest t;
+  t.ordinal = ordinal;
+  t.text = std::move(text);
+  queuedTexts_.push_back(std::move(t));
+}
+
+void HeadlessGui::SetTextFieldAt(glm::vec2 guiPoint, std::string text) {
+  TextRequest t;
+  t.target = Target::Point;
+  t.point = guiPoint;
+  t.text = std::move(text);
+  queuedTexts_.push_back(std::move(t));
+}
+
+void HeadlessGui::SetTextFieldNamed(std::string name, std::string text) {
+  TextRequest t;
+  t.target = Target::Name;
+  t.name = std::move(name);
+  t.text = std::move(text);
+  queuedTexts_.push_back(std::move(t));
+}
+
 void HeadlessGui::HoldButton(std::string text, int frames) {
   if (frames <= 0) return;
   queuedHolds_.push_back(HoldRequest{std::move(text), frames, false});
@@ -332,6 +417,28 @@ const HeadlessGui::Call* HeadlessGui::FindText(std::string_view text) const {
     if (c.text == text) return &c;
   }
   return nullptr;
+}
+
+const HeadlessGui::Call* HeadlessGui::FindNamed(std::string_view name) const {
+  for (const Call& c : last_.calls) {
+    if (!c.name.empty() && c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+const HeadlessGui::Call* HeadlessGui::FindTextContaining(std::string_view part) const {
+  for (const Call& c : last_.calls) {
+    if (c.text.find(part) != std::string::npos) return &c;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> HeadlessGui::Texts(CallKind kind) const {
+  std::vector<std::string> out;
+  for (const Call& c : last_.calls) {
+    if (c.kind == kind) out.push_back(c.text);
+  }
+  return out;
 }
 
 std::vector<const HeadlessGui::Call*> HeadlessGui::FindAll(CallKind kind) const {

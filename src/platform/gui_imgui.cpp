@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 
+#include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
@@ -95,6 +97,7 @@ ImGuiGui::ImGuiGui(const DesktopWindow& window, const GlRenderer& renderer, cons
 }
 
 ImGuiGui::~ImGuiGui() {
+  if (systemCursorHidden_) SDL_ShowCursor(SDL_ENABLE);
   ImGui::SetCurrentContext(static_cast<ImGuiContext*>(context_));
   if (inFrame_) ImGui::EndFrame();
   ImGui_ImplOpenGL3_Shutdown();
@@ -130,6 +133,8 @@ void ImGuiGui::BeginFrame() {
   controls_.clear();
   idCounts_.clear();
   scrollTaken_ = false;
+  focusSeen_ = false;
+  changed_ = false;
   inFrame_ = true;
   ready_ = false;
 }
@@ -137,6 +142,19 @@ void ImGuiGui::BeginFrame() {
 void ImGuiGui::EndFrame() {
   if (!inFrame_) return;
   inFrame_ = false;
+
+  if (cursor_.texture != kNoTexture) {
+    clips_.resize(1);
+    depth_ = INT_MIN;  // above every pass
+    const glm::vec2 p = PointerGui();
+    DoDrawTexture(Rect{p.x - cursor_.hotspot.x * cursor_.size.x, p.y - cursor_.hotspot.y * cursor_.size.y,
+                       cursor_.size.x, cursor_.size.y},
+                  cursor_.texture, ScaleMode::ScaleToFit, true);
+  }
+  if ((cursor_.texture != kNoTexture) != systemCursorHidden_) {
+    systemCursorHidden_ = cursor_.texture != kNoTexture;
+    SDL_ShowCursor(systemCursorHidden_ ? SDL_DISABLE : SDL_ENABLE);
+  }
 
   // Who the pointer is over: lowest depth, then first drawn.
   const glm::vec2 p = PointerGui();
@@ -152,6 +170,8 @@ void ImGuiGui::EndFrame() {
     active_ = top->id;
     releasePending_ = !input_.ButtonHeld(PointerButton::Primary);
   }
+  if (!focusSeen_) focus_ = 0;
+  if (input_.ButtonDown(PointerButton::Primary)) focus_ = top && top->textField ? top->id : 0;
 
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -189,6 +209,21 @@ void ImGuiGui::EndFrame() {
                      ImVec2(it.uv.x, it.uv.y), ImVec2(it.uv.z, it.uv.w), Col(it.color));
         if (it.prim == Prim::ImageOpaque) dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
         break;
+      case Prim::Fan: {
+        if (it.fan.size() < 3) break;
+        dl->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(it.texture)));
+        const int n = static_cast<int>(it.fan.size());
+        dl->PrimReserve((n - 2) * 3, n);
+        const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+        for (const glm::vec4& v : it.fan) dl->PrimWriteVtx(ImVec2(v.x, v.y), ImVec2(v.z, v.w), Col(it.color));
+        for (int i = 1; i + 1 < n; ++i) {
+          dl->PrimWriteIdx(base);
+          dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+          dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+        }
+        dl->PopTextureID();
+        break;
+      }
       case Prim::Check: {
         const float s = it.rect.w;
         const ImVec2 pts[3] = {ImVec2(a.x + 0.18f * s, a.y + 0.52f * s), ImVec2(a.x + 0.42f * s, a.y + 0.76f * s),
@@ -238,7 +273,7 @@ uint64_t ImGuiGui::ControlId(int kind, const Rect& screen) {
   return h;
 }
 
-ImGuiGui::Interaction ImGuiGui::Interact(uint64_t id, const Rect& visible) {
+ImGuiGui::Interaction ImGuiGui::Interact(uint64_t id, const Rect& visible, bool textField) {
   Interaction r;
   r.inside = visible.Contains(PointerGui());
   r.hot = id == hot_ && r.inside;
@@ -247,7 +282,7 @@ ImGuiGui::Interaction ImGuiGui::Interact(uint64_t id, const Rect& visible) {
     r.released = input_.ButtonUp(PointerButton::Primary) || releasePending_;
   }
   r.active = r.held || r.released;
-  controls_.push_back(Control{id, visible, depth_});
+  controls_.push_back(Control{id, visible, depth_, textField});
   return r;
 }
 
@@ -476,27 +511,93 @@ bool ImGuiGui::DoToggle(const Rect& r, bool value, const GuiContent& c, const Gu
   }
   Content(screen, c, s);
   Offer(visible, c);
-  return in.released && in.inside ? !value : value;
+  if (in.released && in.inside) {
+    changed_ = true;
+    return !value;
+  }
+  return value;
 }
 
-float ImGuiGui::DoHorizontalSlider(const Rect& r, float value, float min, float max) {
+float ImGuiGui::DoSlider(const Rect& r, float value, float min, float max, bool vertical) {
   const Rect screen = ToScreen(r);
   const Rect visible = Visible(screen);
-  const Interaction in = Interact(ControlId(4, screen), visible);
+  const Interaction in = Interact(ControlId(vertical ? 8 : 4, screen), visible);
   const float lo = std::min(min, max), hi = std::max(min, max);
-  const float thumbW = std::min(12.0f, screen.w);
-  float v = std::isnan(value) ? lo : std::clamp(value, lo, hi);
+  const float length = vertical ? screen.h : screen.w;
+  const float thumb = std::min(12.0f, length);
+  const float given = std::isnan(value) ? lo : std::clamp(value, lo, hi);
+  float v = given;
   if (in.active && hi > lo) {
-    const float travel = std::max(1.0f, screen.w - thumbW);
-    const float t = std::clamp((PointerGui().x - screen.x - thumbW * 0.5f) / travel, 0.0f, 1.0f);
-    // `min` is the left end even when it is the larger number.
+    const float travel = std::max(1.0f, length - thumb);
+    const float along = vertical ? PointerGui().y - screen.y : PointerGui().x - screen.x;
+    const float t = std::clamp((along - thumb * 0.5f) / travel, 0.0f, 1.0f);
+    // `min` is the left (top) end even when it is the larger number.
     v = min + (max - min) * t;
   }
+  if (v != given) changed_ = true;
   const float t = max != min ? (v - min) / (max - min) : 0.0f;
-  Frame(Rect{screen.x, screen.y + screen.h * 0.5f - 3, screen.w, 6}, Look::Track, 3);
-  Frame(Rect{screen.x + (screen.w - thumbW) * t, screen.y + 1, thumbW, std::max(0.0f, screen.h - 2)},
-        in.active ? Look::Pressed : in.hot ? Look::Hover : Look::Thumb, 3);
+  if (vertical) {
+    Frame(Rect{screen.x + screen.w * 0.5f - 3, screen.y, 6, screen.h}, Look::Track, 3);
+    Frame(Rect{screen.x + 1, screen.y + (screen.h - thumb) * t, std::max(0.0f, screen.w - 2), thumb},
+          in.active ? Look::Pressed : in.hot ? Look::Hover : Look::Thumb, 3);
+  } else {
+    Frame(Rect{screen.x, screen.y + screen.h * 0.5f - 3, screen.w, 6}, Look::Track, 3);
+    Frame(Rect{screen.x + (screen.w - thumb) * t, screen.y + 1, thumb, std::max(0.0f, screen.h - 2)},
+          in.active ? Look::Pressed : in.hot ? Look::Hover : Look::Thumb, 3);
+  }
   return v;
+}
+
+std::string ImGuiGui::DoTextField(const Rect& r, std::string_view text, int maxLength, const GuiStyle* style) {
+  const GuiStyle& s = Pick(style, skin_.textField);
+  const Rect screen = ToScreen(r);
+  const Rect visible = Visible(screen);
+  const uint64_t id = ControlId(7, screen);
+  const Interaction in = Interact(id, visible, true);
+  std::string out(text);
+  const bool focused = id == focus_;
+  if (focused) {
+    focusSeen_ = true;
+    bool enter = false;
+    out = ApplyTypedText(text, input_.TypedText(), maxLength, &enter);
+    if (enter || input_.KeyDown(Key::Escape)) focus_ = 0;
+    if (out != text) changed_ = true;
+  }
+  if (s.background) Frame(screen, focused ? Look::Track : in.hot ? Look::Hover : Look::Panel);
+  Content(screen, GuiContent(out), s);
+  if (focused && std::fmod(Now(), 1.0) < 0.6) {
+    // The caret after the last character (single-line fields, left-aligned
+    // or not).
+    const Rect box = Inset(screen, s.padding);
+    const float size = FontSize(s);
+    const float w = TextSize(out, FontFor(s), size, 0).x;
+    const int col = Column(s.alignment), row = Row(s.alignment);
+    Item caret;
+    caret.prim = Prim::Fill;
+    caret.rect = Rect{std::round(box.x + (box.w - w) * 0.5f * static_cast<float>(col) + w + 1),
+                      box.y + (box.h - size) * 0.5f * static_cast<float>(row), 1.5f, size};
+    caret.color = s.textColor * contentColor_ * color_;
+    Push(caret);
+  }
+  return out;
+}
+
+void ImGuiGui::DoDrawSprite(const Rect& r, const SpriteImage& sprite) {
+  const Texture* t = renderer_.GetTexture(sprite.texture);
+  if (!t) return;
+  const std::vector<SpriteVertex> shape = SpriteShape(ToScreen(r), sprite);
+  if (shape.size() < 3) return;
+  Item fan;
+  fan.prim = Prim::Fan;
+  fan.texture = renderer_.GlTextureName(sprite.texture);
+  fan.color = color_ * contentColor_;
+  for (const SpriteVertex& v : shape) {
+    // Texture rows are stored bottom to top: v = 1 is the picture's top.
+    const float u = sprite.uv.x + v.uv.x * sprite.uv.w;
+    const float w = 1 - (sprite.uv.y + v.uv.y * sprite.uv.h);
+    fan.fan.emplace_back(v.position.x, v.position.y, u, w);
+  }
+  Push(std::move(fan));
 }
 
 void ImGuiGui::DoDrawTexture(const Rect& r, TextureId texture, ScaleMode mode, bool alphaBlend) {

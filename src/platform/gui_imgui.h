@@ -77,6 +77,7 @@ class ImGuiGui final : public Gui {
 
   const std::string& Tooltip() const override { return tooltip_; }
   void SetTooltip(std::string_view text) override { tooltip_ = std::string(text); }
+  bool TextFocused() const override { return focus_ != 0; }
 
   glm::vec2 CalcSize(const GuiContent& c, const GuiStyle& style) const override;
   float CalcHeight(const GuiContent& c, const GuiStyle& style, float width) const override;
@@ -87,12 +88,14 @@ class ImGuiGui final : public Gui {
   bool DoButton(const Rect& r, const GuiContent& c, const GuiStyle* style) override;
   bool DoRepeatButton(const Rect& r, const GuiContent& c, const GuiStyle* style) override;
   bool DoToggle(const Rect& r, bool value, const GuiContent& c, const GuiStyle* style) override;
-  float DoHorizontalSlider(const Rect& r, float value, float min, float max) override;
+  float DoSlider(const Rect& r, float value, float min, float max, bool vertical) override;
+  std::string DoTextField(const Rect& r, std::string_view text, int maxLength, const GuiStyle* style) override;
   void DoDrawTexture(const Rect& r, TextureId texture, ScaleMode mode, bool alphaBlend) override;
+  void DoDrawSprite(const Rect& r, const SpriteImage& sprite) override;
 
  private:
   enum class Look : uint8_t { Panel, Button, Hover, Pressed, Track, Thumb, Check };
-  enum class Prim : uint8_t { Fill, Outline, Text, Image, ImageOpaque, Check };
+  enum class Prim : uint8_t { Fill, Outline, Text, Image, ImageOpaque, Check, Fan };
   struct Item {
     Prim prim = Prim::Fill;
     int depth = 0;
@@ -105,6 +108,7 @@ class ImGuiGui final : public Gui {
     int font = 0;   // index into fonts_
     float size = 0; // font pixels
     std::string text;
+    std::vector<glm::vec4> fan;  // Fan: x, y, u, v per vertex, a fan around the first
   };
   struct Clip {
     glm::vec2 origin{0.0f};  // screen position of the content's (0, 0)
@@ -116,6 +120,7 @@ class ImGuiGui final : public Gui {
     uint64_t id = 0;
     Rect visible;
     int depth = 0;
+    bool textField = false;
   };
   struct Font {
     void* font = nullptr;  // ImFont*
@@ -133,7 +138,7 @@ class ImGuiGui final : public Gui {
   Rect Visible(const Rect& screen) const;
   glm::vec2 PointerGui() const;
   uint64_t ControlId(int kind, const Rect& screen);
-  Interaction Interact(uint64_t id, const Rect& visible);
+  Interaction Interact(uint64_t id, const Rect& visible, bool textField = false);
   const GuiStyle& Pick(const GuiStyle* style, const GuiStyle& fallback) const { return style ? *style : fallback; }
   int FontFor(const GuiStyle& style) const;
   float FontSize(const GuiStyle& style) const;
@@ -171,6 +176,9 @@ class ImGuiGui final : public Gui {
   uint64_t active_ = 0;                          // the control the primary button went down on
   bool releasePending_ = false;                  // press and release came in one frame
   bool scrollTaken_ = false;                     // the wheel scrolls one view per frame
+  uint64_t focus_ = 0;                           // the text field with the keyboard focus
+  bool focusSeen_ = false;                       // the focused field was drawn this frame
+  bool systemCursorHidden_ = false;
 };
 
 }  // namespace rd

@@ -9,18 +9,6 @@ bool Finished(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::
 
 }  // namespace
 
-const char* KeyName(Key key) {
-  static constexpr const char* kNames[] = {
-      "Unknown", "Escape", "Space", "Enter", "Tab", "Backspace", "Left", "Right", "Up", "Down",
-      "Shift", "Ctrl", "Alt", "Plus", "Minus", "F1", "F2", "F3", "F4",
-      "Digit0", "Digit1", "Digit2", "Digit3", "Digit4", "Digit5", "Digit6", "Digit7", "Digit8", "Digit9",
-      "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
-      "T", "U", "V", "W", "X", "Y", "Z"};
-  static_assert(sizeof kNames / sizeof kNames[0] == kKeyCount);
-  const int i = static_cast<int>(key);
-  return i >= 0 && i < kKeyCount ? kNames[i] : "Unknown";
-}
-
 void HeadlessInput::Apply(Edge& e, bool press) {
   if (press && !e.held) {
     e.held = true;
@@ -31,10 +19,11 @@ void HeadlessInput::Apply(Edge& e, bool press) {
   }
 }
 
-void HeadlessInput::BeginFrame() {
+void HeadlessInput::DoBeginFrame() {
   for (Edge& e : buttons_) e.down = e.up = false;
   for (Edge& e : keys_) e.down = e.up = false;
   scroll_ = glm::vec2(0.0f);
+  text_.clear();
 
   std::erase_if(touches_, [](const rd::Touch& t) { return Finished(t.phase); });
   // Stationary marks "down since an earlier frame"; the phase is settled once
@@ -59,6 +48,7 @@ void HeadlessInput::BeginFrame() {
       case Kind::KeyRelease: Apply(keys_[p.code], false); break;
       case Kind::Scroll: scroll_ += p.value; break;
       case Kind::Touch: ApplyTouch(p, start, deferred); break;
+      case Kind::Text: text_ += queuedText_[static_cast<size_t>(p.code)]; break;
     }
   }
 
@@ -69,7 +59,9 @@ void HeadlessInput::BeginFrame() {
     if (t.phase == TouchPhase::Stationary && t.delta != glm::vec2(0.0f)) t.phase = TouchPhase::Moved;
   }
   // Nothing can have been queued meanwhile: BeginFrame runs on the one thread.
+  // Deferred events are touches only, so no text index outlives the batch.
   queue_ = std::move(deferred);
+  queuedText_.clear();
 }
 
 void HeadlessInput::ApplyTouch(const Pending& p, std::vector<glm::vec2>& start,
@@ -144,9 +136,17 @@ void HeadlessInput::Touch(int id, glm::vec2 screenPosition, TouchPhase phase) {
   queue_.push_back({Kind::Touch, id, screenPosition, phase});
 }
 
+void HeadlessInput::TypeText(std::string_view utf8) {
+  if (utf8.empty()) return;
+  queue_.push_back({Kind::Text, static_cast<int>(queuedText_.size()), glm::vec2(0.0f), TouchPhase::Began});
+  queuedText_.emplace_back(utf8);
+}
+
 void HeadlessInput::Reset() {
   queue_.clear();
+  queuedText_.clear();
   scroll_ = glm::vec2(0.0f);
+  text_.clear();
   buttons_ = {};
   keys_ = {};
   touches_.clear();

@@ -10,7 +10,7 @@
 // Events between two BeginFrames are applied in the order they were injected:
 //   - the pointer takes the last position moved to;
 //   - pressing a held button or key, or releasing a free one, changes nothing;
-//   - scroll amounts add up;
+//   - scroll amounts add up, and typed text joins in order;
 //   - a finger that begins and ends in the same batch shows Began in that
 //     frame and Ended (or Canceled) in the next, so a gesture always sees
 //     where a tap started; its later events wait with it;
@@ -23,6 +23,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/input.h"
@@ -31,17 +33,12 @@ namespace rd {
 
 class HeadlessInput final : public Input {
  public:
-  void BeginFrame() override;
+  // The injection overloads below share names with the readers.
+  using Input::Scroll;
 
   glm::vec2 PointerPosition() const override { return pointer_; }
   bool ButtonHeld(PointerButton b) const override { return buttons_[Index(b)].held; }
-  bool ButtonDown(PointerButton b) const override { return buttons_[Index(b)].down; }
-  bool ButtonUp(PointerButton b) const override { return buttons_[Index(b)].up; }
-  glm::vec2 Scroll() const override { return scroll_; }
-  std::span<const rd::Touch> Touches() const override { return touches_; }
   bool KeyHeld(Key k) const override { return keys_[Index(k)].held; }
-  bool KeyDown(Key k) const override { return keys_[Index(k)].down; }
-  bool KeyUp(Key k) const override { return keys_[Index(k)].up; }
 
   // Injection; each takes effect at the next BeginFrame.
   void MovePointer(glm::vec2 screenPosition);
@@ -56,10 +53,23 @@ class HeadlessInput final : public Input {
   void TapKey(Key key);
   // `phase` is the finger's event: Began, Moved, Stationary, Ended or Canceled.
   void Touch(int id, glm::vec2 screenPosition, TouchPhase phase);
+  // UTF-8 text as a keyboard types it ('\b' erases, '\n' is Enter; see
+  // Input::TypedText). No key edges come with it.
+  void TypeText(std::string_view utf8);
 
   // Drops the queue, the held buttons and keys and the fingers, as after a
   // focus loss. The pointer stays where it is.
   void Reset();
+
+ protected:
+  void DoBeginFrame() override;
+  bool DoButtonDown(PointerButton b) const override { return buttons_[Index(b)].down; }
+  bool DoButtonUp(PointerButton b) const override { return buttons_[Index(b)].up; }
+  glm::vec2 DoScroll() const override { return scroll_; }
+  std::span<const rd::Touch> DoTouches() const override { return touches_; }
+  bool DoKeyDown(Key k) const override { return keys_[Index(k)].down; }
+  bool DoKeyUp(Key k) const override { return keys_[Index(k)].up; }
+  std::string_view DoTypedText() const override { return text_; }
 
  private:
   struct Edge {
@@ -67,10 +77,10 @@ class HeadlessInput final : public Input {
     bool down = false;
     bool up = false;
   };
-  enum class Kind : uint8_t { Move, Press, Release, KeyPress, KeyRelease, Scroll, Touch };
+  enum class Kind : uint8_t { Move, Press, Release, KeyPress, KeyRelease, Scroll, Touch, Text };
   struct Pending {
     Kind kind;
-    int code = 0;  // button, key or finger id
+    int code = 0;  // button, key or finger id; for Text, the index into queuedText_
     glm::vec2 value{0.0f};
     TouchPhase phase = TouchPhase::Began;
   };
@@ -90,8 +100,10 @@ class HeadlessInput final : public Input {
                   std::vector<Pending>& deferred);
 
   std::vector<Pending> queue_;
+  std::vector<std::string> queuedText_;  // Text events' strings, in queue order
   glm::vec2 pointer_{0.0f};
   glm::vec2 scroll_{0.0f};
+  std::string text_;
   std::array<Edge, kPointerButtonCount> buttons_{};
   std::array<Edge, kKeyCount> keys_{};
   std::vector<rd::Touch> touches_;

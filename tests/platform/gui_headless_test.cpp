@@ -1,8 +1,12 @@
+#include <cmath>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/gui_headless.h"
+#include "platform/gui_skin_loader.h"
 
 namespace rd {
 
@@ -258,6 +262,255 @@ TEST(HeadlessGuiTest, TextMetricsAreAFixedAdvanceFont) {
   }
   s.wordWrap = false;
   EXPECT_EQ(gui.CalcHeight("Cannon Tower", s, 10), 22);
+}
+
+TEST(HeadlessGuiTest, ChangedIsSetByValueChangesOnlyAndClearedEachFrame) {
+  HeadlessGui gui;
+  float volume = 0.7f;
+  bool music = true;
+  std::string name = "Bob";
+  auto pass = [&](bool* changedAfterButton) {
+    gui.BeginFrame();
+    gui.Button({0, 0, 50, 20}, "Back");
+    if (changedAfterButton) *changedAfterButton = gui.changed();
+    volume = gui.HorizontalSlider({0, 30, 100, 20}, volume, 0, 1);
+    music = gui.Toggle({0, 60, 100, 20}, music, "Music");
+    name = gui.TextField({0, 90, 100, 20}, name, 5);
+    const bool changed = gui.changed();
+    gui.EndFrame();
+    return changed;
+  };
+  EXPECT_FALSE(pass(nullptr));
+
+  bool afterButton = true;
+  gui.ClickButton("Back");
+  EXPECT_FALSE(pass(&afterButton));  // a click is not a change
+  EXPECT_FALSE(afterButton);
+
+  // Each kind of change on its own, then the next frame is clean again.
+  gui.SetSlider(0, 0.25f);
+  EXPECT_TRUE(pass(nullptr));
+  EXPECT_FLOAT_EQ(volume, 0.25f);
+  EXPECT_FALSE(pass(nullptr));
+  gui.SetSlider(0, 0.25f);  // the value it already has
+  EXPECT_FALSE(pass(nullptr));
+  gui.ClickButton("Music");
+  EXPECT_TRUE(pass(nullptr));
+  EXPECT_FALSE(music);
+  gui.SetTextField(0, "Alexander");
+  EXPECT_TRUE(pass(nullptr));
+  EXPECT_EQ(name, "Alexa");  // cut to the field's limit
+}
+
+TEST(HeadlessGuiTest, ControlsAreFoundAndClickedByTheNameGivenBeforeThem) {
+  HeadlessGui gui;
+  int submits = 0;
+  std::string typed;
+  auto pass = [&] {
+    gui.BeginFrame();
+    gui.NameNext("Form/Icon");
+    gui.Button({10, 10, 40, 40}, "");
+    gui.NameNext("Form/Submit");
+    if (gui.Button({60, 10, 80, 40}, "")) ++submits;
+    gui.Label({0, 60, 200, 20}, "unnamed");
+    gui.NameNext("Form/Name");
+    typed = gui.TextField({0, 90, 100, 20}, typed);
+    gui.EndFrame();
+  };
+  pass();
+  ASSERT_NE(gui.FindNamed("Form/Submit"), nullptr);
+  EXPECT_EQ(gui.FindNamed("Form/Submit")->rect, (Rect{60, 10, 80, 40}));
+  EXPECT_TRUE(gui.FindLabel("unnamed")->name.empty());  // a name is for one control only
+
+  gui.ClickNamed("Form/Submit");
+  gui.SetTextFieldNamed("Form/Name", "Ann");
+  pass();
+  EXPECT_EQ(submits, 1);
+  EXPECT_EQ(typed, "Ann");
+  EXPECT_TRUE(gui.LastFrame().missed.empty());
+
+  gui.ClickNamed("Form/Cancel");
+  pass();
+  ASSERT_EQ(gui.LastFrame().missed.size(), 1u);
+  EXPECT_NE(gui.LastFrame().missed[0].find("Form/Cancel"), std::string::npos);
+}
+
+TEST(HeadlessGuiTest, SpritesAndTheSoftwareCursorAreRecorded) {
+  HeadlessGui gui;
+  SpriteImage dial;
+  dial.texture = 7;
+  dial.uv = Rect{0.5f, 0, 0.5f, 1};
+  dial.fill = FillMethod::Radial360;
+  dial.amount = 1.5f;
+  gui.SetCursor(GuiCursor{9, glm::vec2(30, 30), glm::vec2(0.5f)});
+  gui.HoverAt({100, 80});
+  gui.BeginFrame();
+  gui.DrawSprite({10, 10, 50, 50}, dial);
+  gui.EndFrame();
+
+  const std::vector<const HeadlessGui::Call*> sprites = gui.FindAll(Kind::Sprite);
+  ASSERT_EQ(sprites.size(), 1u);
+  EXPECT_EQ(sprites[0]->image, 7u);
+  EXPECT_EQ(sprites[0]->sprite.fill, FillMethod::Radial360);
+  EXPECT_EQ(sprites[0]->sprite.amount, 1.0f);  // clamped
+  EXPECT_EQ(sprites[0]->sprite.uv, (Rect{0.5f, 0, 0.5f, 1}));
+  // The cursor comes last, centred on the pointer, and stays set across frames.
+  ASSERT_FALSE(gui.LastFrame().calls.empty());
+  const HeadlessGui::Call& cursor = gui.LastFrame().calls.back();
+  EXPECT_EQ(cursor.kind, Kind::Cursor);
+  EXPECT_EQ(cursor.image, 9u);
+  EXPECT_EQ(cursor.rect, (Rect{85, 65, 30, 30}));
+
+  gui.SetCursor(GuiCursor{});
+  gui.BeginFrame();
+  gui.EndFrame();
+  EXPECT_TRUE(gui.FindAll(Kind::Cursor).empty());
+}
+
+TEST(TypedTextTest, EditsTextByCodePointWithinTheLimit) {
+  struct Case {
+    const char* text;
+    const char* typed;
+    int limit;
+    const char* result;
+    bool enter;
+  };
+  const Case cases[] = {
+      {"Bo", "b", 0, "Bob", false},
+      {"Bob", "\b\b", 0, "B", false},
+      {"", "\b", 0, "", false},
+      {"caf\xC3\xA9", "\b", 0, "caf", false},     // one erase takes the whole "é"
+      {"ab", "cdef", 4, "abcd", false},            // refused past the limit
+      {"abcd", "\bxy", 4, "abcx", false},          // erasing makes room again
+      {"abcdef", "", 3, "abc", false},             // a longer value is cut
+      {"a", "b\nc\t", 0, "abc", true},             // Enter is no text; other control characters drop
+      {"\xE2\x98\x85", "\xE2\x98\x85", 2, "\xE2\x98\x85\xE2\x98\x85", false},  // the limit counts code points
+  };
+  for (const Case& c : cases) {
+    bool enter = false;
+    EXPECT_EQ(ApplyTypedText(c.text, c.typed, c.limit, &enter), c.result) << c.text << " + " << c.typed;
+    EXPECT_EQ(enter, c.enter) << c.text << " + " << c.typed;
+  }
+}
+
+TEST(SpriteShapeTest, FillsCoverTheShareAskedFor) {
+  const Rect r{0, 0, 100, 50};
+  auto area = [](const std::vector<SpriteVertex>& v) {
+    // A fan (or quad) around v[0]: shoelace over the outline.
+    double a = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+      const glm::vec2 p = v[i].position, q = v[(i + 1) % v.size()].position;
+      a += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    }
+    return std::abs(a) / 2;
+  };
+  struct Case {
+    FillMethod fill;
+    float amount;
+    bool reverse;
+    double area;
+  };
+  const Case cases[] = {
+      {FillMethod::None, 0.0f, false, 5000},  // no fill ignores the amount
+      {FillMethod::Horizontal, 0.3f, false, 1500},
+      {FillMethod::Vertical, 0.5f, true, 2500},
+      {FillMethod::Radial360, 0.25f, false, 1250},
+      {FillMethod::Radial360, 0.5f, true, 2500},
+      {FillMethod::Radial360, 1.0f, false, 5000},
+      {FillMethod::Radial360, 0.0f, false, 0},
+  };
+  for (const Case& c : cases) {
+    SpriteImage s;
+    s.fill = c.fill;
+    s.amount = c.amount;
+    s.reverse = c.reverse;
+    const std::vector<SpriteVertex> v = SpriteShape(r, s);
+    EXPECT_NEAR(area(v), c.area, 0.5) << static_cast<int>(c.fill) << " " << c.amount;
+  }
+
+  // Which side fills: a horizontal bar from the left, reversed from the right;
+  // a vertical one from the bottom; a quarter dial clockwise from twelve o'clock.
+  SpriteImage h;
+  h.fill = FillMethod::Horizontal;
+  h.amount = 0.3f;
+  std::vector<SpriteVertex> v = SpriteShape(r, h);
+  EXPECT_FLOAT_EQ(v[1].position.x, 30);
+  EXPECT_FLOAT_EQ(v[1].uv.x, 0.3f);
+  h.reverse = true;
+  EXPECT_FLOAT_EQ(SpriteShape(r, h)[0].position.x, 70);
+  SpriteImage vert;
+  vert.fill = FillMethod::Vertical;
+  vert.amount = 0.2f;
+  EXPECT_FLOAT_EQ(SpriteShape(r, vert)[0].position.y, 40);
+  SpriteImage dial;
+  dial.fill = FillMethod::Radial360;
+  dial.amount = 0.25f;
+  v = SpriteShape(r, dial);
+  EXPECT_EQ(v[1].position, glm::vec2(50, 0));  // twelve o'clock
+  EXPECT_NEAR(v.back().position.x, 100, 1e-3);  // three o'clock
+  EXPECT_NEAR(v.back().position.y, 25, 1e-3);
+}
+
+TEST(GuiSkinLoaderTest, StylesSetTheControlDefaultsAndNamedStylesInheritWithFrom) {
+  GuiSkin skin;
+  std::string error;
+  ASSERT_TRUE(ParseGuiSkin(R"({"styles": {
+      "Label": {"fontSize": 14, "textColor": "#FF800080", "padding": [1, 2, 3, 4]},
+      "title": {"from": "label", "fontSize": 18, "fontStyle": "Bold", "alignment": "MiddleCenter",
+                "wordWrap": false, "textColor": [0, 1, 1]},
+      "plain": {"background": false, "padding": 6}}})",
+                           "skin.json", skin, error))
+      << error;
+  EXPECT_EQ(skin.label.fontSize, 14);
+  EXPECT_NEAR(skin.label.textColor.g, 128 / 255.0f, 1e-6);
+  EXPECT_NEAR(skin.label.textColor.a, 128 / 255.0f, 1e-6);
+  EXPECT_EQ(skin.label.padding, (RectOffset{1, 2, 3, 4}));
+  EXPECT_EQ(skin.button.alignment, GuiSkin::Default().button.alignment);  // untouched kinds keep the defaults
+
+  const GuiStyle* title = skin.Find("Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->fontSize, 18);
+  EXPECT_EQ(title->fontStyle, FontStyle::Bold);
+  EXPECT_EQ(title->alignment, TextAnchor::MiddleCenter);
+  EXPECT_FALSE(title->wordWrap);
+  EXPECT_EQ(title->padding, (RectOffset{1, 2, 3, 4}));  // from the label
+  EXPECT_EQ(title->textColor, glm::vec4(0, 1, 1, 1));
+  EXPECT_FALSE(skin.Find("plain")->background);
+  EXPECT_EQ(skin.Find("plain")->padding, (RectOffset{6, 6, 6, 6}));
+  EXPECT_EQ(&skin.Get("missing"), &skin.label);
+}
+
+TEST(GuiSkinLoaderTest, ErrorsNameTheFileThePathAndWhatWasExpected) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"styles": {"title": {"fontSize": "big"}}})",
+       "skin.json: styles.title.fontSize: expected a font size in pixels (a whole number, 0 or more), found the string \"big\""},
+      {R"({"styles": {"title": {"from": "heading"}}})", "skin.json: styles.title.from: expected a built-in style or one defined earlier"},
+      {R"({"styles": {"label": {"alignment": "Middle"}}})", "skin.json: styles.label.alignment: expected an alignment"},
+      {R"({"styles": {"label": {"colour": [1, 1, 1]}}})", "skin.json: styles.label.colour: expected a style setting"},
+      {R"({"styles": {"label": {"textColor": "#12"}}})", "skin.json: styles.label.textColor: expected a colour"},
+      {R"({"styles": {"label": {"padding": [1, 2]}}})", "skin.json: styles.label.padding: expected [left, right, top, bottom]"},
+      {R"({"style": {}})", "skin.json: style: expected \"styles\""},
+  };
+  for (const Case& c : cases) {
+    GuiSkin skin = GuiSkin::Default();
+    skin.label.fontSize = 99;
+    std::string error;
+    EXPECT_FALSE(ParseGuiSkin(c.json, "skin.json", skin, error)) << c.json;
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    EXPECT_EQ(skin.label.fontSize, 99);  // untouched
+  }
+}
+
+TEST(GuiSkinLoaderTest, TheShippedSkinLoads) {
+  GuiSkin skin;
+  std::string error;
+  ASSERT_TRUE(LoadGuiSkin(std::filesystem::path(REDOUBT_CONTENT_DIR) / "ui" / "skin.json", skin, error)) << error;
+  ASSERT_NE(skin.Find("title"), nullptr);
+  EXPECT_EQ(skin.Find("title")->fontStyle, FontStyle::Bold);
 }
 
 TEST(GuiRectTest, GuiRectanglesConvertToBottomLeftScreenSpace) {

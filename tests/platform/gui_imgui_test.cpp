@@ -3,11 +3,14 @@
 // drags. Needs a GL context for ImGui's device objects (a hidden window, as
 // in desktop_render_test.cpp); skipped without one.
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
 
 #include "platform/gl_test_window.h"
 
@@ -150,6 +153,87 @@ TEST_F(ImGuiGuiTest, ScrollViewScrollsWithTheWheelOnlyWhileHovered) {
   input_.Scroll({0, 3});
   Frame(pass);
   EXPECT_FLOAT_EQ(scroll.y, 200);
+}
+
+TEST_F(ImGuiGuiTest, ATextFieldTypesOnlyWhileFocusedAndEnterOrAPressElsewhereEndsIt) {
+  std::string name = "Ann";
+  bool changed = false;
+  auto pass = [&](Gui& g) {
+    name = g.TextField(Rect{20, 20, 150, 30}, name, 6);
+    changed = g.changed();
+  };
+  input_.TypeText("x");  // nothing has the focus yet
+  Frame(pass);
+  EXPECT_EQ(name, "Ann");
+  EXPECT_FALSE(gui_->TextFocused());
+
+  input_.Click(Screen({50, 35}));
+  Frame(pass);  // the press gives the focus from the next frame on
+  EXPECT_TRUE(gui_->TextFocused());
+  input_.TypeText("e\bie-Jo");
+  Frame(pass);
+  EXPECT_EQ(name, "Annie-");  // cut at six
+  EXPECT_TRUE(changed);
+  Frame(pass);
+  EXPECT_FALSE(changed);
+
+  input_.TypeText("\b\n");
+  Frame(pass);
+  EXPECT_EQ(name, "Annie");
+  EXPECT_FALSE(gui_->TextFocused());
+  input_.TypeText("z");
+  Frame(pass);
+  EXPECT_EQ(name, "Annie");
+
+  // A press elsewhere takes the focus away too.
+  input_.Click(Screen({50, 35}));
+  Frame(pass);
+  EXPECT_TRUE(gui_->TextFocused());
+  input_.Click(Screen({300, 200}));
+  Frame(pass);
+  EXPECT_FALSE(gui_->TextFocused());
+}
+
+TEST_F(ImGuiGuiTest, DraggingASliderSetsChangedAndASoftwareCursorHidesTheSystemOne) {
+  float value = 0;
+  bool changed = false;
+  auto pass = [&](Gui& g) {
+    value = g.VerticalSlider(Rect{20, 20, 20, 212}, value, 0, 1);
+    changed = g.changed();
+  };
+  Frame(pass);
+  EXPECT_FALSE(changed);
+  input_.MovePointer(Screen({30, 126}));  // the middle of the travel
+  input_.PressButton(PointerButton::Primary);
+  Frame(pass);
+  Frame(pass);
+  EXPECT_NEAR(value, 0.5f, 1e-3);
+  EXPECT_TRUE(changed);
+  input_.ReleaseButton(PointerButton::Primary);
+  Frame(pass);
+  Frame(pass);
+  EXPECT_FALSE(changed);
+
+  const Texture* white = renderer_->LoadTexture(std::filesystem::path(REDOUBT_CONTENT_DIR) / "ui/sprites/white.png",
+                                                "cursor-white", nullptr);
+  ASSERT_NE(white, nullptr);
+  gui_->SetCursor(GuiCursor{white->id, glm::vec2(30, 30), glm::vec2(0.5f)});
+  Frame(pass);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  gui_->SetCursor(GuiCursor{});
+  Frame(pass);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(ImGuiGuiTest, AResizedWindowReachesTheGuiAndTheRenderer) {
+  window_->SetSize({kWidth + 80, kHeight + 40});
+  window_->PollEvents();
+  EXPECT_EQ(gui_->ScreenWidth(), static_cast<float>(window_->DrawableSize().x));
+  EXPECT_EQ(renderer_->ScreenSize(), window_->DrawableSize());
+  EXPECT_EQ(window_->DrawableSize().x, kWidth + 80);
+  window_->SetSize({kWidth, kHeight});
+  window_->PollEvents();
+  EXPECT_EQ(gui_->ScreenHeight(), static_cast<float>(kHeight));
 }
 
 }  // namespace

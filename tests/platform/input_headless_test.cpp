@@ -177,6 +177,55 @@ TEST(HeadlessInputTest, ResetForgetsHeldStateAndQueuedEvents) {
   EXPECT_TRUE(in.Touches().empty());
 }
 
+TEST(HeadlessInputTest, TypedTextJoinsInOrderForOneFrame) {
+  HeadlessInput in;
+  in.TypeText("ab");
+  in.PressKey(Key::Shift);
+  in.TypeText("C\b");
+  EXPECT_EQ(in.TypedText(), "");
+  in.BeginFrame();
+  EXPECT_EQ(in.TypedText(), "abC\b");
+  EXPECT_FALSE(in.KeyDown(Key::C));  // text brings no key edges
+  in.BeginFrame();
+  EXPECT_EQ(in.TypedText(), "");
+}
+
+TEST(HeadlessInputTest, HiddenEdgesLeaveHeldStateAndFingersThatAreStillDown) {
+  HeadlessInput in;
+  in.Touch(0, {5, 5}, TouchPhase::Began);
+  in.BeginFrame();
+  in.Touch(1, {50, 50}, TouchPhase::Began);
+  in.Touch(0, {9, 5}, TouchPhase::Moved);
+  in.PressButton(B::Primary);
+  in.PressKey(Key::Space);
+  in.Scroll({0, 1});
+  in.TypeText("q");
+  in.BeginFrame();
+  in.Touch(0, {9, 5}, TouchPhase::Ended);
+  in.HideEdges();
+  EXPECT_EQ(Of(in, B::Primary), (Edges{true, false, false}));
+  EXPECT_EQ(Of(in, Key::Space), (Edges{true, false, false}));
+  EXPECT_EQ(in.Scroll(), glm::vec2(0.0f));
+  EXPECT_EQ(in.TypedText(), "");
+  ASSERT_EQ(in.Touches().size(), 2u);
+  for (const Touch& t : in.Touches()) {
+    EXPECT_EQ(t.phase, TouchPhase::Stationary);
+    EXPECT_EQ(t.delta, glm::vec2(0.0f));
+  }
+  EXPECT_EQ(in.Touches()[0].position, glm::vec2(9, 5));
+
+  in.ShowEdges();
+  EXPECT_EQ(Of(in, B::Primary), (Edges{true, true, false}));
+  EXPECT_EQ(in.Touches()[0].phase, TouchPhase::Moved);
+  // The next frame shows its own edges, even if the last one ended hidden.
+  in.HideEdges();
+  in.BeginFrame();
+  EXPECT_FALSE(in.EdgesHidden());
+  ASSERT_EQ(in.Touches().size(), 2u);
+  EXPECT_EQ(in.Touches()[0].phase, TouchPhase::Ended);
+  EXPECT_EQ(in.Touches()[1].phase, TouchPhase::Stationary);
+}
+
 TEST(KeyTest, CharactersReachLettersDigitsAndSigns) {
   struct Case {
     char c;
@@ -188,6 +237,8 @@ TEST(KeyTest, CharactersReachLettersDigitsAndSigns) {
   EXPECT_STREQ(KeyName(Key::Escape), "Escape");
   EXPECT_STREQ(KeyName(Key::Digit3), "Digit3");
   EXPECT_STREQ(KeyName(Key::Z), "Z");
+  EXPECT_STREQ(KeyName(Key::F11), "F11");
+  EXPECT_STREQ(KeyName(Key::End), "End");
 }
 
 }  // namespace
