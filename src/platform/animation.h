@@ -3,9 +3,28 @@
 // cross-faded by name. Units ask it "play the walk clip", "fade to the attack
 // clip", "how long is the spawn clip" and wait on the answer.
 //
-// There are no skinned meshes yet, so nothing is posed: the clip states are
-// the whole observable result, and they are designer fields so that content
-// can list the clips and the dump and state hash show where each one is.
+// A clip may carry curves (an AnimationClip, animation_clip.h, usually from a
+// clip file): then every step, after moving the clip states on, the player
+// poses the parts the curves name (children of its object, found by path) by
+// setting their local position, rotation or scale. A clip without curves is a
+// pure timer: it plays, fades and ends the same way and poses nothing.
+//
+// Blending, per part and property: layers are taken from the highest down;
+// the clips of one layer are averaged by weight, and the layer takes its
+// total weight (at most 1) of whatever the higher layers left over, so a
+// layer at full weight hides those below it. What no layer takes goes to the
+// part's rest pose, the local transform it had when a clip first moved it;
+// that makes a cross-fade or a clip fading in start from, and return to,
+// rest. A part that no playing clip moves is put back at rest once, with two
+// exceptions: a Once clip that plays to its end leaves its parts at its last
+// frame (a death clip must not spring back before the object is pooled), and
+// what code does to a part's properties that no clip names is never touched.
+// Deactivating the player puts every part it moved back at rest, so a pooled
+// instance comes back clean.
+//
+// The clip states are designer fields, so content can list the clips and the
+// dump and state hash show where each one is. The parts' poses follow from
+// them and are hashed with the parts' transforms.
 //
 // All times are game seconds (Time::deltaTime, so scaled by the time scale
 // and zero while paused); the player never reads the wall clock. Clips are
@@ -19,8 +38,13 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/animation_clip.h"
 #include "platform/component.h"
 #include "platform/field.h"
+#include "platform/live_table.h"
 
 namespace rd {
 
@@ -32,11 +56,14 @@ enum class WrapMode : uint8_t {
   ClampForever,  // holds the last frame and keeps playing (weight stays)
 };
 
-// One clip and where it is. The first five fields are what a designer sets;
+// One clip and where it is. The first six fields are what a designer sets;
 // time, weight and playing are the live state (settable too, so content can
 // start a clip part-way through).
 struct AnimationState {
   std::string name;
+  // The curves, when the clip poses parts. With them, `length` is the
+  // curves' length, set when the player is created or the clip added.
+  AnimationClipPtr asset;
   float length = 1;  // seconds at speed 1
   WrapMode wrapMode = WrapMode::Once;
   float speed = 1;   // multiplier on game time; negative runs backwards
@@ -71,8 +98,11 @@ class Animation final : public Component {
   static void Describe(Fields<Animation>& f);
 
   // Adds a clip, or replaces the set-up (not the play state) of the one with
-  // that name.
+  // that name. The first form is a timer of `length` seconds (it keeps the
+  // curves of a clip it replaces); the second registers curves under their
+  // clip's name and length (null registers nothing and returns null).
   AnimationState& AddClip(std::string_view name, float length, WrapMode wrapMode = WrapMode::Once, int layer = 0);
+  AnimationState* AddClip(const AnimationClipPtr& clip, WrapMode wrapMode = WrapMode::Once, int layer = 0);
   // Null when there is no clip of that name. The pointer lasts until the
   // next AddClip.
   AnimationState* GetState(std::string_view name);
@@ -95,15 +125,64 @@ class Animation final : public Component {
 
   bool IsPlaying(std::string_view name) const;
   bool isPlaying() const;  // some clip plays
+  // The clip's length in seconds at speed 1; 0 when there is no such clip.
+  float GetClipLength(std::string_view name) const;
+
+  // Poses the parts from the clips where they are now, without moving time
+  // on. Every step does this after advancing; call it to see a change made
+  // between steps (Play, a time set by hand) at once.
+  void Sample();
 
  protected:
+  void OnCreate() override;
   void OnActivate() override;
+  void OnDeactivate() override;
   void OnFrame() override;
 
  private:
+  // One part's property that some clip has moved.
+  struct Binding {
+    std::string path;
+    AnimatedProperty property = AnimatedProperty::Position;
+    Ref<Object> part;  // null when the path names no part
+    glm::vec3 rest{0.0f};
+    glm::quat restRotation{1, 0, 0, 0};
+    bool atRest = true;
+    bool held = false;  // left at a played-out Once clip's last frame
+    // Blend scratch, valid during one Pose.
+    float remaining = 1;
+    float layerWeight = 0;
+    glm::vec3 layerSum{0.0f};
+    glm::quat layerRotation{0, 0, 0, 0};
+    glm::vec3 sum{0.0f};
+    glm::quat rotation{0, 0, 0, 0};
+    bool fromEnded = false;
+  };
+  // Which binding each of a clip's tracks moves; rebuilt when the clip's
+  // curves change. -1 for a track whose part is missing.
+  struct StateBindings {
+    const AnimationClip* clip = nullptr;
+    std::vector<int> tracks;
+  };
+  // A clip that played out this step: it is posed one last time at its end.
+  struct Ended {
+    size_t state;
+    float weight;
+    float time;
+  };
+
   static void Halt(AnimationState& s);
-  // Advances one clip by `dt` game seconds.
-  static void Advance(AnimationState& s, float dt);
+  // Advances one clip by `dt` game seconds; true when a Once clip played to
+  // its end (and was halted) on this call.
+  static bool Advance(AnimationState& s, float dt);
+  void Pose(const std::vector<Ended>& ended);
+  const std::vector<int>& TracksOf(size_t state);
+  int Bind(const std::string& path, AnimatedProperty property);
+  void ApplyRest(Binding& b);
+
+  std::vector<Binding> bindings_;
+  std::vector<StateBindings> stateBindings_;  // by index into `clips`
+  std::vector<Ended> ended_;                  // per-step scratch
 };
 
 }  // namespace rd

@@ -18,6 +18,12 @@
 // Volumes are in [0, 1]; setters clamp. What a source is heard at is its own
 // volume times the listener volume, unless it ignores the listener volume (the
 // music player does, so the effects slider leaves the music alone).
+//
+// Space: the listener has a position and a rotation (the main camera's; its
+// +x is the right ear). A source is heard at full volume within its minimum
+// distance and quieter beyond it, and is panned towards the ear on its side.
+// How steeply loudness falls and how far sounds pan is the backend's choice
+// (audio_sdl.h gives the desktop's).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 namespace rd {
@@ -84,6 +91,9 @@ class AudioService {
   virtual float GetListenerVolume() const = 0;
   // Where the ears are (the main camera), in world units.
   virtual void SetListenerPosition(glm::vec3 position) = 0;
+  // Which way they face: the listener's right is rotation * +x. Starts as
+  // the identity (right is world +x).
+  virtual void SetListenerRotation(glm::quat rotation) = 0;
 
   // Moves every playing source on by `realSeconds` (negative counts as 0).
   virtual void Advance(double realSeconds) = 0;

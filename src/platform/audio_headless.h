@@ -6,8 +6,9 @@
 // Recorded events are the calls that start, stop or change the loudness of a
 // sound: Create, Destroy, Clip, Play, Stop, Ended (a clip that played out by
 // itself), Volume and ListenerVolume. Setting the loop flag, the minimum
-// distance, the position or the listener-volume switch is configuration and is
-// read from Source() instead, so that a source following a moving object does
+// distance, the position or the listener-volume switch, and moving the
+// listener, are configuration and are read from Source() and the listener
+// getters instead, so that a source following a moving object does
 // not flood the list. Calls with unknown ids record nothing.
 #pragma once
 
@@ -61,6 +62,7 @@ class HeadlessAudio final : public AudioService {
   void SetListenerVolume(float volume) override;
   float GetListenerVolume() const override { return listenerVolume_; }
   void SetListenerPosition(glm::vec3 position) override { listenerPosition_ = position; }
+  void SetListenerRotation(glm::quat rotation) override { listenerRotation_ = rotation; }
   void Advance(double realSeconds) override;
 
   // Tests give clips without files: a clip of `length` seconds, mono 44.1 kHz.
@@ -79,6 +81,7 @@ class HeadlessAudio final : public AudioService {
   // source is not playing. Distance attenuation is not modelled.
   float HeardVolume(AudioSourceId id) const;
   glm::vec3 ListenerPosition() const { return listenerPosition_; }
+  glm::quat ListenerRotation() const { return listenerRotation_; }
 
  private:
   void Record(AudioSourceId id, EventKind kind);
@@ -92,6 +95,7 @@ class HeadlessAudio final : public AudioService {
   uint64_t nextSequence_ = 1;
   float listenerVolume_ = 1;
   glm::vec3 listenerPosition_{0.0f};
+  glm::quat listenerRotation_{1, 0, 0, 0};
   std::vector<Event> events_;
 };
 

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
 
 #include "platform/log.h"
 #include "platform/wav_info.h"
@@ -207,13 +208,39 @@ float SdlMixerAudio::Gain(const Source& s) const {
   return Clamp01(gain);
 }
 
+float SdlMixerAudio::PanOf(const Source& s) const {
+  const glm::vec3 to = s.position - listenerPosition_;
+  const float distance = glm::length(to);
+  // Closer than this the direction is noise; such a source is at the ears.
+  if (!(distance > 1e-3f)) return 0;
+  return std::clamp(glm::dot(to / distance, listenerRotation_ * glm::vec3(1, 0, 0)), -1.0f, 1.0f);
+}
+
+float SdlMixerAudio::Pan(AudioSourceId id) const {
+  const Source* s = Find(id);
+  return s ? PanOf(*s) : 0.0f;
+}
+
+void SdlMixerAudio::EarGains(float pan, float* left, float* right) {
+  const float p = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
+  const float far = std::min(1.0f, std::sqrt(2.0f) * std::cos((std::abs(p) + 1) * glm::pi<float>() / 4));
+  *left = p > 0 ? std::max(0.0f, far) : 1.0f;
+  *right = p < 0 ? std::max(0.0f, far) : 1.0f;
+}
+
 float SdlMixerAudio::HeardVolume(AudioSourceId id) const {
   const Source* s = Find(id);
   return s && Playing(id, *s) ? Gain(*s) : 0.0f;
 }
 
 void SdlMixerAudio::ApplyVolume(const Source& s) {
-  if (s.channel >= 0) Mix_Volume(s.channel, static_cast<int>(std::lround(Gain(s) * MIX_MAX_VOLUME)));
+  if (s.channel < 0) return;
+  Mix_Volume(s.channel, static_cast<int>(std::lround(Gain(s) * MIX_MAX_VOLUME)));
+  float left = 1, right = 1;
+  EarGains(PanOf(s), &left, &right);
+  // 255 on both ears removes the mixer's panning effect from the channel,
+  // so centred sounds cost nothing extra to mix.
+  Mix_SetPanning(s.channel, static_cast<Uint8>(std::lround(left * 255)), static_cast<Uint8>(std::lround(right * 255)));
 }
 
 void SdlMixerAudio::SetVolume(AudioSourceId id, float volume) {

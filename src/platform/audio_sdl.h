@@ -8,9 +8,16 @@
 // Loudness: a source is heard at its volume, times the listener volume unless
 // it ignores it, times a distance factor of min(1, minDistance / distance)
 // from the listener (inverse-distance roll-off: full volume inside the
-// minimum distance, half at twice it). The listener has a position but no
-// facing, so sounds are not panned. Loudness follows moving sources and
-// listener once per Advance, that is once per frame.
+// minimum distance, half at twice it).
+//
+// Panning: pan p in [-1, 1] is the component of the direction to the source
+// along the listener's right (0 when the source sits at the listener, so the
+// music player on the camera stays centred). The ear on the source's side
+// keeps full gain and the other falls to sqrt(2) cos((p + 1) pi / 4): both
+// at full for a centred sound (so a centred sound is as loud as an unpanned
+// one, which a plain equal-power law would make 3 dB quieter), the far ear
+// silent only for a source straight to the side. Loudness and pan follow
+// moving sources and listener once per Advance, that is once per frame.
 //
 // Playback runs on the mixer's own clock (real time); Advance only notices
 // sources whose clips played out, so IsPlaying turns false within a frame of
@@ -55,10 +62,15 @@ class SdlMixerAudio final : public AudioService {
   void SetListenerVolume(float volume) override;
   float GetListenerVolume() const override { return listenerVolume_; }
   void SetListenerPosition(glm::vec3 position) override { listenerPosition_ = position; }
+  void SetListenerRotation(glm::quat rotation) override { listenerRotation_ = rotation; }
   void Advance(double realSeconds) override;
 
   // The gain a source is mixed at now, in [0, 1]; 0 when it is not playing.
   float HeardVolume(AudioSourceId id) const;
+  // Its pan now: -1 hard left, 0 centre, 1 hard right (0 when unknown).
+  float Pan(AudioSourceId id) const;
+  // Per-ear gains in [0, 1] for a pan, as the mixer is given them.
+  static void EarGains(float pan, float* left, float* right);
   // Mixer channels allocated so far.
   int ChannelCount() const { return static_cast<int>(channelOwner_.size()); }
 
@@ -82,6 +94,7 @@ class SdlMixerAudio final : public AudioService {
   const Source* Find(AudioSourceId id) const;
   bool Playing(AudioSourceId id, const Source& s) const;
   float Gain(const Source& s) const;
+  float PanOf(const Source& s) const;
   void Halt(AudioSourceId id, Source& s);
   void ApplyVolume(const Source& s);
 
@@ -91,6 +104,7 @@ class SdlMixerAudio final : public AudioService {
   AudioSourceId nextId_ = 1;
   float listenerVolume_ = 1;
   glm::vec3 listenerPosition_{0.0f};
+  glm::quat listenerRotation_{1, 0, 0, 0};
   int deviceRate_ = 0, deviceChannels_ = 0, deviceBytesPerFrame_ = 0;
   bool open_ = false;
 };

@@ -1,6 +1,6 @@
 // The SDL_mixer audio backend on SDL's silent "dummy" device, which consumes
 // sound in real time like a sound card: clip facts, sources owning their
-// mixer channels, clips playing out, and the loudness rule.
+// mixer channels, clips playing out, and the loudness and panning rules.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -163,6 +163,53 @@ TEST_F(SdlAudioTest, LoudnessFallsWithDistanceBeyondTheMinimumDistance) {
     EXPECT_EQ(audio_->HeardVolume(id), 0.0f) << "silent before Play";
     audio_->Play(id);
     EXPECT_NEAR(audio_->HeardVolume(id), k.heard, 1e-6f);
+  }
+}
+
+TEST_F(SdlAudioTest, SourcesPanTowardsTheEarOnTheirSide) {
+  const AudioClip* c = Load("pan", 1, 44100, 44100 * 3);
+  ASSERT_NE(c, nullptr);
+  // The listener turned to face world +x: its right ear points along -z.
+  audio_->SetListenerPosition({10, 0, 0});
+  audio_->SetListenerRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+  struct Case {
+    const char* what;
+    glm::vec3 position;
+    float pan;
+  };
+  const Case cases[] = {
+      {"straight ahead", {30, 0, 0}, 0},
+      {"at the listener", {10, 0, 0}, 0},
+      {"to the right", {10, 0, -5}, 1},
+      {"to the left", {10, 0, 5}, -1},
+      {"ahead and to the left", {15, 0, 5}, -0.70710678f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const AudioSourceId id = Source(c);
+    audio_->SetPosition(id, k.position);
+    audio_->Play(id);
+    EXPECT_NEAR(audio_->Pan(id), k.pan, 1e-5f);
+  }
+}
+
+TEST(SdlAudioPanTest, TheNearEarKeepsFullGainAndTheFarOneFalls) {
+  struct Case {
+    float pan, left, right;
+  };
+  const Case cases[] = {
+      {0, 1, 1},
+      {1, 0, 1},
+      {-1, 1, 0},
+      {0.5f, 0.5411961f, 1},  // sqrt(2) cos(3 pi / 8)
+      {-0.5f, 1, 0.5411961f},
+      {3, 0, 1},  // out of range clamps
+  };
+  for (const Case& k : cases) {
+    float left = -1, right = -1;
+    SdlMixerAudio::EarGains(k.pan, &left, &right);
+    EXPECT_NEAR(left, k.left, 1e-5f) << "pan " << k.pan;
+    EXPECT_NEAR(right, k.right, 1e-5f) << "pan " << k.pan;
   }
 }
 
