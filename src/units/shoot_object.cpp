@@ -1,0 +1,7 @@
+#include "units/shoot_object.h"
+
+namespace rd {
+
+RD_REGISTER_COMPONENT(ShootObject)
+
+}  // namespace rd
