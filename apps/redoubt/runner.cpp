@@ -263,7 +263,12 @@ int RunMain(int argc, char** argv) {
   // A screenshot needs pixels, not a display: without one, SDL's offscreen
   // video driver gives a GL context on Mesa's software rasteriser (EGL).
   const bool offscreen = !o.headless && !o.screenshot.empty() && !DisplayAvailable();
-  if (offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  if (offscreen) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // Nor does it need a sound card; without this SDL asks ALSA for one and
+    // fills stderr with its complaints on a machine that has none.
+    if (!getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
   if (!o.headless && DisplayAvailable()) {
     EngineOptions eo;
     eo.contentRoot = o.content;

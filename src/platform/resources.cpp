@@ -72,6 +72,15 @@ bool Resources::ReadText(const std::filesystem::path& file, std::string& out, st
   return true;
 }
 
+std::optional<TextResource> Resources::LoadText(std::string_view resourcePath, std::string* error) const {
+  auto file = Resolve(resourcePath, {".xml", ".txt"}, error);
+  if (!file) return std::nullopt;
+  TextResource out;
+  if (!ReadText(*file, out.text, error)) return std::nullopt;
+  out.file = std::move(*file);
+  return out;
+}
+
 Object* Resources::LoadTemplate(std::string_view resourcePath, std::string* error) {
   std::string key(resourcePath);
   if (auto it = templates_.find(key); it != templates_.end()) {

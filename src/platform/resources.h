@@ -25,6 +25,12 @@ class Object;
 struct AudioClip;
 struct Texture;
 
+// A text resource and the file it was read from (for messages that name it).
+struct TextResource {
+  std::filesystem::path file;
+  std::string text;
+};
+
 class Resources {
  public:
   Resources(Engine& engine, std::filesystem::path root);
@@ -39,6 +45,11 @@ class Resources {
                                                std::string* error) const;
   std::optional<std::filesystem::path> ScenePath(std::string_view sceneName, std::string* error) const;
   bool ReadText(const std::filesystem::path& file, std::string& out, std::string* error) const;
+  // A catalogue or other text by resource path: root/path.xml, else
+  // root/path.txt, read whole and not cached (catalogues are read once per
+  // level). Nothing with `error` set when the path is unsafe, no such file
+  // exists or it cannot be read.
+  std::optional<TextResource> LoadText(std::string_view resourcePath, std::string* error) const;
 
   // A template by resource path, loaded once. Null with `error` on failure.
   Object* LoadTemplate(std::string_view resourcePath, std::string* error);
