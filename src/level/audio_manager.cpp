@@ -72,20 +72,8 @@ void AudioManager::OnCreate() {
   }
 
   engine.audio().SetListenerVolume(sfxVolume);
-  FollowCamera();
   if (!audioManager) audioManager = this;
 }
-
-void AudioManager::FollowCamera() {
-  Object* camera = cam.get();
-  if (!camera) return;
-  AudioService& audio = object().engine()->audio();
-  audio.SetListenerPosition(camera->transform().position());
-  audio.SetListenerRotation(camera->transform().rotation());
-}
-
-// Late, so the camera has moved for this step before the ears follow it.
-void AudioManager::OnLateFrame() { FollowCamera(); }
 
 // TODO: subscribe OnPerkUnlocked to PerkManager::onPerkUnlockedE, and
 // OnEnergyUpdated (with AbilityManager::GetMaximumEnergy() as the cap),

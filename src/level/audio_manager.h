@@ -8,9 +8,8 @@
 // when a sound is due: callers (the spawn manager, towers, creeps, shots, the
 // pause screen, the perk and ability managers' events) do.
 //
-// It also keeps the service's listener on the main camera it found at
-// creation (`cam`), after every step's updates, so effects pan and fall off
-// from where the player looks.
+// The listener is not its business: the engine keeps it on the main camera
+// every frame, in every scene.
 //
 // Time: a source counts as busy for its clip's length in game seconds, the
 // time routines wait in. Volumes are in [0, 1]; the two settings live for the
@@ -133,12 +132,10 @@ class AudioManager final : public Component {
   void OnCreate() override;
   void OnActivate() override;
   void OnDeactivate() override;
-  void OnLateFrame() override;
   void OnDestroyed() override;
 
  private:
   static void PlayOn(const AudioClip* clip, const glm::vec3* pos);
-  void FollowCamera();
   Routine MusicRoutine();
   Routine FreeWhenDone(Ref<AudioSource> source, int index, double seconds);
 };

@@ -424,6 +424,12 @@ void Engine::RunFrame() {
     Step(dt, Time::kFrameSeconds / steps);
   }
   input_->ShowEdges();
+  // The ears follow the main camera once the frame's updates have moved it,
+  // in every scene, so effects pan and fall off from where the player looks.
+  if (const Camera* cam = MainCamera()) {
+    audio_->SetListenerPosition(cam->transform().position());
+    audio_->SetListenerRotation(cam->transform().rotation());
+  }
   time_.realtime = WallSeconds();
   GuiPass();
   RenderPass();

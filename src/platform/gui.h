@@ -240,6 +240,12 @@ class Gui {
   // Whether a text field has the keyboard focus (so keys are typing, not
   // game commands).
   virtual bool TextFocused() const = 0;
+  // Whether a control that takes the pointer (button, repeat button, toggle,
+  // slider, text field) of the last finished GUI pass covers `guiPoint`
+  // (GUI coordinates, visible part only). For code outside the GUI pass
+  // that must leave such presses alone, such as camera gestures; boxes and
+  // labels do not count, so a drag may start on a panel's frame.
+  virtual bool ControlAt(glm::vec2 guiPoint) const = 0;
   void DrawSprite(const Rect& r, const SpriteImage& sprite) { DoDrawSprite(r, sprite); }
   void DrawTexture(const Rect& r, TextureId texture, ScaleMode mode = ScaleMode::StretchToFill,
                    bool alphaBlend = true) {

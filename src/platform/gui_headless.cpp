@@ -187,6 +187,23 @@ HeadlessGui::Call& HeadlessGui::Record(CallKind kind, const Rect& r, const GuiCo
   return current_.calls.back();
 }
 
+bool HeadlessGui::ControlAt(glm::vec2 guiPoint) const {
+  for (const Call& c : last_.calls) {
+    switch (c.kind) {
+      case CallKind::Button:
+      case CallKind::RepeatButton:
+      case CallKind::Toggle:
+      case CallKind::Slider:
+      case CallKind::TextField:
+        if (c.visible.Contains(guiPoint)) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 bool HeadlessGui::Hovered(const Call& call) const { return pointer_ && call.visible.Contains(*pointer_); }
 
 bool HeadlessGui::TakeClick(const Call& call) {

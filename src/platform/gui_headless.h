@@ -100,6 +100,7 @@ class HeadlessGui final : public Gui {
   void SetTooltip(std::string_view text) override { tooltip_ = std::string(text); }
   void NameNext(std::string_view name) override { nextName_ = std::string(name); }
   bool TextFocused() const override { return false; }
+  bool ControlAt(glm::vec2 guiPoint) const override;
 
   glm::vec2 CalcSize(const GuiContent& c, const GuiStyle& style) const override;
   float CalcHeight(const GuiContent& c, const GuiStyle& style, float width) const override;

@@ -163,6 +163,8 @@ void ImGuiGui::EndFrame() {
     if (c.visible.Contains(p) && (!top || c.depth < top->depth)) top = &c;
   }
   hot_ = top ? top->id : 0;
+  lastControls_.clear();
+  for (const Control& c : controls_) lastControls_.push_back(c.visible);
   const bool stillThere = std::any_of(controls_.begin(), controls_.end(), [&](const Control& c) { return c.id == active_; });
   if (!stillThere || !input_.ButtonHeld(PointerButton::Primary)) active_ = 0;
   releasePending_ = false;
@@ -271,6 +273,10 @@ uint64_t ImGuiGui::ControlId(int kind, const Rect& screen) {
   const int twin = idCounts_[h]++;
   mix(static_cast<uint64_t>(twin));
   return h;
+}
+
+bool ImGuiGui::ControlAt(glm::vec2 guiPoint) const {
+  return std::any_of(lastControls_.begin(), lastControls_.end(), [&](const Rect& r) { return r.Contains(guiPoint); });
 }
 
 ImGuiGui::Interaction ImGuiGui::Interact(uint64_t id, const Rect& visible, bool textField) {

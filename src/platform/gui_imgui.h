@@ -78,6 +78,7 @@ class ImGuiGui final : public Gui {
   const std::string& Tooltip() const override { return tooltip_; }
   void SetTooltip(std::string_view text) override { tooltip_ = std::string(text); }
   bool TextFocused() const override { return focus_ != 0; }
+  bool ControlAt(glm::vec2 guiPoint) const override;
 
   glm::vec2 CalcSize(const GuiContent& c, const GuiStyle& style) const override;
   float CalcHeight(const GuiContent& c, const GuiStyle& style, float width) const override;
@@ -171,6 +172,7 @@ class ImGuiGui final : public Gui {
 
   // Interaction state carried from frame to frame.
   std::vector<Control> controls_;                // this frame's, in call order
+  std::vector<Rect> lastControls_;               // the visible rectangles of the last finished frame's controls
   std::unordered_map<uint64_t, int> idCounts_;   // this frame's ids, to tell twins apart
   uint64_t hot_ = 0;                             // top control under the pointer at the last EndFrame
   uint64_t active_ = 0;                          // the control the primary button went down on

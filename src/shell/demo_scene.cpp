@@ -3,7 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "level/audio_manager.h"
 #include "level/object_pool_manager.h"
+#include "platform/animation.h"
+#include "platform/audio_source.h"
 #include "platform/camera.h"
 #include "platform/collider.h"
 #include "platform/engine.h"
@@ -50,6 +53,14 @@ void DemoOrb::OnFrame() {
   UpdateHpBar();
 }
 
+void DemoOrb::Flinch() {
+  if (!object().activeInHierarchy()) return;  // back in the pool meanwhile
+  if (Animation* a = GetComponent<Animation>()) {
+    a->Rewind("hit");
+    a->Play("hit");
+  }
+}
+
 void DemoOrb::UpdateHpBar() {
   if (!hpBar_) return;
   const bool show = hp > 0 && hp < hpFull;
@@ -76,15 +87,20 @@ void DemoBeacon::Describe(Fields<DemoBeacon>& f) {
   f.Add("shotTemplate", &DemoBeacon::shotTemplate);
   f.Add("shotSpeed", &DemoBeacon::shotSpeed);
   f.Add("sparks", &DemoBeacon::sparks);
+  f.Add("fireVoices", &DemoBeacon::fireVoices);
+  f.Add("nextVoice", &DemoBeacon::nextVoice);
+  f.Add("shotDownSound", &DemoBeacon::shotDownSound);
+  f.Add("reachedSound", &DemoBeacon::reachedSound);
 }
 
 void DemoBeacon::OnFirstFrame() {
   turret_ = transform().Find("Turret");
+  animation_ = GetComponent<Animation>();
   if (Object* t = shotTemplate.get()) ObjectPoolManager::New(t, 4);
   StartRoutine(Fire(), "Fire");
 }
 
-Routine DemoBeacon::FlyShot(Ref<Object> shot, glm::vec3 to) {
+Routine DemoBeacon::FlyShot(Ref<Object> shot, glm::vec3 to, Ref<DemoOrb> target, bool killed) {
   while (Object* s = shot.get()) {
     const glm::vec3 p = s->transform().position();
     const glm::vec3 d = to - p;
@@ -93,11 +109,31 @@ Routine DemoBeacon::FlyShot(Ref<Object> shot, glm::vec3 to) {
     s->transform().SetPosition(p + d / len * step);
     co_await NextFrame();
   }
+  Land(to, target.get(), killed);
+  if (Object* s = shot.get()) ObjectPoolManager::Unspawn(s);
+}
+
+void DemoBeacon::Land(glm::vec3 at, DemoOrb* target, bool killed) {
   if (ParticleEmitter* e = sparks.get()) {
-    e->transform().SetPosition(to);
+    e->transform().SetPosition(at);
     e->Emit(12);
   }
-  if (Object* s = shot.get()) ObjectPoolManager::Unspawn(s);
+  if (killed) AudioManager::PlaySound(shotDownSound, at);
+  else if (target) target->Flinch();
+}
+
+void DemoBeacon::PlayFireSound() {
+  if (animation_) {
+    // The kick starts over at every shot, also when the last one still runs.
+    animation_->Rewind("fire");
+    animation_->Play("fire");
+  }
+  const int count = static_cast<int>(fireVoices.size());
+  if (count == 0) return;
+  if (nextVoice < 0 || nextVoice >= count) nextVoice = 0;
+  AudioSource* voice = fireVoices[static_cast<size_t>(nextVoice)].get();
+  nextVoice = (nextVoice + 1) % count;
+  if (voice) voice->Play();
 }
 
 Routine DemoBeacon::Fire() {
@@ -126,10 +162,13 @@ Routine DemoBeacon::Fire() {
       turret_->LookAt(glm::vec3(aim.x, turret_->position().y, aim.z));
       muzzle = turret_->TransformPoint({0, 0.3f, 1.2f});
     }
-    if (Object* t = shotTemplate.get())
-      if (Object* shot = ObjectPoolManager::Spawn(t, muzzle, glm::quat(1, 0, 0, 0)))
-        StartRoutine(FlyShot(shot, aim), "FlyShot");
-    if (--target->hp <= 0) {
+    PlayFireSound();
+    const bool killed = --target->hp <= 0;
+    Object* shot = nullptr;
+    if (Object* t = shotTemplate.get()) shot = ObjectPoolManager::Spawn(t, muzzle, glm::quat(1, 0, 0, 0));
+    if (shot) StartRoutine(FlyShot(shot, aim, target, killed), "FlyShot");
+    else Land(aim, target, killed);
+    if (killed) {
       ++kills;
       ObjectPoolManager::Unspawn(&target->object());
     }
@@ -140,6 +179,7 @@ Routine DemoBeacon::Fire() {
 void DemoBeacon::OnTriggerEnter(Collider& other) {
   if (!other.GetComponent<DemoOrb>()) return;
   ++caught;
+  AudioManager::PlaySound(reachedSound, transform().position());
   ObjectPoolManager::Unspawn(&other.object());
 }
 

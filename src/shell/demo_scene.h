@@ -17,19 +17,34 @@
 // shots and sparks are presentation: the hit itself is decided when the
 // beacon fires, so they never change the tally.
 //
+// And what the audio and animation kit offers: the scene carries the level's
+// audio manager (its music loops), the beacon fires through its own voices
+// (audio sources on the tower, taken in turn so a shot does not cut the one
+// before) and plays its fire clip; where a shot that kills lands, the manager
+// plays the shot-down sound at that spot, and an orb that reaches the core
+// sounds at the beacon. Orbs walk with a looping clip and flinch when a shot
+// lands that leaves them standing.
+// The main camera orbits (orbit_camera.h).
+//
 // These components exist for the demo only; no game system depends on them.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <glm/glm.hpp>
 
+// component.h first: field.h reads Object members and needs it complete.
 #include "platform/component.h"
+#include "platform/asset_fields.h"
+#include "platform/audio.h"
 #include "platform/field.h"
 #include "platform/live_table.h"
 
 namespace rd {
 
+class Animation;
+class AudioSource;
 class Camera;
 class ParticleEmitter;
 class Transform;
@@ -41,6 +56,10 @@ class DemoOrb final : public Component {
   int hp = 2;
   int hpFull = 2;
   static void Describe(Fields<DemoOrb>& f);
+
+  // Presentation of a hit that did not kill: the "hit" clip of the orb's
+  // animation player, when it has one.
+  void Flinch();
 
  protected:
   void OnActivate() override;
@@ -68,6 +87,12 @@ class DemoBeacon final : public Component {
   Ref<Object> shotTemplate;        // flies from the barrel to the target, then goes back to the pool
   float shotSpeed = 30;            // world units per game second
   Ref<ParticleEmitter> sparks;     // bursts where a shot lands
+  // Audio sources on the tower that carry the fire sound, used in turn.
+  std::vector<Ref<AudioSource>> fireVoices;
+  int nextVoice = 0;
+  // Played through the level's audio manager, where it happens.
+  const AudioClip* shotDownSound = nullptr;
+  const AudioClip* reachedSound = nullptr;
   static void Describe(Fields<DemoBeacon>& f);
 
  protected:
@@ -76,8 +101,12 @@ class DemoBeacon final : public Component {
 
  private:
   Routine Fire();
-  Routine FlyShot(Ref<Object> shot, glm::vec3 to);
-  Transform* turret_ = nullptr;  // child "Turret", lives as long as this object
+  Routine FlyShot(Ref<Object> shot, glm::vec3 to, Ref<DemoOrb> target, bool killed);
+  // Sparks, sound and the orb's flinch where a shot arrives.
+  void Land(glm::vec3 at, DemoOrb* target, bool killed);
+  void PlayFireSound();
+  Transform* turret_ = nullptr;    // child "Turret", lives as long as this object
+  Animation* animation_ = nullptr;  // on this object, or null; lives as long as it
 };
 
 class DemoDirector final : public Component {
