@@ -1,5 +1,6 @@
-// Reading a whole file into memory, for the loaders that decode pictures and
-// sounds from bytes. The error names the file, so callers can pass it on.
+// Reading a whole file into memory: bytes for the loaders that decode
+// pictures and sounds, text for the content, skin and journal readers. The
+// error names the file, so callers can pass it on.
 #pragma once
 
 #include <cstdint>
@@ -10,5 +11,6 @@
 namespace rd {
 
 bool ReadFileBytes(const std::filesystem::path& file, std::vector<uint8_t>& out, std::string* error);
+bool ReadFileText(const std::filesystem::path& file, std::string& out, std::string* error);
 
 }  // namespace rd

@@ -1,9 +1,8 @@
 #include "platform/gui_skin_loader.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "platform/file_bytes.h"
 #include "platform/resources.h"
 #include "platform/value.h"
 
@@ -190,14 +189,9 @@ bool ParseGuiSkin(std::string_view json, std::string_view fileName, GuiSkin& out
 }
 
 bool LoadGuiSkin(const std::filesystem::path& file, GuiSkin& out, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot be read";
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseGuiSkin(ss.str(), file.string(), out, error);
+  std::string text;
+  if (!ReadFileText(file, text, &error)) return false;
+  return ParseGuiSkin(text, file.string(), out, error);
 }
 
 bool LoadGuiSkin(const Resources& resources, std::string_view resourcePath, GuiSkin& out, std::string& error) {

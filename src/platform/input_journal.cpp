@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <unistd.h>
 
+#include "platform/file_bytes.h"
 #include "platform/gui_headless.h"
 #include "platform/input_headless.h"
 
@@ -206,14 +206,9 @@ bool ParseInputJournal(std::string_view text, std::string_view fileName, InputJo
 }
 
 bool LoadInputJournal(const std::filesystem::path& file, InputJournal& out, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot be read";
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseInputJournal(ss.str(), file.string(), out, error);
+  std::string text;
+  if (!ReadFileText(file, text, &error)) return false;
+  return ParseInputJournal(text, file.string(), out, error);
 }
 
 Value InputJournalToValue(const InputJournal& journal) {

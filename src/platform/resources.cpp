@@ -1,9 +1,8 @@
 #include "platform/resources.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "platform/audio.h"
+#include "platform/file_bytes.h"
 #include "platform/content_loader.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -61,15 +60,7 @@ std::optional<std::filesystem::path> Resources::ScenePath(std::string_view scene
 }
 
 bool Resources::ReadText(const std::filesystem::path& file, std::string& out, std::string* error) const {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (error) *error = file.string() + ": cannot be read";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
+  return ReadFileText(file, out, error);
 }
 
 std::optional<TextResource> Resources::LoadText(std::string_view resourcePath, std::string* error) const {
