@@ -299,31 +299,24 @@ void GameControl::ShowIndicator(UnitTower* tower) {
   gc->ShowFor(*tower);
 }
 
+Object* GameControl::IndicatorFor(const UnitTower& tower) const {
+  if (tower.type == UnitTower::_TowerType::SupportTower) return rangeIndicatorF.get();
+  if (tower.targetingArea != UnitTower::_TargetingArea::AllAround) return rangeIndicatorConeH.get();
+  return rangeIndicatorH.get();
+}
+
 void GameControl::ShowFor(UnitTower& tower) {
   using Type = UnitTower::_TowerType;
-  // The indicator meshes are 10 units across: this scale makes them 2 x range wide.
-  const float s = 2 * tower.GetRange() / 10;
-  const glm::vec3 pos = tower.transform().position();
   if (tower.type == Type::ResourceTower || tower.type == Type::Block) return;
-  if (tower.type == Type::SupportTower) {
-    Place(rangeIndicatorF.get(), pos, s);
-    SetShown(rangeIndicatorF.get(), true);
-    SetShown(rangeIndicatorH.get(), false);
-    SetShown(rangeIndicatorConeH.get(), false);
-  } else if (tower.targetingArea != UnitTower::_TargetingArea::AllAround) {
-    if (Object* cone = rangeIndicatorConeH.get()) {
-      Place(cone, pos, s);
-      cone->transform().SetEulerAngles(glm::vec3(0, 360 - tower.targetingDirection - 90, 0));
-      SetShown(cone, true);
-    }
-    SetShown(rangeIndicatorH.get(), false);
-    SetShown(rangeIndicatorF.get(), false);
-  } else {
-    Place(rangeIndicatorH.get(), pos, s);
-    SetShown(rangeIndicatorH.get(), true);
-    SetShown(rangeIndicatorConeH.get(), false);
-    SetShown(rangeIndicatorF.get(), false);
-  }
+  Object* shown = IndicatorFor(tower);
+  for (Object* indicator : {rangeIndicatorH.get(), rangeIndicatorConeH.get(), rangeIndicatorF.get()})
+    if (indicator != shown) SetShown(indicator, false);
+  if (!shown) return;
+  // The indicator meshes are 10 units across: this scale makes them 2 x range wide.
+  Place(shown, tower.transform().position(), 2 * tower.GetRange() / 10);
+  if (shown == rangeIndicatorConeH.get())
+    shown->transform().SetEulerAngles(glm::vec3(0, 360 - tower.targetingDirection - 90, 0));
+  SetShown(shown, true);
 }
 
 void GameControl::HideAll() {
@@ -350,10 +343,7 @@ Routine GameControl::DragNDropRoutine(Ref<UnitTower> tower) {
   while (dragNDrop) {
     UnitTower* t = tower.get();
     if (!t) break;  // the dragged tower was removed under the pointer
-    Object* indicator = t->type == UnitTower::_TowerType::SupportTower ? rangeIndicatorF.get()
-                        : t->targetingArea != UnitTower::_TargetingArea::AllAround ? rangeIndicatorConeH.get()
-                                                                                    : rangeIndicatorH.get();
-    if (indicator) indicator->transform().SetPosition(t->transform().position());
+    if (Object* indicator = IndicatorFor(*t)) indicator->transform().SetPosition(t->transform().position());
     co_await NextFrame();
   }
   HideAll();

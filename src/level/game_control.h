@@ -157,6 +157,9 @@ class GameControl final : public Component {
  private:
   // Ended once; later calls do nothing.
   void EndLevel(bool win);
+  // The indicator that belongs to a tower that shows one (null when that
+  // template is not set): support disc, directional cone or all-around disc.
+  Object* IndicatorFor(const UnitTower& tower) const;
   void ShowFor(UnitTower& tower);
   void HideAll();
   void CreateOverlayCamera();

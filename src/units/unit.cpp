@@ -171,22 +171,20 @@ float Unit::GlobalDamageFactor() const {
   return 1;
 }
 
-float Unit::CalculateDamage(float dmg, int dmgType) const {
-  const float m = DamageTable::GetModifier(armorType, dmgType);
-  if (subClass == _UnitSubClass::Tower) {
-    const float kept = std::clamp(1 - (PerkManager::allTowerDefBuffModifier + dmgReducMod), 0.0f, 1.0f);
-    return std::max(0.0f, m * dmg * kept - (PerkManager::allTowerDefBuffValue + dmgReducVal));
-  }
-  return std::max(0.0f, m * dmg * std::clamp(1 + dmgReducMod, 0.0f, 1.0f) + dmgReducVal);
-}
-
-float Unit::CalculateDamagePercentage(float dmgPercentage) const {
-  const float base = HPAttribute.fullHP * dmgPercentage;
+float Unit::ApplyReductions(float base) const {
   if (subClass == _UnitSubClass::Tower) {
     const float kept = std::clamp(1 - (PerkManager::allTowerDefBuffModifier + dmgReducMod), 0.0f, 1.0f);
     return std::max(0.0f, base * kept - (PerkManager::allTowerDefBuffValue + dmgReducVal));
   }
   return std::max(0.0f, base * std::clamp(1 + dmgReducMod, 0.0f, 1.0f) + dmgReducVal);
+}
+
+float Unit::CalculateDamage(float dmg, int dmgType) const {
+  return ApplyReductions(DamageTable::GetModifier(armorType, dmgType) * dmg);
+}
+
+float Unit::CalculateDamagePercentage(float dmgPercentage) const {
+  return ApplyReductions(HPAttribute.fullHP * dmgPercentage);
 }
 
 void Unit::ApplyDamage(float dmg, int dmgType, bool shieldPierce) {
@@ -245,7 +243,7 @@ void Unit::ApplyStun(float stun) {
   // The longer remaining time wins; durations never add up.
   if (stunned && Running(stunRoutineH_)) return;
   stunned = true;
-  if (unitC) unitC->StopAnimation();
+  if (unitC) unitC->Stunned();
   stunRoutineH_ = StartRoutine(StunRoutine(), "UnitStun");
 }
 

@@ -187,6 +187,9 @@ class Unit : public Component {
   // pool), are out of play: a stray hit must not announce, heal or kill them.
   bool InPlay() const;
   float GlobalDamageFactor() const;
+  // The defence reductions on a damage figure (armor already applied),
+  // floored at 0; towers and creeps read their reductions differently.
+  float ApplyReductions(float base) const;
 
   Routine StunRoutine();
   Routine SlowRoutine();
