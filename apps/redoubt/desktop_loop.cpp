@@ -98,15 +98,16 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
   double due = Seconds();
   double lastEscape = -1e9;
   for (long long frame = 1; w.frames <= 0 || frame <= w.frames; ++frame) {
-    window->PollEvents();
-    if (window->closeRequested() || engine.quitRequested()) break;
-
     double now = Seconds();
     if (due - now > 0) {
       std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
       now = Seconds();
     }
     due = now - due > kMaxLagFrames * Time::kFrameSeconds ? now + Time::kFrameSeconds : due + Time::kFrameSeconds;
+    // Events are read after the wait, so what arrived during it reaches this
+    // frame rather than the next one.
+    window->PollEvents();
+    if (window->closeRequested() || engine.quitRequested()) break;
 
     const uint64_t engineFrame = engine.time().frameCount;
     const bool textFocusedBefore = ui->TextFocused();

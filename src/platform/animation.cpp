@@ -260,15 +260,8 @@ void Animation::ApplyRest(Binding& b) {
 }
 
 void Animation::Pose(const std::vector<Ended>& ended) {
-  struct Contribution {
-    size_t state;
-    float weight;
-    float time;
-    bool ended;
-  };
-  // Per-step scratch; a player rarely has more than a handful of clips, and
-  // one of pure timers never allocates it.
-  std::vector<Contribution> active;
+  std::vector<Contribution>& active = active_;
+  active.clear();
   for (size_t i = 0; i < clips.size(); ++i) {
     const AnimationState& s = clips[i];
     if (s.playing && s.asset && s.weight > 0) active.push_back({i, s.weight, s.normalizedTime() * s.length, false});
@@ -280,10 +273,14 @@ void Animation::Pose(const std::vector<Ended>& ended) {
   if (active.empty() && bindings_.empty()) return;
 
   // Highest layer first; within a layer, clip order, so results do not
-  // depend on the sort's handling of ties.
-  std::stable_sort(active.begin(), active.end(), [this](const Contribution& a, const Contribution& b) {
+  // depend on the sort's handling of ties. An insertion sort keeps that order
+  // for the handful of clips a player has, without the buffer std::stable_sort
+  // allocates on every call.
+  auto higherLayer = [this](const Contribution& a, const Contribution& b) {
     return clips[a.state].layer > clips[b.state].layer;
-  });
+  };
+  for (auto it = active.begin(); it != active.end(); ++it)
+    std::rotate(std::upper_bound(active.begin(), it, *it, higherLayer), it, it + 1);
   for (size_t c = 0; c < active.size(); ++c) TracksOf(active[c].state);  // binds before the scratch is reset
 
   for (Binding& b : bindings_) {

@@ -171,6 +171,13 @@ class Animation final : public Component {
     float time;
   };
 
+  // A clip that poses parts this step, at `time` clip seconds.
+  struct Contribution {
+    size_t state;
+    float weight;
+    float time;
+    bool ended;
+  };
   static void Halt(AnimationState& s);
   // Advances one clip by `dt` game seconds; true when a Once clip played to
   // its end (and was halted) on this call.
@@ -183,6 +190,7 @@ class Animation final : public Component {
   std::vector<Binding> bindings_;
   std::vector<StateBindings> stateBindings_;  // by index into `clips`
   std::vector<Ended> ended_;                  // per-step scratch
+  std::vector<Contribution> active_;          // per-step scratch of Pose
 };
 
 }  // namespace rd

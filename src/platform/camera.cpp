@@ -63,6 +63,11 @@ CameraView Camera::View(float screenAspect) const {
   return v;
 }
 
+void Camera::OnDraw(Renderer& r) const {
+  const glm::ivec2 size = r.ScreenSize();
+  r.AddCamera(View(size.y > 0 ? static_cast<float>(size.x) / static_cast<float>(size.y) : 1.0f));
+}
+
 void Camera::ScreenPointToRay(glm::vec2 screenPoint, glm::vec3& origin, glm::vec3& direction) const {
   const glm::vec4 px = PixelRect();
   glm::mat4 inv = glm::inverse(ProjectionMatrix(px.z / px.w) * ViewMatrix());

@@ -50,6 +50,10 @@ class Camera final : public Component {
   // x, y in pixels (origin bottom-left), z the distance in front of the camera.
   glm::vec3 WorldToScreenPoint(glm::vec3 world) const;
   glm::vec2 ScreenSize() const;
+
+  // Adds this camera's view to the frame; the render pass reaches cameras
+  // through the same per-component walk as the things they show.
+  void OnDraw(Renderer& r) const override;
 };
 
 }  // namespace rd

@@ -532,17 +532,10 @@ void Engine::GuiPass() {
 
 void Engine::RenderPass() {
   renderer_->BeginFrame();
-  glm::ivec2 size = renderer_->ScreenSize();
-  float aspect = size.y > 0 ? static_cast<float>(size.x) / static_cast<float>(size.y) : 1.0f;
-  for (const auto& o : objects_) {
-    if (!o->activeInHierarchy()) continue;
-    for (Camera* cam : o->GetComponents<Camera>())
-      if (cam->enabled()) renderer_->AddCamera(cam->View(aspect));
-  }
   for (const auto& o : objects_) {
     if (!o->activeInHierarchy()) continue;
     // One pass in component order, so an object's draws keep the order its
-    // components were added in.
+    // components were added in; cameras add themselves in the same pass.
     for (const auto& c : o->components())
       if (c->enabled()) c->OnDraw(*renderer_);
   }

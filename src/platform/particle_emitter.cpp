@@ -130,8 +130,8 @@ void ParticleEmitter::OnFrame() {
 
 void ParticleEmitter::OnDraw(Renderer& r) const {
   if (particles_.empty()) return;
-  std::vector<Particle> batch;
-  batch.reserve(particles_.size());
+  std::vector<Particle>& batch = drawScratch_;
+  batch.clear();
   for (const Live& p : particles_) {
     Particle q;
     q.position = WorldPosition(p);

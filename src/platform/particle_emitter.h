@@ -108,6 +108,9 @@ class ParticleEmitter final : public Component {
   double pending_ = 0;  // particles owed by the rate, carried between steps
   float playTime_ = 0;  // game seconds since Play
   bool emitting_ = false;
+  // What OnDraw hands the renderer, kept so drawing does not allocate every
+  // frame; only meaningful during OnDraw.
+  mutable std::vector<Particle> drawScratch_;
 };
 
 }  // namespace rd

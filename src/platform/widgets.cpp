@@ -31,6 +31,9 @@ class Drawer {
   void Run() {
     const glm::vec4 saved = gui_.Color();
     const Rect screen{0, 0, ctx_.screenSize.x, ctx_.screenSize.y};
+    // Paths grow and shrink with the walk, as Widget::Path spells them,
+    // rather than each widget walking up to the top every frame.
+    path_ = root_.Path();
     for (const auto& c : root_.children()) Draw(*c, screen, saved * root_.color);
     gui_.SetColor(saved);
   }
@@ -40,24 +43,32 @@ class Drawer {
   SpriteImage Sprite(std::string_view name) const {
     return ctx_.sprites ? ctx_.sprites->Image(name) : SpriteImage{};
   }
-  void Name(const Widget& w) { gui_.NameNext(w.Path()); }
+  void Name() { gui_.NameNext(path_); }
   void Event(WidgetEvent::Type type, Widget& w) { events_.push_back(WidgetEvent{type, &w}); }
 
   void Draw(Widget& w, const Rect& parent, glm::vec4 tint) {
     if (!w.visible) return;
+    const size_t parentPath = path_.size();
+    if (!path_.empty()) path_ += '/';
+    path_ += w.name;
+    DrawSelf(w, parent, tint);
+    path_.resize(parentPath);
+  }
+
+  void DrawSelf(Widget& w, const Rect& parent, glm::vec4 tint) {
     tint *= w.color;
     gui_.SetColor(tint);
     const Rect r = Place(w, parent);
     const GuiStyle* style = Style(w);
     switch (w.kind) {
       case WidgetKind::Panel:
-        Name(w);
+        Name();
         if (!w.sprite.empty()) gui_.DrawSprite(r, Sprite(w.sprite));
         else if (w.frame) gui_.Box(r, GuiContent(w.text, w.tooltip), style);
         else if (!w.text.empty()) gui_.Label(r, GuiContent(w.text, w.tooltip), style);
         break;
       case WidgetKind::Label:
-        Name(w);
+        Name();
         gui_.Label(r, GuiContent(w.text, w.tooltip), style);
         break;
       case WidgetKind::Sprite: {
@@ -65,7 +76,7 @@ class Drawer {
         img.fill = w.fillMethod;
         img.amount = w.fillAmount;
         img.reverse = w.fillReverse;
-        Name(w);
+        Name();
         gui_.DrawSprite(r, img);
         break;
       }
@@ -76,17 +87,17 @@ class Drawer {
           gui_.DrawSprite(r, Sprite(w.sprite));
           GuiStyle bare = style ? *style : skin_.button;
           bare.background = false;
-          Name(w);
+          Name();
           clicked = gui_.Button(r, GuiContent(w.text, w.tooltip), &bare);
         } else {
-          Name(w);
+          Name();
           clicked = gui_.Button(r, GuiContent(w.text, w.tooltip), style);
         }
         if (clicked) Event(WidgetEvent::Type::Click, w);
         break;
       }
       case WidgetKind::TextInput: {
-        Name(w);
+        Name();
         std::string edited = gui_.TextField(r, w.text, w.maxLength, style);
         if (edited != w.text) {
           w.text = std::move(edited);
@@ -96,7 +107,7 @@ class Drawer {
       }
       case WidgetKind::ScrollBar: DrawScrollBar(w, r); break;
       case WidgetKind::ScrollView: {
-        Name(w);
+        Name();
         const glm::vec2 s = gui_.BeginScrollView(r, w.scroll, Rect{0, 0, w.contentSize.x, w.contentSize.y});
         w.scroll = s;
         const Rect content{0, 0, std::max(w.contentSize.x, r.w), std::max(w.contentSize.y, r.h)};
@@ -119,7 +130,7 @@ class Drawer {
     const float v = std::isnan(w.value) ? 0.0f : std::clamp(w.value, 0.0f, 1.0f);
     if (!w.background.empty()) gui_.DrawSprite(r, Sprite(w.background));
     else if (w.frame) gui_.Box(r, GuiContent{}, nullptr);
-    Name(w);
+    Name();
     if (!w.sprite.empty()) {
       SpriteImage img = Sprite(w.sprite);
       img.fill = w.vertical ? FillMethod::Vertical : FillMethod::Horizontal;
@@ -146,7 +157,7 @@ class Drawer {
       const float at = w.vertical ? view->scroll.y : view->scroll.x;
       w.value = span > 0 ? std::clamp(at / span, 0.0f, 1.0f) : 0.0f;
     }
-    Name(w);
+    Name();
     const float before = std::isnan(w.value) ? 0.0f : std::clamp(w.value, 0.0f, 1.0f);
     const float v = w.vertical ? gui_.VerticalSlider(r, before, 0, 1) : gui_.HorizontalSlider(r, before, 0, 1);
     w.value = v;
@@ -163,6 +174,7 @@ class Drawer {
   Widget& root_;
   std::vector<WidgetEvent>& events_;
   const GuiSkin& skin_;
+  std::string path_;  // of the widget being drawn
 };
 
 }  // namespace
