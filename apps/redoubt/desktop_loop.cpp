@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/analytics.h"
@@ -11,6 +12,7 @@
 #include "platform/browser.h"
 #include "platform/desktop_window.h"
 #include "platform/device.h"
+#include "platform/gui.h"
 #include "platform/gui_imgui.h"
 #include "platform/host_bridge.h"
 #include "platform/http.h"
@@ -19,11 +21,21 @@
 #include "platform/input_sdl.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "platform/render.h"
 #include "platform/render_gl.h"
 #include "platform/screen_awake.h"
 
 namespace rd {
 namespace {
+
+// The renderer's figures of the frame drawn before this GUI pass, in the
+// bottom-left corner.
+void DrawRenderStats(Gui& gui, const RenderStats& s) {
+  const std::string text = "draw calls " + std::to_string(s.drawCalls) + "   triangles " + std::to_string(s.triangles) +
+                           "   meshes " + std::to_string(s.meshes) + "   cameras " + std::to_string(s.cameras) +
+                           "   (F3)";
+  gui.Box(Rect{10, gui.ScreenHeight() - 44, 520, 34}, text);
+}
 
 double Seconds() {
   using namespace std::chrono;
@@ -87,6 +99,11 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
     return 1;
   }
   engine.SetTimeScale(timescale);
+  bool showStats = w.stats;
+  engine.SetDebugOverlay([&engine, &showStats] {
+    if (engine.input().KeyDown(Key::F3)) showStats = !showStats;
+    if (showStats) DrawRenderStats(engine.gui(), engine.renderer().LastFrameStats());
+  });
 
   // ---- frames ----
   JournalRecorder recorder;

@@ -39,6 +39,7 @@ struct WindowedOptions {
   std::filesystem::path screenshot;
   long long screenshotFrame = 120;
   bool quiet = false;  // no start-up line on stderr
+  bool stats = false;  // start with the renderer's figures shown (F3 toggles them)
   // When set, the session's input is written here as an input journal
   // (input_journal.h) once the loop ends, however it ends.
   std::filesystem::path record;

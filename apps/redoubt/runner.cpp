@@ -58,6 +58,8 @@ constexpr const char* kHelp =
     "  --list-types        print every component type content files can use, with\n"
     "                      its fields and their defaults, as JSON\n"
     "  --quiet             no progress lines\n"
+    "  --stats             windowed: start with the renderer's figures (draw calls,\n"
+    "                      triangles) shown; F3 toggles them\n"
     "  --help              this text\n"
     "\n"
     "Preferences: $XDG_DATA_HOME/redoubt/preferences.json (default ~/.local/share/redoubt/)\n"
@@ -68,6 +70,7 @@ struct Options {
   bool autoplay = false;
   bool untilEnd = false;
   bool quiet = false;
+  bool stats = false;
   std::string scene = "Demo";
   std::string content = REDOUBT_DEFAULT_CONTENT;
   uint64_t seed = 1;
@@ -126,6 +129,8 @@ int Parse(int argc, char** argv, Options& o) {
       o.untilEnd = true;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--stats") {
+      o.stats = true;
     } else if (a == "--scene") {
       const char* v = need(i, "--scene");
       if (!v) return 2;
@@ -277,6 +282,7 @@ int RunMain(int argc, char** argv) {
     w.frames = o.frames.value_or(0);
     w.record = o.record;
     w.quiet = o.quiet;
+    w.stats = o.stats;
     if (!o.screenshot.empty()) {
       w.screenshot = o.screenshot;
       w.screenshotFrame = o.frames.value_or(120);

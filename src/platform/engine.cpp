@@ -527,6 +527,7 @@ void Engine::GuiPass() {
     Component* c = components_[i];
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnGui();
   }
+  if (debugOverlay_) debugOverlay_();
   gui_->EndFrame();
 }
 

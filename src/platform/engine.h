@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,6 +121,11 @@ class Engine {
   // the frame's first step only, held state by every step (Input::HideEdges),
   // and by the GUI pass; at time scale 0 the one zero-length step sees them.
   void RunFrame();
+  // Drawn after every component's GUI pass, on top: the program's debug
+  // figures (the renderer's counts). It belongs to the program, not the
+  // scene, so it survives scene loads and stays out of the dump and the state
+  // hash: a windowed run and a headless one keep the same hash. Empty clears.
+  void SetDebugOverlay(std::function<void()> draw) { debugOverlay_ = std::move(draw); }
 
   // ---- routines ----
   RoutineScheduler& routines() { return routines_; }
@@ -205,6 +211,7 @@ class Engine {
   std::unique_ptr<AudioService> audio_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<Gui> gui_;
+  std::function<void()> debugOverlay_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<HttpService> http_;

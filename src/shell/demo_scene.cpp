@@ -192,7 +192,6 @@ void DemoDirector::Describe(Fields<DemoDirector>& f) {
   f.Add("spawned", &DemoDirector::spawned);
   f.Add("extraOrbs", &DemoDirector::extraOrbs);
   f.Add("finished", &DemoDirector::finished);
-  f.Add("showStats", &DemoDirector::showStats);
 }
 
 void DemoDirector::OnCreate() {
@@ -206,15 +205,8 @@ void DemoDirector::OnFirstFrame() {
 }
 
 void DemoDirector::OnFrame() {
-  Engine& engine = Engine::Current();
-  const uint64_t frame = engine.time().frameCount;
-  if (engine.input().KeyDown(Key::F3) && f3Frame_ != frame) {
-    f3Frame_ = frame;
-    showStats = !showStats;
-  }
-  if (!engine.input().KeyDown(Key::Space) || spaceFrame_ == frame) return;
-  spaceFrame_ = frame;
-  SpawnExtraOrb();
+  // A press is seen by one step only, however fast the game runs.
+  if (Engine::Current().input().KeyDown(Key::Space)) SpawnExtraOrb();
 }
 
 void DemoDirector::SpawnExtraOrb() {
@@ -234,14 +226,6 @@ void DemoDirector::OnGui() {
   gui.Box(Rect{10, 10, 520, 34}, tally);
   if (finished) gui.Box(Rect{10, 50, 520, 34}, "Demo finished");
   else if (gui.Button(Rect{10, 50, 160, 34}, GuiContent("Spawn an orb", "Sends one more orb (Space)"))) SpawnExtraOrb();
-  if (showStats) {
-    // The figures of the frame drawn before this GUI pass.
-    const RenderStats s = engine.renderer().LastFrameStats();
-    const std::string text = "draw calls " + std::to_string(s.drawCalls) + "   triangles " +
-                             std::to_string(s.triangles) + "   meshes " + std::to_string(s.meshes) + "   cameras " +
-                             std::to_string(s.cameras) + "   (F3)";
-    gui.Box(Rect{10, gui.ScreenHeight() - 44, 520, 34}, text);
-  }
 }
 
 void DemoDirector::SpawnOrb(Object& orbTemplate) {

@@ -13,9 +13,8 @@
 // the overlay layer drawn by an overlay camera and a blip on the mini-map
 // layer drawn by a corner camera, the beacon turns its turret, fires shots
 // with trails and throws sparks where they land, and shows its range as a
-// blended ring. F3 toggles a small overlay of the renderer's figures. The
-// shots and sparks are presentation: the hit itself is decided when the
-// beacon fires, so they never change the tally.
+// blended ring. The shots and sparks are presentation: the hit itself is
+// decided when the beacon fires, so they never change the tally.
 //
 // And what the audio and animation kit offers: the scene carries the level's
 // audio manager (its music loops), the beacon fires through its own voices
@@ -120,7 +119,6 @@ class DemoDirector final : public Component {
   int spawned = 0;     // on the schedule, up to orbCount
   int extraOrbs = 0;   // spawned by Space
   bool finished = false;
-  bool showStats = false;  // the renderer's figures in a corner; F3 toggles
   static void Describe(Fields<DemoDirector>& f);
 
  protected:
@@ -134,11 +132,6 @@ class DemoDirector final : public Component {
   void SpawnExtraOrb();
   Routine SpawnOrbs();
   Routine WaitForEnd();
-
-  // The frame whose Space press was handled: OnFrame runs once per step, and
-  // a fast-forwarded frame has several steps that all see the same KeyDown.
-  uint64_t spaceFrame_ = UINT64_MAX;
-  uint64_t f3Frame_ = UINT64_MAX;
 };
 
 }  // namespace rd
