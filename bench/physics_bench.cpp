@@ -27,7 +27,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 // Every allocation in this program is counted, so the check in main() can see
 // whether SetPose allocates. Lives for the whole process.

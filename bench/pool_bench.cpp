@@ -21,12 +21,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "level/object_pool_manager.h"
-#include "platform/component.h"
-#include "platform/engine.h"
-#include "platform/field.h"
-#include "platform/mesh_renderer.h"
-#include "platform/routine.h"
+#include "level/services/object_pool_manager.h"
+#include "platform/core/component.h"
+#include "platform/core/engine.h"
+#include "platform/core/field.h"
+#include "platform/core/routine.h"
+#include "platform/render/mesh_renderer.h"
 
 namespace {
 

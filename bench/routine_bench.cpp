@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/routine.h"
-#include "platform/routine_scheduler.h"
+#include "platform/core/routine.h"
+#include "platform/core/routine_scheduler.h"
 
 namespace rd {
 namespace {

@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace rd {
 

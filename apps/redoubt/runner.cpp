@@ -11,15 +11,15 @@
 #include <string_view>
 
 #include "apps/redoubt/desktop_loop.h"
-#include "platform/desktop_window.h"
-#include "platform/engine.h"
-#include "platform/field.h"
-#include "platform/gui_headless.h"
-#include "platform/input_headless.h"
-#include "platform/input_journal.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/value.h"
+#include "platform/core/engine.h"
+#include "platform/core/field.h"
+#include "platform/core/log.h"
+#include "platform/core/value.h"
+#include "platform/gui/gui_headless.h"
+#include "platform/host/preferences.h"
+#include "platform/input/input_headless.h"
+#include "platform/input/input_journal.h"
+#include "platform/render/desktop_window.h"
 
 #ifndef REDOUBT_DEFAULT_CONTENT
 #define REDOUBT_DEFAULT_CONTENT "content"

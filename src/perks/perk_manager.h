@@ -6,8 +6,8 @@
 // HP factor is 1 + modifier).
 #pragma once
 
-#include "platform/component.h"
-#include "platform/field.h"
+#include "platform/core/component.h"
+#include "platform/core/field.h"
 
 namespace rd {
 

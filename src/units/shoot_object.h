@@ -4,8 +4,8 @@
 // component moves nothing and hits nothing.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/field.h"
+#include "platform/core/component.h"
+#include "platform/core/field.h"
 #include "units/attack_info.h"
 
 namespace rd {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "level/damage_table.h"
-#include "level/global_stats_modifier.h"
-#include "level/object_pool_manager.h"
-#include "perks/perk_manager.h"
-#include "platform/collider.h"
-#include "platform/engine.h"
-#include "platform/time.h"
+#include "level/services/damage_table.h"
+#include "level/services/global_stats_modifier.h"
+#include "level/services/object_pool_manager.h"
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
+#include "platform/physics/collider.h"
 #include "units/shoot_object.h"
+#include "units/tower_perk_lookup.h"
 #include "units/unit_creep.h"
 #include "units/unit_tower.h"
 
@@ -134,8 +134,8 @@ void Unit::Init() {
   }
 
   if (subClass == _UnitSubClass::Tower) {
-    dmgReducMod = PerkManager::GetTowerBuffDefMod(prefabID);
-    dmgReducVal = PerkManager::GetTowerBuffDefVal(prefabID);
+    dmgReducMod = TowerPerkLookup::Current().TowerBuffDefMod(prefabID);
+    dmgReducVal = TowerPerkLookup::Current().TowerBuffDefVal(prefabID);
   } else {
     // A creep's reductions come from timed ability effects whose expiry
     // died with its previous life.
@@ -173,8 +173,9 @@ float Unit::GlobalDamageFactor() const {
 
 float Unit::ApplyReductions(float base) const {
   if (subClass == _UnitSubClass::Tower) {
-    const float kept = std::clamp(1 - (PerkManager::allTowerDefBuffModifier + dmgReducMod), 0.0f, 1.0f);
-    return std::max(0.0f, base * kept - (PerkManager::allTowerDefBuffValue + dmgReducVal));
+    const TowerPerkLookup& perks = TowerPerkLookup::Current();
+    const float kept = std::clamp(1 - (perks.AllTowerDefBuffModifier() + dmgReducMod), 0.0f, 1.0f);
+    return std::max(0.0f, base * kept - (perks.AllTowerDefBuffValue() + dmgReducVal));
   }
   return std::max(0.0f, base * std::clamp(1 + dmgReducMod, 0.0f, 1.0f) + dmgReducVal);
 }

@@ -25,12 +25,12 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/asset_fields.h"
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/field.h"
-#include "platform/live_table.h"
-#include "platform/routine.h"
+#include "platform/content/asset_fields.h"
+#include "platform/core/component.h"
+#include "platform/core/event.h"
+#include "platform/core/field.h"
+#include "platform/core/live_table.h"
+#include "platform/core/routine.h"
 #include "units/unit_attribute.h"
 #include "units/unit_effects.h"
 

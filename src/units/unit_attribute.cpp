@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <string>
 
-#include "interface/effect_overlay.h"
-#include "level/global_stats_modifier.h"
-#include "level/layer_manager.h"
-#include "perks/perk_manager.h"
-#include "platform/camera.h"
-#include "platform/collider.h"
-#include "platform/engine.h"
-#include "platform/mesh_renderer.h"
-#include "platform/time.h"
+#include "level/services/effect_overlay.h"
+#include "level/services/global_stats_modifier.h"
+#include "level/services/layer_manager.h"
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
+#include "platform/physics/collider.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "units/tower_perk_lookup.h"
 #include "units/unit.h"
 
 namespace rd {
@@ -132,8 +132,9 @@ void UnitAttribute::Reset(Unit& unit, int subClass) {
   float baseHP = fullHPDefault;
   const int prefabID = unit.GetTowerPrefabID();
   if (prefabID >= 0) {
-    baseHP = PerkManager::allTowerHPBuffValue + PerkManager::GetTowerBuffHPVal(prefabID) +
-             (PerkManager::allTowerHPBuffModifier + 1 + PerkManager::GetTowerBuffHPMod(prefabID)) * fullHPDefault;
+    const TowerPerkLookup& perks = TowerPerkLookup::Current();
+    baseHP = perks.AllTowerHPBuffValue() + perks.TowerBuffHPVal(prefabID) +
+             (perks.AllTowerHPBuffModifier() + 1 + perks.TowerBuffHPMod(prefabID)) * fullHPDefault;
   }
   fullHP = HP = HPFactor(subClass) * baseHP;
   fullShield = shield = ShieldFactor(subClass) * fullShieldDefault;

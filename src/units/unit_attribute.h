@@ -18,9 +18,9 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/field.h"
-#include "platform/live_table.h"
-#include "platform/routine.h"
+#include "platform/core/field.h"
+#include "platform/core/live_table.h"
+#include "platform/core/routine.h"
 
 namespace rd {
 

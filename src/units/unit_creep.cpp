@@ -1,6 +1,6 @@
 #include "units/unit_creep.h"
 
-#include "level/object_pool_manager.h"
+#include "level/services/object_pool_manager.h"
 
 namespace rd {
 

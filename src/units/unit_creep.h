@@ -10,7 +10,7 @@
 // hit-reaction and animation hooks the unit core calls do nothing.
 #pragma once
 
-#include "platform/event.h"
+#include "platform/core/event.h"
 #include "units/gain_resource_pos.h"
 #include "units/unit.h"
 

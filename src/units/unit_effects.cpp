@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/random.h"
-#include "platform/rounding.h"
+#include "platform/core/random.h"
+#include "platform/core/rounding.h"
 
 namespace rd {
 

@@ -5,13 +5,13 @@
 //
 // This file owns only the records' own arithmetic (tick counts, per-tick
 // damage curves, chance rolls, perk parts and cloning). It does not touch
-// units, and the random rolls come from the level stream (platform/random.h)
+// units, and the random rolls come from the level stream (platform/core/random.h)
 // so that a seeded level replays the same hits.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/field.h"
+#include "platform/core/field.h"
 
 namespace rd {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/event.h"
+#include "platform/core/event.h"
 #include "units/gain_resource_pos.h"
 #include "units/unit.h"
 

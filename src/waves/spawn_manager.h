@@ -14,10 +14,10 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/field.h"
-#include "platform/live_table.h"
+#include "platform/core/component.h"
+#include "platform/core/event.h"
+#include "platform/core/field.h"
+#include "platform/core/live_table.h"
 
 namespace rd {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/value.h"
+#include "platform/core/value.h"
 
 namespace {
 

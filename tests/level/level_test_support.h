@@ -15,12 +15,12 @@
 
 #include <unistd.h>
 
-#include "level/game_control.h"
-#include "level/layer_manager.h"
-#include "level/resource_manager.h"
-#include "level/score_manager.h"
-#include "platform/engine.h"
-#include "platform/event.h"
+#include "level/control/game_control.h"
+#include "level/control/score_manager.h"
+#include "level/services/layer_manager.h"
+#include "level/services/resource_manager.h"
+#include "platform/core/engine.h"
+#include "platform/core/event.h"
 
 namespace rd::test {
 

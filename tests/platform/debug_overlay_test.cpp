@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/engine.h"
-#include "platform/field.h"
-#include "platform/gui_headless.h"
+#include "platform/core/component.h"
+#include "platform/core/engine.h"
+#include "platform/core/field.h"
+#include "platform/gui/gui_headless.h"
 
 namespace rd::test {
 

@@ -16,13 +16,13 @@
 
 #include "platform/gl_test_window.h"
 
-#include "platform/camera.h"
-#include "platform/desktop_window.h"
-#include "platform/engine.h"
-#include "platform/mesh_renderer.h"
-#include "platform/object.h"
-#include "platform/render_gl.h"
-#include "platform/transform.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/core/transform.h"
+#include "platform/render/camera.h"
+#include "platform/render/desktop_window.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_gl.h"
 
 namespace rd {
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop_window.h"
+#include "platform/render/desktop_window.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

@@ -24,17 +24,17 @@
 
 #include "platform/gl_test_window.h"
 
-#include "level/object_pool_manager.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/image_file.h"
-#include "platform/line_renderer.h"
-#include "platform/mesh_renderer.h"
-#include "platform/object.h"
-#include "platform/particle_emitter.h"
-#include "platform/render_gl.h"
-#include "platform/render_headless.h"
-#include "platform/transform.h"
+#include "level/services/object_pool_manager.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/core/transform.h"
+#include "platform/render/camera.h"
+#include "platform/render/image_file.h"
+#include "platform/render/line_renderer.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/render_gl.h"
+#include "platform/render/render_headless.h"
 
 namespace rd {
 namespace {

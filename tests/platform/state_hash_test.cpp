@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/engine.h"
-#include "platform/random.h"
-#include "platform/time.h"
-#include "test_components.h"
+#include "platform/core/engine.h"
+#include "platform/core/random.h"
+#include "platform/core/time.h"
+#include "platform/test_components.h"
 
 namespace rd::test {
 

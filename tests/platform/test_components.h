@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/component.h"
-#include "platform/engine.h"
-#include "platform/field.h"
+#include "platform/core/component.h"
+#include "platform/core/engine.h"
+#include "platform/core/field.h"
 
 namespace rd::test {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/input_headless.h"
-#include "test_components.h"
+#include "platform/core/engine.h"
+#include "platform/input/input_headless.h"
+#include "platform/test_components.h"
 
 namespace rd::test {
 namespace {

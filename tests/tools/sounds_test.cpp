@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "level/audio_manager.h"
-#include "platform/engine.h"
-#include "platform/object.h"
-#include "platform/resources.h"
-#include "platform/wav_info.h"
+#include "level/services/audio_manager.h"
+#include "platform/audio/wav_info.h"
+#include "platform/content/resources.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
 
 namespace rd {
 namespace {

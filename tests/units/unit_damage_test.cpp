@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "level/object_pool_manager.h"
+#include "level/services/object_pool_manager.h"
 #include "units/shoot_object.h"
 #include "units/unit_test_support.h"
 

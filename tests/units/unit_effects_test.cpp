@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace rd {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "level/layer_manager.h"
-#include "level/object_pool_manager.h"
-#include "platform/camera.h"
-#include "platform/collider.h"
-#include "platform/mesh_renderer.h"
+#include "level/services/layer_manager.h"
+#include "level/services/object_pool_manager.h"
+#include "platform/physics/collider.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
 #include "units/shoot_object.h"
 #include "units/unit_test_support.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "interface/effect_overlay.h"
-#include "level/damage_table.h"
-#include "level/global_stats_modifier.h"
+#include "level/services/damage_table.h"
+#include "level/services/effect_overlay.h"
+#include "level/services/global_stats_modifier.h"
 #include "perks/perk_manager.h"
-#include "platform/engine.h"
-#include "platform/random.h"
+#include "platform/core/engine.h"
+#include "platform/core/random.h"
 #include "units/unit.h"
 #include "units/unit_creep.h"
 #include "units/unit_tower.h"

@@ -1,7 +1,0 @@
-#include "level/object_id.h"
-
-namespace rd {
-
-RD_REGISTER_COMPONENT(ObjectID)
-
-}  // namespace rd

@@ -1,0 +1,30 @@
+#include "level/services/icon_list.h"
+
+#include <string>
+
+#include "platform/content/resources.h"
+#include "platform/core/engine.h"
+
+namespace rd {
+
+RD_REGISTER_COMPONENT(IconList)
+
+void IconList::Describe(Fields<IconList>& f) {
+  // Presentation only: a changed picture does not change the game.
+  f.Add("rscIconList", &IconList::rscIconList, false);
+  f.Add("perkIconList", &IconList::perkIconList, false);
+}
+
+const IconList* IconList::Load(Engine& engine, std::string* error) {
+  std::string why;
+  Object* holder = engine.resources().LoadTemplate(kResourcePath, &why);
+  if (!holder) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  const IconList* list = holder->GetComponent<IconList>();
+  if (!list && error) *error = std::string(kResourcePath) + " carries no IconList component";
+  return list;
+}
+
+}  // namespace rd

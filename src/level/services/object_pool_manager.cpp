@@ -1,0 +1,291 @@
+#include "level/services/object_pool_manager.h"
+
+#include <string>
+
+#include "level/services/object_id.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/routine.h"
+
+namespace rd {
+
+RD_REGISTER_COMPONENT(ObjectPoolManager)
+
+std::deque<ObjectPoolManager::Pool> ObjectPoolManager::poolList_;
+bool ObjectPoolManager::cumulative_ = true;
+ObjectPoolManager* ObjectPoolManager::opm_ = nullptr;
+Transform* ObjectPoolManager::thisT_ = nullptr;
+int ObjectPoolManager::currentIDCount_ = 0;
+
+namespace {
+
+// ObjectID is final, so matching its exact type record finds the same
+// component as GetComponent's dynamic_cast. The cast compares type names
+// against every component of the instance and cost about a fifth of a
+// spawn/unspawn pair (bench/pool_bench.cpp); this compares one address each.
+// Searched from the back: the pool appends the tag after the template's own
+// components, and an instance carries at most one (Tag reuses it).
+ObjectID* FindTag(const Object& instance) {
+  const TypeInfo& tagType = ObjectID::StaticType();
+  const auto& components = instance.components();
+  for (auto it = components.rbegin(); it != components.rend(); ++it)
+    if (*it && &(*it)->Type() == &tagType) return static_cast<ObjectID*>(it->get());
+  return nullptr;
+}
+
+void Tag(Object& instance, int id) {
+  ObjectID* tag = FindTag(instance);
+  if (!tag) tag = instance.AddComponent<ObjectID>();
+  tag->SetID(id);
+}
+
+Routine UnspawnLater(Ref<Object> instance, float duration) {
+  co_await WaitSeconds(duration);
+  if (Object* o = instance.get()) ObjectPoolManager::Unspawn(o);
+}
+
+}  // namespace
+
+// ---- Pool ------------------------------------------------------------------
+
+ObjectPoolManager::Pool::Pool(const Object* prefab, int num, int id) : ID(id), prefab_(prefab), prefabRaw_(prefab) {
+  PrePopulate(num);
+}
+
+Object* ObjectPoolManager::Pool::CreateInstance(glm::vec3 pos, glm::quat rot) {
+  const Object* prefab = prefab_.get();
+  Engine* engine = Engine::CurrentOrNull();
+  if (!prefab || !engine) return nullptr;
+  Object* o = engine->Instantiate(*prefab, pos, rot);
+  Tag(*o, ID);
+  allObject_.emplace_back(o);
+  ++totalObjCount_;
+  return o;
+}
+
+void ObjectPoolManager::Pool::PrePopulate(int num) {
+  const Object* prefab = prefab_.get();
+  if (!prefab) return;
+  for (int i = 0; i < num; ++i) {
+    Object* o = CreateInstance(prefab->transform().position(), prefab->transform().rotation());
+    if (!o) return;
+    PushAvailable(o, FindTag(*o));
+    o->SetActive(false);
+  }
+}
+
+void ObjectPoolManager::Pool::MatchPopulation(int num) {
+  if (num - totalObjCount_ > 0) PrePopulate(num - totalObjCount_);
+}
+
+Object* ObjectPoolManager::Pool::Spawn(glm::vec3 pos, glm::quat rot) {
+  // Spares destroyed behind the pool's back (by another system; freed, or
+  // still being destroyed this step) are dropped on the way; they still
+  // count in totalObjCount, which counts creations.
+  while (availableCount_ > 0) {
+    Object* o = PopAvailable();
+    if (!o || o->IsPendingDestroy()) continue;
+    o->SetActive(true);
+    o->transform().SetPositionAndRotation(pos, rot);
+    return o;
+  }
+  Log::Write("spawn new");
+  return CreateInstance(pos, rot);
+}
+
+void ObjectPoolManager::Pool::Unspawn(Object* instance) { Unspawn(instance, FindTag(*instance)); }
+
+void ObjectPoolManager::Pool::Unspawn(Object* instance, ObjectID* tag) {
+  // A second unspawn without a spawn in between (a shot returned by its hit
+  // and again by its timer) would list the instance twice and later hand the
+  // same object to two callers; it only stays inactive.
+  if (tag && tag->pooled) {
+    instance->SetActive(false);
+    return;
+  }
+  PushAvailable(instance, tag);
+  instance->SetActive(false);
+}
+
+void ObjectPoolManager::Pool::UnspawnAll() {
+  for (Spare& spare : availableRing_) {
+    if (spare.object && spare.tag) spare.tag->pooled = false;
+    spare = Spare();
+  }
+  availableHead_ = 0;
+  availableCount_ = 0;
+  for (const Ref<Object>& r : allObject_)
+    if (Object* o = r.get()) Unspawn(o);
+}
+
+void ObjectPoolManager::Pool::PushAvailable(Object* instance, ObjectID* tag) {
+  if (availableCount_ == availableRing_.size()) {
+    std::vector<Spare> grown(availableRing_.empty() ? 8 : availableRing_.size() * 2);
+    for (size_t i = 0; i < availableCount_; ++i)
+      grown[i] = availableRing_[(availableHead_ + i) % availableRing_.size()];
+    availableRing_ = std::move(grown);
+    availableHead_ = 0;
+  }
+  // Wrapped by a compare, not %: an integer division costs more than the
+  // rest of the push.
+  size_t back = availableHead_ + availableCount_;
+  if (back >= availableRing_.size()) back -= availableRing_.size();
+  availableRing_[back] = Spare{Ref<Object>(instance), tag};
+  ++availableCount_;
+  if (tag) tag->pooled = true;
+}
+
+Object* ObjectPoolManager::Pool::PopAvailable() {
+  Spare& front = availableRing_[availableHead_];
+  // The tag lives as long as its object: touched only while the Ref holds.
+  Object* o = front.object.get();
+  if (o && front.tag) front.tag->pooled = false;
+  front = Spare();
+  if (++availableHead_ == availableRing_.size()) availableHead_ = 0;
+  --availableCount_;
+  return o;
+}
+
+// ---- manager ---------------------------------------------------------------
+
+void ObjectPoolManager::Init() {
+  ClearAll();
+  currentIDCount_ = 0;
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine) return;
+  Object* host = engine->CreateObject("ObjectPoolManager");
+  opm_ = host->AddComponent<ObjectPoolManager>();
+  thisT_ = &host->transform();
+}
+
+void ObjectPoolManager::ClearAll() {
+  // Emptied first, so destroyed hooks that reach the pool see no pools.
+  std::deque<Pool> old;
+  old.swap(poolList_);
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine) return;
+  for (const Pool& p : old)
+    for (const Ref<Object>& r : p.GetFullList())
+      if (Object* o = r.get()) engine->Destroy(o);
+}
+
+void ObjectPoolManager::OnDestroyed() {
+  if (opm_ == this) {
+    opm_ = nullptr;
+    thisT_ = nullptr;
+  }
+}
+
+int ObjectPoolManager::New(const Object* prefab, int num) { return New(prefab, num, cumulative_); }
+
+int ObjectPoolManager::New(const Object* prefab, int num, bool flag) {
+  if (!prefab) return -1;
+  int id = CheckIfObjectExist(prefab);
+  if (id == -1) {
+    currentIDCount_ += 1;
+    poolList_.emplace_back();
+    id = currentIDCount_ - 1;
+    poolList_[id] = Pool(prefab, num, id);
+    return id;
+  }
+  if (!flag) {
+    poolList_[id].MatchPopulation(num);
+  } else {
+    poolList_[id].PrePopulate(num);
+  }
+  return id;
+}
+
+int ObjectPoolManager::New(const Transform* prefab, int num) { return New(prefab, num, cumulative_); }
+
+int ObjectPoolManager::New(const Transform* prefab, int num, bool flag) {
+  return New(prefab ? &prefab->object() : nullptr, num, flag);
+}
+
+Object* ObjectPoolManager::Spawn(const Object* prefab) { return Spawn(prefab, glm::vec3(0), glm::quat(1, 0, 0, 0)); }
+
+Object* ObjectPoolManager::Spawn(const Object* prefab, glm::vec3 pos, glm::quat rot) {
+  if (!prefab) return nullptr;
+  int id = CheckIfObjectExist(prefab);
+  if (id == -1) {
+    Log::Write("Trying to spawn object " + prefab->name() + " doesnt exsit in ObjectPoolManager List. Create new pool");
+    id = New(prefab, 2);
+  }
+  return poolList_[id].Spawn(pos, rot);
+}
+
+Transform* ObjectPoolManager::Spawn(const Transform* prefab) {
+  return Spawn(prefab, glm::vec3(0), glm::quat(1, 0, 0, 0));
+}
+
+Transform* ObjectPoolManager::Spawn(const Transform* prefab, glm::vec3 pos, glm::quat rot) {
+  Object* o = Spawn(prefab ? &prefab->object() : nullptr, pos, rot);
+  return o ? &o->transform() : nullptr;
+}
+
+void ObjectPoolManager::Unspawn(Object* instance) {
+  if (!instance) return;
+  ObjectID* tag = FindTag(*instance);
+  int id = tag ? tag->GetID() : -1;
+  // An id no current pool has (an instance kept from an earlier level, or a
+  // tag a designer set by hand) is treated like no tag: the instance must not
+  // join a pool it was never made for, nor index past the list.
+  if (id < 0 || id >= static_cast<int>(poolList_.size())) {
+    Log::Write("Trying to unspawn object  that doesnt exsit in ObjectPoolManager List");
+    instance->SetActive(false);
+    return;
+  }
+  poolList_[id].Unspawn(instance, tag);
+}
+
+void ObjectPoolManager::Unspawn(Transform* instance) { Unspawn(instance ? &instance->object() : nullptr); }
+
+void ObjectPoolManager::Unspawn(Object* instance, float duration) {
+  if (!instance) return;
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine) return;
+  // An inactive host could not run the wait at all; unowned, the unspawn
+  // still happens and the Ref skips an instance a scene load destroyed.
+  if (opm_ && opm_->IsActiveAndEnabled()) {
+    opm_->StartRoutine(UnspawnLater(Ref<Object>(instance), duration), "Unspawn");
+  } else {
+    engine->StartRoutine(nullptr, UnspawnLater(Ref<Object>(instance), duration), "Unspawn");
+  }
+}
+
+void ObjectPoolManager::Unspawn(Transform* instance, float duration) {
+  Unspawn(instance ? &instance->object() : nullptr, duration);
+}
+
+std::vector<Ref<Object>> ObjectPoolManager::GetList(const Object* prefab) {
+  int id = prefab ? CheckIfObjectExist(prefab) : -1;
+  if (id == -1) {
+    Log::Write("Object doesnt exsit in ObjectPoolManager List.");
+    return {};
+  }
+  const std::vector<Ref<Object>>& list = poolList_[id].GetFullList();
+  Log::Write("getting list, list length= " + std::to_string(list.size()));
+  return list;
+}
+
+std::vector<Ref<Object>> ObjectPoolManager::GetList(const Transform* prefab) {
+  return GetList(prefab ? &prefab->object() : nullptr);
+}
+
+int ObjectPoolManager::CheckIfObjectExist(const Object* prefab) {
+  // A pool whose template is gone reads null and must not match a null query.
+  if (!prefab) return -1;
+  int id = 0;
+  for (const Pool& p : poolList_) {
+    if (p.IsPrefab(prefab)) return id;
+    ++id;
+  }
+  return -1;
+}
+
+int ObjectPoolManager::CheckIfObjectIsTagged(const Object* instance) {
+  const ObjectID* tag = instance ? FindTag(*instance) : nullptr;
+  return tag ? tag->GetID() : -1;
+}
+
+}  // namespace rd

@@ -1,0 +1,104 @@
+// The base of every behaviour attached to an object, and the lifecycle the
+// engine drives:
+//
+//   OnCreate       once, when the object is first live and active (for a copy
+//                  of a template: after all its fields and references are set)
+//   OnActivate     each time the component becomes active and enabled
+//   OnDeactivate   each time it stops being active and enabled
+//   OnFirstFrame   once, before its first OnFrame; ordered across objects by
+//                  the type's first-frame order, then by creation
+//   OnFrame        every simulation step (several per frame on fast-forward)
+//   OnLateFrame    every step, after all OnFrame hooks and due routines
+//   OnGui          once per rendered frame, after the steps
+//   OnDraw         once per rendered frame, in the render pass, for things
+//                  that submit meshes, lines or particles
+//   OnTriggerEnter when a trigger contact with another collider begins
+//   OnDestroyed    once, when the component or its object is destroyed
+//
+// A component never owns its object; the object owns it. Routines started
+// from a component are hosted on its object.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/live_table.h"
+#include "platform/core/routine.h"
+
+namespace rd {
+
+class Object;
+class Transform;
+class Collider;
+class Renderer;
+struct TypeInfo;
+
+class Component : public Tracked {
+ public:
+  ~Component() override;
+
+  Object& object() const { return *object_; }
+  Transform& transform() const;
+  const std::string& name() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool IsActiveAndEnabled() const;
+
+  virtual const TypeInfo& Type() const = 0;
+
+  RoutineHandle StartRoutine(Routine routine, std::string name = {});
+  void StopRoutine(RoutineHandle handle);
+  void StopRoutine(std::string_view name);
+  void StopAllRoutines();
+
+  template <typename T>
+  T* GetComponent() const;
+
+  // Engine internals: which hooks have run.
+  bool created() const { return created_; }
+  bool started() const { return started_; }
+  bool notifiedActive() const { return notifiedActive_; }
+  uint64_t serial() const { return serial_; }
+
+ protected:
+  Component();
+
+  virtual void OnCreate() {}
+  virtual void OnActivate() {}
+  virtual void OnDeactivate() {}
+  virtual void OnFirstFrame() {}
+  virtual void OnFrame() {}
+  virtual void OnLateFrame() {}
+  virtual void OnGui() {}
+  virtual void OnDraw(Renderer& renderer) const {}
+  virtual void OnTriggerEnter(Collider& other) {}
+  virtual void OnDestroyed() {}
+
+ private:
+  friend class Object;
+  friend class Engine;
+
+  // Brings the hook state in line with IsActiveAndEnabled.
+  void SyncActive();
+
+  Object* object_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool notifiedActive_ = false;
+  bool destroyed_ = false;
+  uint64_t serial_;
+};
+
+}  // namespace rd
+
+#include "platform/core/object.h"
+
+namespace rd {
+template <typename T>
+T* Component::GetComponent() const {
+  return object_->GetComponent<T>();
+}
+}  // namespace rd

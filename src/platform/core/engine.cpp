@@ -1,0 +1,650 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "platform/audio/audio.h"
+#include "platform/content/content_loader.h"
+#include "platform/content/resources.h"
+#include "platform/core/field.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/gui/gui.h"
+#include "platform/host/analytics_headless.h"
+#include "platform/host/browser_headless.h"
+#include "platform/host/device_headless.h"
+#include "platform/host/host_bridge_headless.h"
+#include "platform/host/preferences.h"
+#include "platform/host/screen_awake_headless.h"
+#include "platform/input/input.h"
+#include "platform/net/http.h"
+#include "platform/net/http_headless.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render.h"
+
+namespace rd {
+namespace {
+
+// The engine that is running; set for its life.
+Engine* g_engine = nullptr;
+
+double WallSeconds() {
+  using namespace std::chrono;
+  static const auto start = steady_clock::now();  // process start, for realtime only
+  return duration<double>(steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)),
+      resources_(std::make_unique<Resources>(*this, options_.contentRoot)),
+      physics_(CreatePhysicsWorld()),
+      audio_(CreateHeadlessAudio()),
+      input_(CreateHeadlessInput()),
+      gui_(CreateHeadlessGui()),
+      renderer_(CreateHeadlessRenderer()),
+      preferences_(CreateMemoryPreferences()),
+      http_(CreateHeadlessHttp()),
+      device_(CreateHeadlessDevice()),
+      browser_(CreateHeadlessBrowser()),
+      analytics_(CreateHeadlessAnalytics()),
+      screenAwake_(CreateHeadlessScreenAwake()),
+      host_(CreateHeadlessHostBridge()) {
+  g_engine = this;
+  SetCurrentScheduler(&routines_);
+  Random::Seed(options_.seed);
+  time_.realtime = WallSeconds();
+}
+
+Engine::~Engine() {
+  UnloadScene();
+  for (auto& o : objects_) DestroyNow(o.get());
+  FlushDestroyed();
+  routines_.StopAll();
+  objects_.clear();
+  resources_->Clear();
+  if (g_engine == this) g_engine = nullptr;
+  if (CurrentScheduler() == &routines_) SetCurrentScheduler(nullptr);
+}
+
+Engine& Engine::Current() { return *g_engine; }
+Engine* Engine::CurrentOrNull() { return g_engine; }
+
+void Engine::SetAudio(std::unique_ptr<AudioService> s) { audio_ = std::move(s); }
+void Engine::SetInput(std::unique_ptr<Input> s) { input_ = std::move(s); }
+void Engine::SetGui(std::unique_ptr<Gui> s) { gui_ = std::move(s); }
+void Engine::SetRenderer(std::unique_ptr<Renderer> s) { renderer_ = std::move(s); }
+void Engine::SetPreferences(std::unique_ptr<Preferences> s) { preferences_ = std::move(s); }
+void Engine::SetHttp(std::unique_ptr<HttpService> s) { http_ = std::move(s); }
+void Engine::SetDevice(std::unique_ptr<Device> s) { device_ = std::move(s); }
+void Engine::SetBrowser(std::unique_ptr<Browser> s) { browser_ = std::move(s); }
+void Engine::SetAnalytics(std::unique_ptr<Analytics> s) { analytics_ = std::move(s); }
+void Engine::SetScreenAwake(std::unique_ptr<ScreenAwake> s) { screenAwake_ = std::move(s); }
+void Engine::SetHost(std::unique_ptr<HostBridge> s) { host_ = std::move(s); }
+
+// ---- objects ---------------------------------------------------------------
+
+void Engine::Register(Object& o) {
+  o.engine_ = this;
+  for (const auto& c : o.components()) OnComponentAdded(*c);
+}
+
+Object* Engine::CreateObject(std::string name) {
+  auto owned = std::make_unique<Object>(std::move(name));
+  Object* o = owned.get();
+  AddLiveTree(std::move(owned), {});
+  return o;
+}
+
+Object* Engine::CreatePrimitive(PrimitiveKind kind, std::string name) {
+  static const char* const kNames[] = {"Cube", "Plane", "Sphere", "Cylinder"};
+  auto owned = std::make_unique<Object>(name.empty() ? kNames[static_cast<int>(kind)] : std::move(name));
+  Object* o = owned.get();
+  auto* mesh = o->AddComponent<MeshRenderer>();
+  switch (kind) {
+    case PrimitiveKind::Cube:
+      mesh->mesh = MeshKind::Cube;
+      o->AddComponent<BoxCollider>();
+      break;
+    case PrimitiveKind::Plane: {
+      // A 10 x 10 plane, as range indicators and platforms expect.
+      mesh->mesh = MeshKind::Plane;
+      auto* box = o->AddComponent<BoxCollider>();
+      box->size = glm::vec3(10, 0, 10);
+      break;
+    }
+    case PrimitiveKind::Sphere:
+      mesh->mesh = MeshKind::Sphere;
+      o->AddComponent<SphereCollider>();
+      break;
+    case PrimitiveKind::Cylinder: {
+      mesh->mesh = MeshKind::Cylinder;
+      auto* cap = o->AddComponent<CapsuleCollider>();
+      cap->radius = 0.5f;
+      cap->height = 2;
+      break;
+    }
+  }
+  AddLiveTree(std::move(owned), {});
+  return o;
+}
+
+void Engine::AddLiveTree(std::unique_ptr<Object> root, std::vector<std::unique_ptr<Object>> descendants,
+                         bool activate) {
+  Object* r = root.get();
+  objects_.push_back(std::move(root));
+  Register(*r);
+  for (auto& d : descendants) {
+    Object* o = d.get();
+    objects_.push_back(std::move(d));
+    Register(*o);
+  }
+  if (activate) r->RefreshActiveInHierarchy();
+}
+
+Object* Engine::Instantiate(const Object& original) {
+  ObjectTree tree = ContentLoader::Copy(original);
+  Object* root = tree.root.get();
+  AddLiveTree(std::move(tree.root), std::move(tree.descendants));
+  return root;
+}
+
+Object* Engine::Instantiate(const Object& original, glm::vec3 position, glm::quat rotation, Transform* parent) {
+  ObjectTree tree = ContentLoader::Copy(original);
+  Object* root = tree.root.get();
+  if (parent) root->transform().SetParent(parent, false);
+  root->transform().SetPosition(position);
+  root->transform().SetRotation(rotation);
+  AddLiveTree(std::move(tree.root), std::move(tree.descendants));
+  return root;
+}
+
+void Engine::Destroy(Object* o, double delay) {
+  if (!o || !o->IsLive() || o->pendingDestroy_) return;
+  if (delay > 0) {
+    Ref<Object> target(o);
+    routines_.Start(
+        [](Ref<Object> t, double d) -> Routine {
+          co_await WaitSeconds(d);
+          if (Object* obj = t.get()) Engine::Current().Destroy(obj);
+        }(target, delay),
+        nullptr, "destroy");
+    return;
+  }
+  // The subtree goes inactive now, so nothing of it runs again, and is freed
+  // at the end of the step, so pointers taken this step stay valid.
+  QueueSubtree(o);
+  o->RefreshActiveInHierarchy();
+  FlushDestroyed();
+}
+
+void Engine::QueueSubtree(Object* root) {
+  std::vector<Object*> stack{root};
+  while (!stack.empty()) {
+    Object* x = stack.back();
+    stack.pop_back();
+    DestroyNow(x);
+    for (Transform* c : x->transform().children()) stack.push_back(&c->object());
+  }
+}
+
+void Engine::DestroyNow(Object* o) {
+  if (!o->pendingDestroy_) {
+    o->pendingDestroy_ = true;
+    destroyQueue_.push_back(o);
+  }
+}
+
+void Engine::DestroyComponentDeferred(Component* c) {
+  c->destroyed_ = true;
+  c->SyncActive();
+  // Its routines would outlive it: they are hosted on the object, which stays.
+  routines_.StopOwnedBy(&c->object(), c);
+  componentDestroyQueue_.push_back(c);
+  FlushDestroyed();
+}
+
+void Engine::FlushDestroyed() {
+  // Most calls (every activation change ends its hook scope here) find
+  // nothing queued; the compaction below can only become due after the loop
+  // freed something, so skipping it then changes nothing.
+  if (hookDepth_ > 0 || (destroyQueue_.empty() && componentDestroyQueue_.empty())) return;
+  // The work is kept out of line: inlined, its register saves ran before the
+  // check above on every call, a measurable share of a pooled spawn/unspawn
+  // pair (bench/pool_bench.cpp).
+  [this]() __attribute__((noinline)) {
+    // Destroyed hooks may destroy more; the loop below picks those up, and the
+    // scope keeps their calls from freeing anything underneath it.
+    ++hookDepth_;
+    while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+      std::vector<Component*> comps;
+      comps.swap(componentDestroyQueue_);
+      for (Component* c : comps) {
+        if (c->created_) c->OnDestroyed();
+        auto it = std::find(components_.begin(), components_.end(), c);
+        if (it != components_.end()) {
+          *it = nullptr;
+          ++nullComponents_;
+        }
+        std::erase(firstFrameQueue_, c);
+        Object& o = c->object();
+        auto& list = o.components_;
+        std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+      }
+      if (destroyQueue_.empty()) break;
+      std::vector<Object*> dead;
+      dead.swap(destroyQueue_);
+      for (Object* o : dead) {
+        o->RefreshActiveInHierarchy();
+        routines_.StopAllOf(o);
+      }
+      for (Object* o : dead)
+        for (const auto& c : o->components_) {
+          if (!c->destroyed_) {
+            c->destroyed_ = true;
+            if (c->created_) c->OnDestroyed();
+          }
+        }
+      // Detach from surviving parents, then free.
+      std::vector<Object*> sorted = dead;
+      std::sort(sorted.begin(), sorted.end());
+      auto isDead = [&sorted](const Object* p) { return std::binary_search(sorted.begin(), sorted.end(), p); };
+      for (Object* o : dead) {
+        Transform* parent = o->transform().parent();
+        if (parent && !isDead(&parent->object())) o->transform().SetParent(nullptr, false);
+      }
+      // One pass over the update list rather than a search per component:
+      // unloading a scene frees every object at once.
+      for (Component*& c : components_)
+        if (c && isDead(&c->object())) {
+          c = nullptr;
+          ++nullComponents_;
+        }
+      std::erase_if(firstFrameQueue_, [&](Component* c) { return isDead(&c->object()); });
+      std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) {
+        if (!isDead(p.get())) return false;
+        // Break the links between dead objects before any of them is freed.
+        p->transform_.children_.clear();
+        p->transform_.parent_ = nullptr;
+        return true;
+      });
+    }
+    --hookDepth_;
+    if (nullComponents_ > 64 && nullComponents_ * 4 > components_.size()) {
+      std::erase(components_, nullptr);
+      nullComponents_ = 0;
+    }
+  }();
+}
+
+void Engine::KeepAcrossLoads(Object* o) {
+  if (!o) return;
+  Transform* root = o->transform().root();
+  root->object().keepAcrossLoads_ = true;
+}
+
+Object* Engine::Find(std::string_view nameOrPath) const {
+  std::string_view first = nameOrPath, rest;
+  bool isPath = false;
+  if (auto slash = nameOrPath.find('/'); slash != std::string_view::npos) {
+    first = nameOrPath.substr(0, slash);
+    rest = nameOrPath.substr(slash + 1);
+    isPath = true;
+  }
+  for (const auto& o : objects_) {
+    if (!o->activeInHierarchy() || o->pendingDestroy_) continue;
+    if (isPath) {
+      if (o->transform().parent() || o->name() != first) continue;
+      if (Transform* t = o->transform().Find(rest); t && t->object().activeInHierarchy()) return &t->object();
+    } else if (o->name() == nameOrPath) {
+      return o.get();
+    }
+  }
+  return nullptr;
+}
+
+std::vector<Object*> Engine::Roots() const {
+  std::vector<Object*> roots;
+  for (const auto& o : objects_)
+    if (!o->transform().parent() && !o->pendingDestroy_) roots.push_back(o.get());
+  return roots;
+}
+
+void Engine::OnComponentAdded(Component& c) { components_.push_back(&c); }
+
+void Engine::QueueFirstFrame(Component& c) { firstFrameQueue_.push_back(&c); }
+
+void Engine::OnLayerChanged(Object& o) {
+  for (const auto& c : o.components())
+    if (auto* col = dynamic_cast<Collider*>(c.get())) col->SyncLayer();
+}
+
+void Engine::RegisterCollider(Collider* c) {
+  c->engineSlot = colliders_.size();
+  colliders_.push_back(c);
+}
+
+// Swap-remove: the list's order only decides the order poses are pushed,
+// which no query result depends on.
+void Engine::UnregisterCollider(Collider* c) {
+  size_t i = c->engineSlot;
+  if (i >= colliders_.size() || colliders_[i] != c) return;
+  colliders_[i] = colliders_.back();
+  colliders_[i]->engineSlot = i;
+  colliders_.pop_back();
+  c->engineSlot = SIZE_MAX;
+}
+
+Camera* Engine::MainCamera() const {
+  Camera* first = nullptr;
+  for (const auto& o : objects_) {
+    if (!o->activeInHierarchy() || o->pendingDestroy_) continue;
+    for (Camera* cam : o->GetComponents<Camera>()) {
+      if (!cam->enabled()) continue;
+      if (cam->main) return cam;
+      if (!first) first = cam;
+    }
+  }
+  return first;
+}
+
+RoutineHandle Engine::StartRoutine(Object* host, Routine routine, std::string name) {
+  if (host && (!host->IsLive() || !host->activeInHierarchy())) return {};
+  HookScope hooks(this);  // the routine runs up to its first wait now
+  return routines_.Start(std::move(routine), host, std::move(name));
+}
+
+// ---- scenes ----------------------------------------------------------------
+
+void Engine::LoadScene(std::string_view name) { pendingScene_ = std::string(name); }
+void Engine::ReloadScene() { pendingScene_ = sceneName_; }
+
+void Engine::UnloadScene() {
+  for (const auto& o : objects_) {
+    if (o->transform().parent() || o->keepAcrossLoads_ || o->pendingDestroy_) continue;
+    QueueSubtree(o.get());
+  }
+  FlushDestroyed();
+}
+
+bool Engine::LoadSceneNow(std::string_view name, std::string* error) {
+  std::string err;
+  auto file = resources_->ScenePath(name, &err);
+  std::vector<ObjectTree> trees;
+  // Parse first: a broken file leaves the running scene untouched.
+  if (!file || !ContentLoader::LoadScene(*this, *file, trees, err)) {
+    Log::Write("Scene " + std::string(name) + " could not be loaded: " + err);
+    if (error) *error = err;
+    return false;
+  }
+  UnloadScene();
+  sceneName_ = std::string(name);
+  time_.levelLoadTime = time_.time;
+  Random::Seed(options_.seed);
+  std::vector<Object*> roots;
+  // Every object is findable before any hook runs, then roots activate in
+  // file order.
+  for (ObjectTree& t : trees) {
+    roots.push_back(t.root.get());
+    AddLiveTree(std::move(t.root), std::move(t.descendants), false);
+  }
+  std::vector<Object*> changed;
+  for (Object* r : roots) r->MarkHierarchy(changed);
+  if (!changed.empty()) Object::NotifyHierarchy(changed);
+  return true;
+}
+
+// ---- frames ----------------------------------------------------------------
+
+void Engine::SetTimeScale(float scale) {
+  if (!(scale >= 0)) scale = 0;
+  time_.timeScale = std::min(scale, Time::kMaxTimeScale);
+}
+
+void Engine::RunFrame() {
+  input_->BeginFrame();
+  // Once per frame, not per step: answers arrive in real time, and a routine
+  // waiting on one sees it at the first step of this frame.
+  http_->Step();
+  const double advance = Time::kFrameSeconds * time_.timeScale;
+  // Steps of at most 1/60 game seconds; one zero-length step when paused.
+  int steps = advance > 0 ? std::max(1, static_cast<int>(std::ceil(advance / Time::kFrameSeconds - 1e-9))) : 1;
+  const double dt = advance / steps;
+  time_.stepsThisFrame = steps;
+  // An input edge acts once: the first step sees the frame's presses,
+  // releases, wheel, text and touch phases, later steps only what is held.
+  // The GUI pass runs once per frame and sees them all again.
+  for (int i = 0; i < steps; ++i) {
+    if (i == 1) input_->HideEdges();
+    Step(dt, Time::kFrameSeconds / steps);
+  }
+  input_->ShowEdges();
+  // The ears follow the main camera once the frame's updates have moved it,
+  // in every scene, so effects pan and fall off from where the player looks.
+  if (const Camera* cam = MainCamera()) {
+    audio_->SetListenerPosition(cam->transform().position());
+    audio_->SetListenerRotation(cam->transform().rotation());
+  }
+  time_.realtime = WallSeconds();
+  GuiPass();
+  RenderPass();
+  audio_->Advance(Time::kFrameSeconds);
+  ++time_.frameCount;
+  if (pendingScene_) {
+    std::string name = *pendingScene_;
+    pendingScene_.reset();
+    LoadSceneNow(name);
+  }
+}
+
+void Engine::Step(double dt, double unscaledDt) {
+  HookScope hooks(this);
+  time_.deltaTime = dt;
+  time_.unscaledDeltaTime = unscaledDt;
+  time_.time += dt;
+  time_.unscaledTime += unscaledDt;
+  ++time_.stepCount;
+  // Waits begun by this step's hooks count from this step's time.
+  routines_.BeginStep(time_.time);
+
+  SyncColliders();
+  DeliverTriggers();
+  RunFirstFrames();
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
+  }
+  routines_.Tick(time_.time);
+  RunFirstFrames();
+  const size_t lateCount = components_.size();
+  for (size_t i = 0; i < lateCount; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
+  }
+}
+
+void Engine::RunFirstFrames() {
+  // A first-frame hook may create objects whose first frame is due too;
+  // bounded so a template that spawns itself cannot hang the step.
+  for (int round = 0; round < 64 && !firstFrameQueue_.empty(); ++round) {
+    std::vector<Component*> queue;
+    queue.swap(firstFrameQueue_);
+    std::stable_sort(queue.begin(), queue.end(), [](const Component* a, const Component* b) {
+      int oa = a->Type().firstFrameOrder, ob = b->Type().firstFrameOrder;
+      if (oa != ob) return oa < ob;
+      return a->serial() < b->serial();
+    });
+    for (Component* c : queue) {
+      c->startQueued_ = false;
+      if (c->started_ || !c->IsActiveAndEnabled()) continue;
+      c->started_ = true;
+      c->OnFirstFrame();
+    }
+  }
+}
+
+void Engine::SyncColliders() {
+  colliderSyncChange_ = Transform::ChangeCount();
+  for (Collider* c : colliders_) c->SyncPose();
+}
+
+void Engine::SyncCollidersIfMoved() {
+  if (colliderSyncChange_ != Transform::ChangeCount()) SyncColliders();
+}
+
+void Engine::DeliverTriggers() {
+  std::vector<std::pair<ColliderId, ColliderId>> enters;
+  physics_->CollectTriggerEnters(enters);
+  for (auto [a, b] : enters) {
+    auto* ca = static_cast<Collider*>(physics_->User(a));
+    auto* cb = static_cast<Collider*>(physics_->User(b));
+    if (!ca || !cb) continue;
+    Ref<Collider> ra(ca), rb(cb);
+    auto notify = [](Collider* self, Collider* other) {
+      Object& o = self->object();
+      for (size_t i = 0; i < o.components().size(); ++i) {
+        Component* c = o.components()[i].get();
+        if (c->IsActiveAndEnabled()) c->OnTriggerEnter(*other);
+      }
+    };
+    notify(ca, cb);
+    // The first handler may have unspawned or destroyed either side.
+    if (ra && rb && ca->IsActiveAndEnabled() && cb->IsActiveAndEnabled()) notify(cb, ca);
+  }
+}
+
+void Engine::GuiPass() {
+  HookScope hooks(this);
+  gui_->BeginFrame();
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnGui();
+  }
+  if (debugOverlay_) debugOverlay_();
+  gui_->EndFrame();
+}
+
+void Engine::RenderPass() {
+  renderer_->BeginFrame();
+  for (const auto& o : objects_) {
+    if (!o->activeInHierarchy()) continue;
+    // One pass in component order, so an object's draws keep the order its
+    // components were added in; cameras add themselves in the same pass.
+    for (const auto& c : o->components())
+      if (c->enabled()) c->OnDraw(*renderer_);
+  }
+  renderer_->EndFrame();
+}
+
+// ---- inspection ------------------------------------------------------------
+
+namespace {
+
+void Collect(const Object& o, std::vector<const Object*>& out) {
+  out.push_back(&o);
+  for (Transform* c : o.transform().children()) Collect(c->object(), out);
+}
+
+}  // namespace
+
+Value Engine::Dump(bool includeLog) const {
+  WriteContext ctx;
+  Value root = Value::MakeObject();
+  root.Set("scene", sceneName_);
+  root.Set("frame", static_cast<int64_t>(time_.frameCount));
+  root.Set("steps", static_cast<int64_t>(time_.stepCount));
+  root.Set("time", time_.time);
+  root.Set("timeSinceLevelLoad", time_.time - time_.levelLoadTime);
+  root.Set("timeScale", FloatValue(time_.timeScale));
+  std::vector<const Object*> order;
+  for (Object* r : Roots()) Collect(*r, order);
+  Value objects = Value::MakeArray();
+  for (const Object* o : order) {
+    Value e = Value::MakeObject();
+    e.Set("name", o->name());
+    e.Set("path", o->transform().Path());
+    e.Set("active", o->activeSelf());
+    e.Set("activeInHierarchy", o->activeInHierarchy());
+    e.Set("layer", o->layer());
+    e.Set("position", FieldTraits<glm::vec3>::Write(o->transform().position(), ctx));
+    Value comps = Value::MakeObject();
+    for (const auto& c : o->components()) {
+      Value fields = c->Type().WriteAll(c.get(), ctx);
+      if (!c->enabled()) fields.Set("enabled", false);
+      comps.Set(c->Type().name, std::move(fields));
+    }
+    e.Set("components", std::move(comps));
+    objects.Push(std::move(e));
+  }
+  root.Set("objects", std::move(objects));
+  root.Set("routines", static_cast<int64_t>(routines_.LiveCount()));
+  if (includeLog) {
+    Value lines = Value::MakeArray();
+    for (const std::string& l : Log::Lines()) lines.Push(Value(l));
+    root.Set("log", std::move(lines));
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(StateHash()));
+  root.Set("stateHash", std::string(hex));
+  return root;
+}
+
+uint64_t Engine::StateHash() const {
+  WriteContext ctx;
+  Value state = Value::MakeObject();
+  state.Set("scene", sceneName_);
+  state.Set("steps", static_cast<int64_t>(time_.stepCount));
+  state.Set("time", time_.time);
+  state.Set("levelLoadTime", time_.levelLoadTime);
+  state.Set("timeScale", static_cast<double>(time_.timeScale));
+  state.Set("random", static_cast<int64_t>(Random::Stream().StateHash()));
+  state.Set("routines", static_cast<int64_t>(routines_.StateHash()));
+  std::vector<const Object*> order;
+  for (Object* r : Roots()) Collect(*r, order);
+  Value objects = Value::MakeArray();
+  for (const Object* o : order) {
+    Value e = Value::MakeObject();
+    e.Set("path", o->transform().Path());
+    e.Set("active", o->activeSelf());
+    e.Set("layer", o->layer());
+    const Transform& t = o->transform();
+    e.Set("p", FieldTraits<glm::vec3>::Write(t.localPosition(), ctx));
+    glm::quat q = t.localRotation();
+    e.Set("r", FieldTraits<glm::vec4>::Write(glm::vec4(q.x, q.y, q.z, q.w), ctx));
+    e.Set("s", FieldTraits<glm::vec3>::Write(t.localScale(), ctx));
+    Value comps = Value::MakeObject();
+    for (const auto& c : o->components()) {
+      Value fields = c->Type().WriteAll(c.get(), ctx, true);
+      fields.Set("enabled", c->enabled());
+      comps.Set(c->Type().name, std::move(fields));
+    }
+    e.Set("c", std::move(comps));
+    objects.Push(std::move(e));
+  }
+  state.Set("objects", std::move(objects));
+  return HashValue(state);
+}
+
+// ---- Time facade -----------------------------------------------------------
+
+float Time::deltaTime() { return static_cast<float>(Engine::Current().time().deltaTime); }
+float Time::unscaledDeltaTime() { return static_cast<float>(Engine::Current().time().unscaledDeltaTime); }
+double Time::time() { return Engine::Current().time().time; }
+double Time::unscaledTime() { return Engine::Current().time().unscaledTime; }
+double Time::timeSinceLevelLoad() {
+  const TimeState& t = Engine::Current().time();
+  return t.time - t.levelLoadTime;
+}
+double Time::realtimeSinceStartup() { return Engine::Current().time().realtime; }
+float Time::timeScale() { return Engine::Current().time().timeScale; }
+void Time::SetTimeScale(float scale) { Engine::Current().SetTimeScale(scale); }
+uint64_t Time::frameCount() { return Engine::Current().time().frameCount; }
+
+}  // namespace rd

@@ -1,0 +1,255 @@
+// The engine: it owns the live objects of the world, drives their lifecycle
+// hooks frame by frame, runs routines, loads scenes and templates from
+// content files, and holds the services (physics, audio, input, GUI,
+// rendering, preferences, HTTP, device facts, browser, analytics, screen
+// awake, host bridge) behind their interfaces.
+//
+// One engine exists at a time; Engine::Current() reaches it from game code.
+// It lives as long as the program (or one test) and everything it owns dies
+// with it. It does not know any game rule: game systems are components.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/object.h"
+#include "platform/core/routine_scheduler.h"
+#include "platform/core/time.h"
+#include "platform/core/value.h"
+
+namespace rd {
+
+class Analytics;
+class AudioService;
+class Browser;
+class Collider;
+class Camera;
+class Device;
+class Gui;
+class HostBridge;
+class HttpService;
+class Input;
+class PhysicsWorld;
+class Preferences;
+class Renderer;
+class Resources;
+class ScreenAwake;
+
+enum class PrimitiveKind : uint8_t { Cube, Plane, Sphere, Cylinder };
+
+struct EngineOptions {
+  std::filesystem::path contentRoot;  // folder holding scenes/ and resources
+  uint64_t seed = 1;                  // the level stream's seed on every scene load
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions options = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Current();
+  static Engine* CurrentOrNull();
+
+  // ---- objects ----
+  Object* CreateObject(std::string name = "Object");
+  Object* CreatePrimitive(PrimitiveKind kind, std::string name = {});
+  // A deep copy of `original` (a template or a live object) with its children
+  // and components; hooks run once the whole copy exists.
+  Object* Instantiate(const Object& original);
+  Object* Instantiate(const Object& original, glm::vec3 position, glm::quat rotation, Transform* parent = nullptr);
+  // Destroyed at the end of the current step (after `delay` game seconds when
+  // given); children go with it.
+  void Destroy(Object* o, double delay = 0);
+  // Marks a root object (and so its subtree) to survive scene loads.
+  void KeepAcrossLoads(Object* o);
+
+  // An active object by name, or by '/'-separated path from a root.
+  Object* Find(std::string_view nameOrPath) const;
+  const std::vector<std::unique_ptr<Object>>& objects() const { return objects_; }
+  std::vector<Object*> Roots() const;
+  template <typename T>
+  T* FindComponent(bool includeInactive = false) const {
+    for (const auto& o : objects_)
+      if ((includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
+        if (T* c = o->GetComponent<T>()) return c;
+    return nullptr;
+  }
+  template <typename T>
+  std::vector<T*> FindComponents(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (const auto& o : objects_)
+      if ((includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
+        for (T* c : o->GetComponents<T>()) out.push_back(c);
+    return out;
+  }
+
+  // ---- scenes ----
+  // Loads at the end of the current frame, like every scene change the game
+  // asks for. A scene that fails to load leaves the current one running and
+  // logs the error.
+  void LoadScene(std::string_view name);
+  void ReloadScene();
+  // Loads now; false with `error` filled when the file is missing or wrong,
+  // in which case the current scene is untouched.
+  bool LoadSceneNow(std::string_view name, std::string* error = nullptr);
+  const std::string& sceneName() const { return sceneName_; }
+  // A scene's way to say the program may end (a finished demo, the exit
+  // prompt); the runner decides what that means.
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  // ---- time and frames ----
+  TimeState& time() { return time_; }
+  const TimeState& time() const { return time_; }
+  void SetTimeScale(float scale);
+  // One frame: HTTP completions, the steps for 1/60 s of real time, then the
+  // GUI pass, the render pass and any scene change that was asked for. A
+  // frame always stands for 1/60 s, so the same input gives the same game
+  // whatever the display's rate; the desktop loop paces frames to real time.
+  // Input edges (presses, releases, wheel, text, touch phases) are seen by
+  // the frame's first step only, held state by every step (Input::HideEdges),
+  // and by the GUI pass; at time scale 0 the one zero-length step sees them.
+  void RunFrame();
+  // Drawn after every component's GUI pass, on top: the program's debug
+  // figures (the renderer's counts). It belongs to the program, not the
+  // scene, so it survives scene loads and stays out of the dump and the state
+  // hash: a windowed run and a headless one keep the same hash. Empty clears.
+  void SetDebugOverlay(std::function<void()> draw) { debugOverlay_ = std::move(draw); }
+
+  // ---- routines ----
+  RoutineScheduler& routines() { return routines_; }
+  RoutineHandle StartRoutine(Object* host, Routine routine, std::string name = {});
+
+  // ---- services ----
+  Resources& resources() { return *resources_; }
+  PhysicsWorld& physics() { return *physics_; }
+  AudioService& audio() { return *audio_; }
+  Input& input() { return *input_; }
+  Gui& gui() { return *gui_; }
+  Renderer& renderer() { return *renderer_; }
+  Preferences& preferences() { return *preferences_; }
+  HttpService& http() { return *http_; }
+  Device& device() { return *device_; }
+  Browser& browser() { return *browser_; }
+  Analytics& analytics() { return *analytics_; }
+  ScreenAwake& screenAwake() { return *screenAwake_; }
+  HostBridge& host() { return *host_; }
+  void SetAudio(std::unique_ptr<AudioService> s);
+  void SetInput(std::unique_ptr<Input> s);
+  void SetGui(std::unique_ptr<Gui> s);
+  void SetRenderer(std::unique_ptr<Renderer> s);
+  void SetPreferences(std::unique_ptr<Preferences> s);
+  // Replacing the service drops its calls in flight (they complete with an error).
+  void SetHttp(std::unique_ptr<HttpService> s);
+  void SetDevice(std::unique_ptr<Device> s);
+  void SetBrowser(std::unique_ptr<Browser> s);
+  void SetAnalytics(std::unique_ptr<Analytics> s);
+  void SetScreenAwake(std::unique_ptr<ScreenAwake> s);
+  void SetHost(std::unique_ptr<HostBridge> s);
+  const EngineOptions& options() const { return options_; }
+
+  // The main camera: the first active camera marked main, else the first
+  // active camera; null when there is none.
+  Camera* MainCamera() const;
+
+  // ---- inspection ----
+  // Everything the game would need to resume, excluding wall-clock values.
+  uint64_t StateHash() const;
+  // frame, time, every live object with its registered fields, log lines.
+  Value Dump(bool includeLog = true) const;
+
+  // ---- engine internals (objects and components call these) ----
+  void OnComponentAdded(Component& c);
+  void QueueFirstFrame(Component& c);
+  void DestroyComponentDeferred(Component* c);
+  void OnLayerChanged(Object& o);
+  void RegisterCollider(Collider* c);
+  void SyncCollidersIfMoved();
+  void UnregisterCollider(Collider* c);
+  // Makes a dormant tree (built by the content loader or by Instantiate)
+  // live: registers every object and component, then activates from the root.
+  void AddLiveTree(std::unique_ptr<Object> root, std::vector<std::unique_ptr<Object>> descendants,
+                   bool activate = true);
+  // Brackets code that runs hooks. Destroyed objects and components are freed
+  // only when no hook is on the stack, so a hook that destroys its own object
+  // (or one a caller is iterating over) keeps valid pointers until it returns.
+  void EnterHooks() { ++hookDepth_; }
+  void LeaveHooks() {
+    if (--hookDepth_ == 0) FlushDestroyed();
+  }
+
+ private:
+  void Step(double dt, double unscaledDt);
+  void RunFirstFrames();
+  void SyncColliders();
+  void DeliverTriggers();
+  void FlushDestroyed();
+  void DestroyNow(Object* o);
+  // Marks `root` and its descendants for freeing at the next flush.
+  void QueueSubtree(Object* root);
+  void GuiPass();
+  void RenderPass();
+  void Register(Object& o);
+  void UnloadScene();
+
+  EngineOptions options_;
+  TimeState time_;
+  RoutineScheduler routines_;
+  std::unique_ptr<Resources> resources_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<AudioService> audio_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<Gui> gui_;
+  std::function<void()> debugOverlay_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<Preferences> preferences_;
+  std::unique_ptr<HttpService> http_;
+  std::unique_ptr<Device> device_;
+  std::unique_ptr<Browser> browser_;
+  std::unique_ptr<Analytics> analytics_;
+  std::unique_ptr<ScreenAwake> screenAwake_;
+  std::unique_ptr<HostBridge> host_;
+
+  std::vector<std::unique_ptr<Object>> objects_;  // creation order
+  std::vector<Component*> components_;            // creation order; null = removed
+  std::vector<Component*> firstFrameQueue_;
+  std::vector<Object*> destroyQueue_;
+  std::vector<Component*> componentDestroyQueue_;
+  std::vector<Collider*> colliders_;
+  size_t nullComponents_ = 0;
+  uint64_t colliderSyncChange_ = UINT64_MAX;
+  std::string sceneName_;
+  std::optional<std::string> pendingScene_;
+  float pendingTimeScale_ = 1;
+  int hookDepth_ = 0;  // see EnterHooks
+  bool quitRequested_ = false;
+};
+
+// EnterHooks/LeaveHooks for a scope; a null engine (a dormant object) is a no-op.
+class HookScope {
+ public:
+  explicit HookScope(Engine* engine) : engine_(engine) {
+    if (engine_) engine_->EnterHooks();
+  }
+  ~HookScope() {
+    if (engine_) engine_->LeaveHooks();
+  }
+  HookScope(const HookScope&) = delete;
+  HookScope& operator=(const HookScope&) = delete;
+
+ private:
+  Engine* engine_;
+};
+
+}  // namespace rd

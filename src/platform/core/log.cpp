@@ -1,0 +1,87 @@
+#include "platform/core/log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+namespace rd {
+namespace {
+
+// Process-lifetime log state; the game is single-threaded, so no locking.
+struct LogState {
+  std::vector<std::string> lines;
+  size_t dropped = 0;
+  bool toStderr = false;
+  std::ofstream file;
+  std::vector<LogCapture*> captures;
+};
+
+LogState& State() {
+  static LogState state;
+  return state;
+}
+
+}  // namespace
+
+void Log::Write(std::string_view line) {
+  LogState& s = State();
+  if (s.lines.size() >= kMaxLines) {
+    // Drop the oldest tenth at once so a chatty run stays linear.
+    size_t drop = kMaxLines / 10;
+    s.lines.erase(s.lines.begin(), s.lines.begin() + static_cast<std::ptrdiff_t>(drop));
+    s.dropped += drop;
+  }
+  s.lines.emplace_back(line);
+  for (LogCapture* c : s.captures) c->lines_.emplace_back(line);
+  if (s.toStderr) std::cerr << line << '\n';
+  if (s.file.is_open()) s.file << line << '\n' << std::flush;
+}
+
+const std::vector<std::string>& Log::Lines() { return State().lines; }
+size_t Log::DroppedLines() { return State().dropped; }
+void Log::Clear() {
+  State().lines.clear();
+  State().dropped = 0;
+}
+void Log::MirrorToStderr(bool on) { State().toStderr = on; }
+
+void Log::MirrorToFile(const std::filesystem::path& file) {
+  LogState& s = State();
+  s.file.close();
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  // Runs append; past kMaxFileBytes the file moves to NAME.1 (replacing the
+  // older one), so a log kept for years stays two files of bounded size.
+  auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > kMaxFileBytes) {
+    std::filesystem::path old = file;
+    old += ".1";
+    std::filesystem::rename(file, old, ec);
+  }
+  s.file.open(file, std::ios::app);
+  if (!s.file.is_open()) std::cerr << "redoubt: cannot open log file " << file.string() << '\n';
+}
+
+void Log::CloseFile() { State().file.close(); }
+
+std::filesystem::path Log::DefaultFile() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+    return std::filesystem::path(state) / "redoubt" / "redoubt.log";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : ".") / ".local" / "state" / "redoubt" / "redoubt.log";
+}
+
+LogCapture::LogCapture() { State().captures.push_back(this); }
+LogCapture::~LogCapture() {
+  auto& c = State().captures;
+  c.erase(std::remove(c.begin(), c.end(), this), c.end());
+}
+
+bool LogCapture::Contains(std::string_view line) const { return Count(line) > 0; }
+size_t LogCapture::Count(std::string_view line) const {
+  return static_cast<size_t>(std::count(lines_.begin(), lines_.end(), line));
+}
+
+}  // namespace rd

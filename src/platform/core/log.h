@@ -1,0 +1,67 @@
+// The platform log: plain English diagnostic lines, never shown to the player.
+// Game code writes through Log::Write; the texts are the game's own and tests
+// compare them exactly. The log keeps the lines of the current run in memory
+// (for `--dump` and for tests), optionally mirrors them to a file and to
+// stderr, and lets tests capture lines with a scoped LogCapture.
+//
+// This is process state: the line buffer lives for the process and is cleared
+// by the runner at start-up and by LogCapture users as they need.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/log_sink.h"
+
+namespace rd {
+
+class Log {
+ public:
+  static void Write(std::string_view line);
+
+  // Lines written since the last Clear, oldest first. The buffer holds at most
+  // kMaxLines; older lines are dropped and counted.
+  static const std::vector<std::string>& Lines();
+  static size_t DroppedLines();
+  static void Clear();
+
+  static void MirrorToStderr(bool on);
+  // Appends every line to `file` (created with its directories). An unopenable
+  // file is reported on stderr once and otherwise ignored: logging must never
+  // stop the game.
+  static void MirrorToFile(const std::filesystem::path& file);
+  static void CloseFile();
+
+  // $XDG_STATE_HOME/redoubt/redoubt.log, else ~/.local/state/redoubt/redoubt.log.
+  static std::filesystem::path DefaultFile();
+
+  static LogSink Sink() { return [](std::string_view l) { Write(l); }; }
+
+  static constexpr size_t kMaxLines = 200000;
+  static constexpr uintmax_t kMaxFileBytes = 4u << 20;
+};
+
+// Collects the lines written while it lives, in order. Nested captures each
+// see every line.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  const std::vector<std::string>& lines() const { return lines_; }
+  bool Contains(std::string_view line) const;
+  size_t Count(std::string_view line) const;
+  void Clear() { lines_.clear(); }
+
+ private:
+  friend class Log;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace rd

@@ -1,0 +1,121 @@
+#include "platform/core/object.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/core/engine.h"
+#include "platform/core/field.h"
+
+namespace rd {
+namespace {
+// Process-wide creation counter; serials only order things, so it never resets.
+uint64_t g_nextSerial = 1;
+// RefreshActiveInHierarchy's change lists by nesting depth, and the depth in
+// use. Boxed, so that a deeper list appended never moves one an outer call is
+// reading. Process lifetime, single-threaded like the engine.
+std::vector<std::unique_ptr<std::vector<Object*>>> g_changeLists;
+size_t g_changeDepth = 0;
+}  // namespace
+
+Object::Object(std::string name) : name_(std::move(name)), serial_(g_nextSerial++), transform_(this) {}
+
+Object::~Object() = default;
+
+void Object::SetLayer(int layer) {
+  if (layer < 0 || layer > 31 || layer == layer_) return;
+  layer_ = layer;
+  if (engine_) engine_->OnLayerChanged(*this);
+}
+
+void Object::SetLayerRecursive(int layer) {
+  SetLayer(layer);
+  for (Transform* c : transform_.children()) c->object().SetLayerRecursive(layer);
+}
+
+void Object::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  RefreshActiveInHierarchy();
+}
+
+void Object::RefreshActiveInHierarchy() {
+  // The list of this nesting depth keeps the capacity an earlier call grew,
+  // so spawning and unspawning a pooled instance allocates nothing once warm.
+  // One list per depth rather than one shared buffer: hooks run by
+  // NotifyHierarchy switch other objects, and those nested calls fill lists
+  // of their own while the outer one is still being read.
+  struct Depth {
+    Depth() { ++g_changeDepth; }
+    ~Depth() { --g_changeDepth; }
+  };
+  if (g_changeDepth == g_changeLists.size()) g_changeLists.push_back(std::make_unique<std::vector<Object*>>());
+  std::vector<Object*>& changed = *g_changeLists[g_changeDepth];
+  changed.clear();
+  Depth depth;
+  MarkHierarchy(changed);
+  if (!changed.empty()) NotifyHierarchy(changed);
+}
+
+void Object::MarkHierarchy(std::vector<Object*>& changed) {
+  bool parentActive = !transform_.parent() || transform_.parent()->object().activeInHierarchy_;
+  bool now = engine_ && !pendingDestroy_ && activeSelf_ && parentActive;
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  changed.push_back(this);
+  for (Transform* c : transform_.children()) c->object().MarkHierarchy(changed);
+}
+
+void Object::NotifyHierarchy(const std::vector<Object*>& changed) {
+  HookScope hooks(changed.front()->engine_);
+  for (Object* o : changed)
+    if (!o->activeInHierarchy_ && o->hostedRoutines_ && o->engine_) o->engine_->routines().StopAllOf(o);
+  // A hook may switch objects of the list again; SyncActive brings each
+  // component in line with the state of the moment, so nothing runs twice.
+  for (Object* o : changed) {
+    // Indexes, not iterators: a hook may add components to this object.
+    for (size_t i = 0; i < o->components_.size(); ++i)
+      if (o->components_[i]) o->components_[i]->SyncActive();
+  }
+}
+
+void Object::OnParentChanged() {
+  if (engine_) RefreshActiveInHierarchy();
+}
+
+Component* Object::AddComponent(const TypeInfo& type) {
+  if (!type.create) return nullptr;
+  std::unique_ptr<Component> c = type.create();
+  Component* raw = c.get();
+  Attach(std::move(c));
+  return raw;
+}
+
+Component* Object::AddComponent(std::string_view typeName) {
+  const TypeInfo* t = TypeRegistry::Find(typeName);
+  return t ? AddComponent(*t) : nullptr;
+}
+
+void Object::Attach(std::unique_ptr<Component> c) {
+  c->object_ = this;
+  Component* raw = c.get();
+  components_.push_back(std::move(c));
+  if (engine_) {
+    engine_->OnComponentAdded(*raw);
+    raw->SyncActive();
+  }
+}
+
+void Object::DestroyComponent(Component* c) {
+  if (!c || c->destroyed_ || &c->object() != this) return;
+  // It goes with its object, in the object's turn.
+  if (pendingDestroy_) return;
+  if (engine_) {
+    engine_->DestroyComponentDeferred(c);
+  } else {
+    std::erase_if(components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  }
+}
+
+std::string Object::DebugName() const { return "'" + transform_.Path() + "'"; }
+
+}  // namespace rd

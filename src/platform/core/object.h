@@ -1,0 +1,133 @@
+// A scene object: name, active flag, layer, transform and components. The
+// engine owns every object; game code holds raw pointers only within a frame
+// and Ref<Object> across frames. An object is either a live member of the
+// world (its hooks run) or dormant: a template held by the resource cache, or
+// a copy still being assembled, whose hooks never run.
+//
+// The active flag cascades: an object is active in the hierarchy only when it
+// and every ancestor are active. Becoming inactive stops every routine hosted
+// on the object.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/live_table.h"
+#include "platform/core/transform.h"
+
+namespace rd {
+
+class Component;
+class Engine;
+struct TypeInfo;
+
+class Object : public Tracked {
+ public:
+  explicit Object(std::string name = "Object");
+  ~Object() override;
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string n) { name_ = std::move(n); }
+
+  int layer() const { return layer_; }
+  void SetLayer(int layer);
+  // Sets the layer of this object and every descendant.
+  void SetLayerRecursive(int layer);
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  // Components, in the order they were added.
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  template <typename T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <typename T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  // Searches this object and then its descendants, depth first.
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <typename T>
+  T* AddComponent() {
+    auto c = std::make_unique<T>();
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  Component* AddComponent(const TypeInfo& type);
+  Component* AddComponent(std::string_view typeName);  // nullptr for an unknown type
+  // Detaches and destroys at the end of the step, after its destroyed hook.
+  void DestroyComponent(Component* c);
+
+  // Dormant objects are templates or copies under construction.
+  bool IsLive() const { return engine_ != nullptr; }
+  Engine* engine() const { return engine_; }
+  bool IsTemplate() const { return isTemplate_; }
+  bool IsPendingDestroy() const { return pendingDestroy_; }
+  bool keepAcrossLoads() const { return keepAcrossLoads_; }
+  // Creation order within the process; ties in update and overlap order
+  // break on it.
+  uint64_t serial() const { return serial_; }
+
+  std::string DebugName() const;
+
+  // Engine internals.
+  void MarkTemplate() { isTemplate_ = true; }
+  // Set by the scheduler when a routine first starts on this object; until
+  // then going inactive has no routines to stop and skips the lookup.
+  void MarkRoutineHost() { hostedRoutines_ = true; }
+  void Attach(std::unique_ptr<Component> c);
+  void OnParentChanged();
+  void RefreshActiveInHierarchy();
+
+ private:
+  friend class Engine;
+  // Activation runs in two passes: the flags of the whole subtree (or of every
+  // root of a scene) change first, then hooks run object by object in tree
+  // order, so a hook already sees every object that is active with it.
+  void MarkHierarchy(std::vector<Object*>& changed);
+  static void NotifyHierarchy(const std::vector<Object*>& changed);
+
+  std::string name_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;
+  bool pendingDestroy_ = false;
+  bool keepAcrossLoads_ = false;
+  bool isTemplate_ = false;
+  bool hostedRoutines_ = false;
+  int layer_ = 0;
+  uint64_t serial_;
+  Engine* engine_ = nullptr;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace rd
+
+#include "platform/core/component.h"
+
+namespace rd {
+template <typename T>
+T* Object::GetComponentInChildren(bool includeInactive) const {
+  if (includeInactive || activeInHierarchy_ || !IsLive())
+    if (T* t = GetComponent<T>()) return t;
+  for (Transform* c : transform_.children())
+    if (T* t = c->object().GetComponentInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+}  // namespace rd

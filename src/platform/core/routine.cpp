@@ -1,0 +1,450 @@
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/core/routine_scheduler.h"
+
+namespace rd {
+namespace {
+
+// The scheduler of the engine that is running; set for the engine's life.
+RoutineScheduler* g_current = nullptr;
+
+// Timers due within this margin of the step's time fire in that step, so
+// six steps of 1/60 s complete a 0.1 s wait despite rounding.
+constexpr double kTimeEpsilon = 1e-9;
+
+// Spare timer lists kept for reuse; past this many, drained lists are freed.
+constexpr size_t kMaxSpareLists = 64;
+
+// How far ahead Tick prefetches: records first, frames (whose address is in
+// the record) once the record has had time to arrive.
+constexpr size_t kPrefetchRecords = 16;
+constexpr size_t kPrefetchFrames = 8;
+
+bool Later(const auto& a, const auto& b) {
+  if (a.wake != b.wake) return a.wake > b.wake;
+  return a.order > b.order;
+}
+
+}  // namespace
+
+RoutineScheduler* CurrentScheduler() { return g_current; }
+void SetCurrentScheduler(RoutineScheduler* s) { g_current = s; }
+
+std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+  promise_type& p = h.promise();
+  if (p.parent) {
+    if (p.scheduler) p.scheduler->SetLeaf(p.record, p.parent);
+    return p.parent;
+  }
+  if (p.scheduler) p.scheduler->Finished(p.record);
+  return std::noop_coroutine();
+}
+
+std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle parent) noexcept {
+  promise_type& c = child.promise();
+  promise_type& p = parent.promise();
+  c.parent = parent;
+  c.record = p.record;
+  c.scheduler = p.scheduler;
+  if (p.scheduler) p.scheduler->SetLeaf(p.record, child);
+  return child;
+}
+
+void WaitSeconds::await_suspend(Routine::Handle h) const {
+  auto& p = h.promise();
+  if (p.scheduler) p.scheduler->WaitFor(p.record, seconds);
+}
+
+void NextFrame::await_suspend(Routine::Handle h) const {
+  auto& p = h.promise();
+  if (p.scheduler) p.scheduler->WaitNextStep(p.record);
+}
+
+void WaitUntil::await_suspend(Routine::Handle h) {
+  auto& p = h.promise();
+  if (p.scheduler) p.scheduler->WaitPoll(p.record, std::move(done));
+}
+
+RoutineScheduler::~RoutineScheduler() {
+  StopAll();
+  byHost_.clear();
+  if (g_current == this) g_current = nullptr;
+}
+
+RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string name, const void* owner) {
+  Routine::Handle h = routine.Release();
+  if (!h) return {};
+  uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = static_cast<uint32_t>(records_.size());
+    records_.emplace_back();
+  }
+  Record& r = records_[index];
+  r.root = h;
+  r.leaf = h;
+  r.host = host;
+  r.owner = owner;
+  r.name = std::move(name);
+  r.wait = Wait::None;
+  r.live = true;
+  r.running = false;
+  r.stopRequested = false;
+  r.finished = false;
+  r.poll = nullptr;
+  h.promise().record = index;
+  h.promise().scheduler = this;
+  ++live_;
+  if (host) {
+    host->MarkRoutineHost();
+    byHost_[host].push_back(index);
+  }
+  RoutineHandle handle{index, r.generation};
+  Resume(index);
+  return handle;
+}
+
+bool RoutineScheduler::IsRunning(RoutineHandle h) const {
+  return h.index < records_.size() && records_[h.index].live && records_[h.index].generation == h.generation &&
+         !records_[h.index].stopRequested;
+}
+
+void RoutineScheduler::Stop(RoutineHandle h) {
+  if (!IsRunning(h)) return;
+  if (records_[h.index].running) {
+    records_[h.index].stopRequested = true;
+    return;
+  }
+  Destroy(h.index);
+}
+
+void RoutineScheduler::StopByName(const Object* host, std::string_view name) {
+  auto& map = byHost_;
+  auto it = map.find(host);
+  if (it == map.end()) return;
+  std::vector<uint32_t> ids = it->second;
+  for (uint32_t id : ids)
+    if (records_[id].live && records_[id].name == name) Stop({id, records_[id].generation});
+}
+
+void RoutineScheduler::StopAllOf(const Object* host) {
+  auto& map = byHost_;
+  auto it = map.find(host);
+  if (it == map.end()) return;
+  std::vector<uint32_t> ids = std::move(it->second);
+  map.erase(it);
+  for (uint32_t id : ids) {
+    Record& r = records_[id];
+    if (!r.live || r.host != host) continue;
+    if (r.running) {
+      r.stopRequested = true;
+      // Still tracked so that the record is released when it suspends.
+      map[host].push_back(id);
+    } else {
+      r.host = nullptr;  // already untracked
+      Destroy(id);
+    }
+  }
+}
+
+void RoutineScheduler::StopOwnedBy(const Object* host, const void* owner) {
+  if (!owner) return;
+  auto it = byHost_.find(host);
+  if (it == byHost_.end()) return;
+  std::vector<uint32_t> ids = it->second;
+  for (uint32_t id : ids)
+    if (records_[id].live && records_[id].owner == owner) Stop({id, records_[id].generation});
+}
+
+void RoutineScheduler::StopAll() {
+  for (uint32_t i = 0; i < records_.size(); ++i)
+    if (records_[i].live) Stop({i, records_[i].generation});
+}
+
+void RoutineScheduler::Untrack(uint32_t index) {
+  const Object* host = records_[index].host;
+  if (!host) return;
+  auto& map = byHost_;
+  auto it = map.find(host);
+  if (it == map.end()) return;
+  std::erase(it->second, index);
+  if (it->second.empty()) map.erase(it);
+}
+
+void RoutineScheduler::Destroy(uint32_t index) {
+  Untrack(index);
+  Record& r = records_[index];
+  Routine::Handle root = r.root;
+  r.root = {};
+  r.leaf = {};
+  r.live = false;
+  r.poll = nullptr;
+  r.host = nullptr;
+  r.owner = nullptr;
+  r.wait = Wait::None;
+  ++r.generation;
+  free_.push_back(index);
+  --live_;
+  // Destroying the root frame destroys nested frames through the awaiters
+  // they live in. Done last: frame destructors may start or stop routines.
+  if (root) root.destroy();
+}
+
+void RoutineScheduler::Resume(uint32_t index) {
+  records_[index].running = true;
+  records_[index].wait = Wait::None;
+  Routine::Handle leaf = records_[index].leaf;
+  leaf.resume();
+  // records_ may have grown during the resume: index, never a reference.
+  Record& r = records_[index];
+  r.running = false;
+  if (r.finished) {
+    if (r.root && r.root.promise().error) {
+      try {
+        std::rethrow_exception(r.root.promise().error);
+      } catch (const std::exception& e) {
+        Log::Write("Routine " + r.name + " stopped by an error: " + e.what());
+      } catch (...) {
+        Log::Write("Routine " + r.name + " stopped by an error");
+      }
+    }
+    Destroy(index);
+    return;
+  }
+  if (r.stopRequested) {
+    Destroy(index);
+    return;
+  }
+  // Suspended on a foreign awaiter: treat it as a one-step wait.
+  if (r.wait == Wait::None) WaitNextStep(index);
+}
+
+void RoutineScheduler::WaitFor(uint32_t record, double seconds) {
+  // A wait within the timer margin would be due at once; it is a step wait.
+  if (!(seconds > kTimeEpsilon)) {
+    WaitNextStep(record);
+    return;
+  }
+  Record& r = records_[record];
+  r.wait = Wait::Timer;
+  r.wake = now_ + seconds;
+  r.waitOrder = nextOrder_++;
+  AddTimer({r.wake, r.waitOrder, record, r.generation});
+}
+
+void RoutineScheduler::AddTimer(const TimerEntry& e) {
+  // Slot numbers compare as doubles first: a wake of 1e300 or infinity has
+  // no int64 slot, and belongs to the far heap anyway.
+  const double slot = std::floor(e.wake / kSlotSeconds);
+  if (!(slot < static_cast<double>(wheelStart_ + kWheelSlots))) {
+    farTimers_.push_back(e);
+    std::push_heap(farTimers_.begin(), farTimers_.end(), [](const auto& a, const auto& b) { return Later(a, b); });
+    return;
+  }
+  if (wheel_.empty()) wheel_.assign(kWheelSlots, WheelSlot{{}, INFINITY});
+  // A wake inside the slot a tick left partly drained goes to that slot.
+  const int64_t s = std::max(static_cast<int64_t>(slot), wheelStart_);
+  WheelSlot& w = wheel_[static_cast<size_t>(s & (kWheelSlots - 1))];
+  if (w.entries.capacity() == 0 && !spareLists_.empty()) {
+    w.entries = std::move(spareLists_.back());
+    spareLists_.pop_back();
+  }
+  w.entries.push_back(e);
+  w.earliest = std::min(w.earliest, e.wake);
+}
+
+void RoutineScheduler::CollectDueTimers(double limit) {
+  auto later = [](const TimerEntry& a, const TimerEntry& b) { return Later(a, b); };
+  std::vector<TimerEntry>& due = dueTimers_;
+  due.clear();
+  const double last = std::floor(limit / kSlotSeconds);
+  if (!wheel_.empty() && last >= static_cast<double>(wheelStart_)) {
+    // Within the span every physical slot holds one logical slot, so the
+    // slots before `last` are due whole; past the span (a jump in time) all
+    // of the wheel is.
+    const bool beyond = !(last < static_cast<double>(wheelStart_ + kWheelSlots));
+    const int64_t end = beyond ? wheelStart_ + kWheelSlots - 1 : static_cast<int64_t>(last);
+    for (int64_t s = wheelStart_; s <= end; ++s) {
+      WheelSlot& w = wheel_[static_cast<size_t>(s & (kWheelSlots - 1))];
+      if (w.earliest > limit) continue;
+      if (beyond || s < end) {
+        due.insert(due.end(), w.entries.begin(), w.entries.end());
+        w.entries.clear();
+        w.earliest = INFINITY;
+        if (spareLists_.size() < kMaxSpareLists) spareLists_.push_back(std::move(w.entries));
+        w.entries = {};
+        continue;
+      }
+      // The slot `limit` falls in: take the due entries, keep the rest in order.
+      size_t keep = 0;
+      double earliest = INFINITY;
+      for (const TimerEntry& e : w.entries) {
+        if (e.wake <= limit) {
+          due.push_back(e);
+        } else {
+          earliest = std::min(earliest, e.wake);
+          w.entries[keep++] = e;
+        }
+      }
+      w.entries.resize(keep);
+      w.earliest = earliest;
+      if (keep == 0 && spareLists_.size() < kMaxSpareLists) {
+        spareLists_.push_back(std::move(w.entries));
+        w.entries = {};
+      }
+    }
+    // Past the span, no int64 slot may exist for `last`; the wheel is empty,
+    // so any start at or before the due time will do.
+    wheelStart_ = beyond ? (last < 4e18 ? static_cast<int64_t>(last) : wheelStart_ + kWheelSlots) : end;
+  } else if (wheel_.empty() && last >= static_cast<double>(wheelStart_)) {
+    wheelStart_ = last < 4e18 ? static_cast<int64_t>(last) : wheelStart_;
+  }
+  // Far timers: due ones join this tick, those the wheel now spans move on.
+  while (!farTimers_.empty()) {
+    const TimerEntry& top = farTimers_.front();
+    const bool isDue = top.wake <= limit;
+    if (!isDue && !(std::floor(top.wake / kSlotSeconds) < static_cast<double>(wheelStart_ + kWheelSlots))) break;
+    std::pop_heap(farTimers_.begin(), farTimers_.end(), later);
+    TimerEntry e = farTimers_.back();
+    farTimers_.pop_back();
+    if (isDue) due.push_back(e);
+    else AddTimer(e);
+  }
+  // Slots come out in time order and each in insertion order, which is
+  // (wake, order) whenever a slot's waits were begun in wake order, the
+  // common case; otherwise sort.
+  auto earlier = [](const TimerEntry& a, const TimerEntry& b) { return Later(b, a); };
+  if (!std::is_sorted(due.begin(), due.end(), earlier)) std::sort(due.begin(), due.end(), earlier);
+}
+
+void RoutineScheduler::WaitNextStep(uint32_t record) {
+  Record& r = records_[record];
+  r.wait = Wait::Step;
+  r.waitOrder = nextOrder_++;
+  stepWaiters_.push_back({r.waitOrder, record, r.generation});
+}
+
+void RoutineScheduler::WaitPoll(uint32_t record, std::function<bool()> done) {
+  Record& r = records_[record];
+  r.wait = Wait::Poll;
+  r.waitOrder = nextOrder_++;
+  r.poll = std::move(done);
+  pollers_.push_back({r.waitOrder, record, r.generation});
+}
+
+void RoutineScheduler::SetLeaf(uint32_t record, Routine::Handle leaf) {
+  if (record < records_.size()) records_[record].leaf = leaf;
+}
+
+void RoutineScheduler::Finished(uint32_t record) {
+  if (record < records_.size()) records_[record].finished = true;
+}
+
+void RoutineScheduler::BeginStep(double now) {
+  now_ = now;
+  stepCutoff_ = nextOrder_;
+  stepOpen_ = true;
+}
+
+void RoutineScheduler::Tick(double now) {
+  if (!stepOpen_) BeginStep(now);
+  stepOpen_ = false;
+  now_ = now;
+  const uint64_t cutoff = stepCutoff_;
+  auto current = [this](const auto& e) {
+    const Record& r = records_[e.record];
+    return r.live && r.generation == e.generation && r.waitOrder == e.order && !r.running;
+  };
+
+  // Timers first, in (wake, order). A timer begun this step cannot be due
+  // (its wake is past `now`).
+  CollectDueTimers(now + kTimeEpsilon);
+  // Resuming may start routines and begin waits; neither touches dueTimers_.
+  // With many routines their records and frames are cache misses, so the
+  // loop asks for those of a few routines ahead while it resumes this one.
+  const std::vector<TimerEntry>& due = dueTimers_;
+  for (size_t i = 0, n = due.size(); i < n; ++i) {
+    if (i + kPrefetchRecords < n) __builtin_prefetch(&records_[due[i + kPrefetchRecords].record]);
+    if (i + kPrefetchFrames < n) __builtin_prefetch(records_[due[i + kPrefetchFrames].record].leaf.address());
+    const TimerEntry& e = due[i];
+    if (current(e) && records_[e.record].wait == Wait::Timer) Resume(e.record);
+  }
+
+  // Next-step waiters and polls begun before the step opened, merged by wait
+  // order; later ones (including those the timers above just began) carry
+  // over to the next step unchecked.
+  std::vector<StepEntry>& steps = stepScratch_;
+  std::vector<StepEntry>& polls = pollScratch_;
+  std::vector<StepEntry>& ready = readyScratch_;
+  steps.clear();
+  polls.clear();
+  ready.clear();
+  steps.swap(stepWaiters_);
+  polls.swap(pollers_);
+  size_t si = 0, pi = 0;
+  while (si < steps.size() || pi < polls.size()) {
+    bool takeStep = pi >= polls.size() || (si < steps.size() && steps[si].order < polls[pi].order);
+    StepEntry e = takeStep ? steps[si++] : polls[pi++];
+    if (!current(e)) continue;
+    Record& r = records_[e.record];
+    if (takeStep) {
+      if (r.wait != Wait::Step) continue;
+      if (e.order >= cutoff) stepWaiters_.push_back(e);
+      else ready.push_back(e);
+    } else if (r.wait == Wait::Poll) {
+      if (e.order < cutoff && r.poll && r.poll()) {
+        ready.push_back(e);
+      } else {
+        pollers_.push_back(e);
+      }
+    }
+  }
+  // A poll that started a routine appended out of order; the merge above
+  // needs both lists sorted.
+  auto byOrder = [](const StepEntry& a, const StepEntry& b) { return a.order < b.order; };
+  if (!std::is_sorted(stepWaiters_.begin(), stepWaiters_.end(), byOrder))
+    std::sort(stepWaiters_.begin(), stepWaiters_.end(), byOrder);
+  if (!std::is_sorted(pollers_.begin(), pollers_.end(), byOrder)) std::sort(pollers_.begin(), pollers_.end(), byOrder);
+  for (const StepEntry& e : ready) {
+    if (!current(e)) continue;
+    records_[e.record].poll = nullptr;
+    Resume(e.record);
+  }
+}
+
+size_t RoutineScheduler::SleepingCount() const {
+  size_t n = 0;
+  for (const Record& r : records_)
+    if (r.live && r.wait == Wait::Timer) ++n;
+  return n;
+}
+
+uint64_t RoutineScheduler::StateHash() const {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) { h ^= p[i]; h *= 1099511628211ull; }
+  };
+  // Sorted by wait order: the order routines will resume in, independent of
+  // record slot reuse.
+  std::vector<const Record*> live;
+  for (const Record& r : records_)
+    if (r.live) live.push_back(&r);
+  std::sort(live.begin(), live.end(), [](const Record* a, const Record* b) { return a->waitOrder < b->waitOrder; });
+  for (const Record* r : live) {
+    mix(r->name.data(), r->name.size());
+    if (r->host) mix(r->host->name().data(), r->host->name().size());
+    auto w = static_cast<uint8_t>(r->wait);
+    mix(&w, 1);
+    if (r->wait == Wait::Timer) mix(&r->wake, sizeof r->wake);
+  }
+  return h;
+}
+
+}  // namespace rd

@@ -1,0 +1,147 @@
+// The scheduler behind routines: one record per started top-level routine,
+// a timer wheel for timed waits, a list for next-step waits and a list of
+// polled conditions. Owned by the Engine; game code uses the Component and
+// Engine start/stop calls instead.
+//
+// Resumption order within a step is deterministic: first the timers that are
+// due, by (wake time, wait order); then next-step waiters and satisfied polls
+// in wait order. A wait begun during a step (by a hook before the tick, or by
+// a routine the tick resumed) is never due in that same step: "one step" is
+// counted from the step the wait began in.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/routine.h"
+
+namespace rd {
+
+class Object;
+
+class RoutineScheduler {
+ public:
+  RoutineScheduler() = default;
+  ~RoutineScheduler();
+  RoutineScheduler(const RoutineScheduler&) = delete;
+  RoutineScheduler& operator=(const RoutineScheduler&) = delete;
+
+  // Runs the routine up to its first wait. `host` may be null for routines
+  // that belong to nothing (tests, the runner).
+  // `owner` (the starting component, or null) is only a key for StopOwnedBy.
+  RoutineHandle Start(Routine routine, Object* host, std::string name = {}, const void* owner = nullptr);
+  bool IsRunning(RoutineHandle h) const;
+  void Stop(RoutineHandle h);
+  void StopByName(const Object* host, std::string_view name);
+  void StopAllOf(const Object* host);
+  void StopOwnedBy(const Object* host, const void* owner);
+  void StopAll();
+
+  // Opens the step at game time `now`: waits begun from here on count from
+  // this step. The engine calls it before the step's hooks; Tick opens the
+  // step itself when nobody did.
+  void BeginStep(double now);
+  // Resumes everything due at game time `now`.
+  void Tick(double now);
+
+  size_t LiveCount() const { return live_; }
+  size_t SleepingCount() const;
+  // Wake times and names of live routines in a stable order, for state hashes.
+  uint64_t StateHash() const;
+
+  // Called by the awaiters while a routine is suspending.
+  void WaitFor(uint32_t record, double seconds);
+  void WaitNextStep(uint32_t record);
+  void WaitPoll(uint32_t record, std::function<bool()> done);
+  void SetLeaf(uint32_t record, Routine::Handle leaf);
+  void Finished(uint32_t record);
+
+ private:
+  enum class Wait : uint8_t { None, Timer, Step, Poll };
+  // What a resume touches comes first and fits one cache line (records are
+  // line-aligned): with 100,000 routines the records outgrow the caches, and
+  // a due routine then costs one miss here rather than two.
+  struct alignas(64) Record {
+    Routine::Handle leaf;
+    Routine::Handle root;
+    uint64_t waitOrder = 0;
+    double wake = 0;
+    uint32_t generation = 1;
+    Wait wait = Wait::None;
+    bool live = false;
+    bool running = false;
+    bool stopRequested = false;
+    bool finished = false;
+    const Object* host = nullptr;
+    const void* owner = nullptr;
+    std::string name;
+    std::function<bool()> poll;
+  };
+  struct TimerEntry {
+    double wake;
+    uint64_t order;
+    uint32_t record;
+    uint32_t generation;
+  };
+  struct StepEntry {
+    uint64_t order;
+    uint32_t record;
+    uint32_t generation;
+  };
+
+  void Resume(uint32_t index);
+  void Destroy(uint32_t index);
+  void Untrack(uint32_t index);
+  void AddTimer(const TimerEntry& e);
+  // Fills dueTimers_ with the timers due by `limit`, in (wake, order).
+  void CollectDueTimers(double limit);
+
+  // Timed waits. The wheel holds those that wake within kWheelSlots slots of
+  // kSlotSeconds from slot wheelStart_ on; later ones wait in farTimers_ (a
+  // min-heap on wake, order) until the wheel reaches them. A tick looks only
+  // at the slots its time has passed, so a sleeping routine costs nothing per
+  // tick, and a due one costs O(1) rather than the log(n) sift of the single
+  // heap this replaced (2 ms per tick for 10,000 due among 100,000; see
+  // bench/routine_bench.cpp).
+  static constexpr int64_t kWheelSlots = 4096;     // a power of two
+  static constexpr double kSlotSeconds = 1.0 / 256.0;  // 16 s span; ~4 slots per 1/60 s
+  struct WheelSlot {
+    std::vector<TimerEntry> entries;  // in insertion order
+    double earliest;                  // min wake of entries; +inf when empty
+  };
+  std::vector<WheelSlot> wheel_;  // kWheelSlots once the first timer arrives
+  int64_t wheelStart_ = 0;        // slots before it are drained
+  std::vector<TimerEntry> farTimers_;
+  std::vector<TimerEntry> dueTimers_;  // scratch, reused per tick
+  // Entry lists of drained slots, handed to slots that fill again, so the
+  // wheel keeps about as much capacity as timers are live rather than each
+  // slot keeping its own largest burst.
+  std::vector<std::vector<TimerEntry>> spareLists_;
+
+  std::vector<Record> records_;
+  std::vector<uint32_t> free_;
+  std::vector<StepEntry> stepWaiters_;
+  std::vector<StepEntry> pollers_;
+  // Reused per tick so a tick allocates nothing once warmed up.
+  std::vector<StepEntry> stepScratch_;
+  std::vector<StepEntry> pollScratch_;
+  std::vector<StepEntry> readyScratch_;
+  // Records by host, so deactivating an object with no routines costs one
+  // failed lookup.
+  std::unordered_map<const Object*, std::vector<uint32_t>> byHost_;
+  double now_ = 0;
+  uint64_t nextOrder_ = 0;
+  uint64_t stepCutoff_ = 0;  // waits ordered before this are due this step
+  bool stepOpen_ = false;
+  size_t live_ = 0;
+};
+
+// The scheduler that awaiters report to: set by the engine while it exists.
+RoutineScheduler* CurrentScheduler();
+void SetCurrentScheduler(RoutineScheduler* s);
+
+}  // namespace rd

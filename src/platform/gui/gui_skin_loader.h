@@ -1,0 +1,43 @@
+// Skins as content: a JSON file of named GUI styles (font size, bold or
+// italic, alignment, colour, wrapping, padding, frame) read into a GuiSkin.
+// The built-in kinds ("box", "label", "button", "toggle", "slider",
+// "textField") set the styles controls take by default; any other name adds a
+// named style for Gui calls that pass one (GuiSkin::Get). The format is in
+// docs/gui.md:
+//
+//   {"styles": {
+//      "label": {"fontSize": 14, "textColor": [1, 1, 1]},
+//      "title": {"from": "label", "fontSize": 18, "fontStyle": "Bold",
+//                "alignment": "MiddleCenter", "textColor": "#00FFFF"}}}
+//
+// A style starts from GuiSkin::Default()'s style of the same name (a plain
+// GuiStyle for new names), or from the style named by "from", which must
+// come earlier in the file or be built in. Errors name the file, the path
+// inside it and what was expected, and leave `out` untouched. This file
+// knows nothing of drawing.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/gui/gui.h"
+
+namespace rd {
+
+class Resources;
+class Value;
+
+bool ReadGuiSkin(const Value& doc, std::string_view fileName, GuiSkin& out, std::string& error);
+bool ParseGuiSkin(std::string_view json, std::string_view fileName, GuiSkin& out, std::string& error);
+bool LoadGuiSkin(const std::filesystem::path& file, GuiSkin& out, std::string& error);
+// By resource path under the content root ("ui/skin" reads ui/skin.json).
+bool LoadGuiSkin(const Resources& resources, std::string_view resourcePath, GuiSkin& out, std::string& error);
+
+// "UpperLeft"... / "Normal", "Bold"...; false for other names.
+bool TextAnchorFromName(std::string_view name, TextAnchor& out);
+bool FontStyleFromName(std::string_view name, FontStyle& out);
+// [r, g, b], [r, g, b, a] (0..1) or "#RRGGBB" / "#RRGGBBAA"; false otherwise.
+bool ReadGuiColor(const Value& v, glm::vec4& out);
+
+}  // namespace rd

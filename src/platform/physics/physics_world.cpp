@@ -1,0 +1,810 @@
+// PhysicsWorld on Bullet's collision module, with a uniform grid in front of it.
+//
+// Two indexes hold the same colliders, and both hand their candidates to the
+// same exact tests (physics_shapes.h), so overlaps and casts always agree:
+// - The grid (physics_grid.h) serves OverlapSphere and trigger pairs. It is
+//   updated eagerly by every SetPose, which for a sphere is a few float
+//   operations and, now and then, a move to another bucket.
+// - A btCollisionWorld (btDbvtBroadphase, no pair cache, no dynamics) serves
+//   rays, line casts and sphere sweeps: its tree yields the colliders whose
+//   boxes the cast crosses. Bullet's tree update per move is far dearer than a
+//   grid relink, and most ticks cast few rays, so SetPose only marks the
+//   collider dirty; the dirty ones are pushed to Bullet right before the next
+//   cast.
+//
+// Bullet's own convex casts were rejected as the narrow phase: they iterate to
+// a tolerance and came back up to 17 mm off on random scenes (its collision
+// margin also rounds box edges), while the analytic casts are exact to float
+// precision and match the overlap tests to the last bit of geometry.
+//
+// Storage is by slot (dense, reused after Remove); ids map to slots through a
+// table indexed by id, 4 bytes (and the ordering bitmap's bit) for every id
+// ever handed out in this world. For a level's life that is far cheaper, and
+// faster on the per-tick SetPose path, than a hash map.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+#include <glm/vector_relational.hpp>
+
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_grid.h"
+#include "platform/physics/physics_shapes.h"
+
+namespace rd {
+namespace {
+
+using physics_detail::MakeWorldShape;
+using physics_detail::ShapesTouch;
+using physics_detail::SphereTouches;
+using physics_detail::WorldShape;
+
+constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+
+// Cast distances closer than this count as equal and go to the lower id. The
+// casts are exact, but two boxes with faces in one plane reach that plane
+// through different transforms, a few float roundings apart.
+constexpr float kTieDistance = 1e-4f;
+
+// Colliders Bullet cannot place sensibly (non-finite or astronomically large)
+// stay out of its world; they are still seen by the grid queries, whose exact
+// tests reject them.
+constexpr float kMaxBulletExtent = 1e7f;
+
+// The box a collider is registered with in Bullet's tree is its tight box
+// grown by this much, and is only re-registered once the collider leaves it.
+// A creep at 9 units/s then costs a tree update every several ticks instead of
+// every tick. The price is more candidates per cast, each an analytic test:
+// against 10,000 moving creeps, going from 0.5 to 1 made a ray 0.8 us dearer
+// and the sync after a tick of moves 0.5 ms cheaper, which pays off below
+// several hundred casts per tick. (Bullet's own fattening, 5 cm, is sized for
+// rigid bodies at rest.)
+constexpr float kBulletSlack = 1.0f;
+
+enum HotFlag : uint8_t {
+  kLive = 1u << 0,
+  kEnabled = 1u << 1,
+  kTriggerFlag = 1u << 2,
+  kSphereFlag = 1u << 3,  // the bounding sphere is the shape: no exact test needed
+  kPlainSphere = 1u << 4, // a sphere centred on its owner: SetPose needs nothing but this record
+  kOversize = 1u << 5,    // on the oversize list instead of in the grid
+  kDirty = 1u << 6,       // in the dirty list; belongs to the slot, see MarkDirty
+};
+constexpr uint8_t kActive = kLive | kEnabled;
+
+// Everything the per-tick paths read (SetPose of a plain sphere, the overlap
+// loop for a sphere candidate): 29 bytes, aligned to 32 so that no record
+// straddles two cache lines. For spheres this is the world shape too: their
+// WorldShape entries are not kept up to date.
+struct alignas(32) Hot {
+  glm::vec3 center{0.0f};
+  float bound = 0.0f;
+  ColliderId id = kNoCollider;
+  uint32_t layerBit = 0;     // LayerBit(layer): a mask test without a shift
+  float localRadius = 0.0f;  // plain spheres: unscaled radius
+  uint8_t flags = 0;
+};
+static_assert(sizeof(Hot) == 32);
+
+bool OnMask(const Hot& h, uint32_t mask) { return (h.layerBit & mask) != 0; }
+
+using Grid = physics_detail::SpatialGrid<Hot>;
+
+struct BulletShapeKey {
+  ShapeKind kind = ShapeKind::Sphere;
+  int direction = 1;
+  glm::vec3 dims{-1.0f};  // sphere: radius; box: half extents; capsule: radius, cylinder length
+  bool operator==(const BulletShapeKey&) const = default;
+};
+
+// Everything no per-tick path reads.
+struct Cold {
+  void* user = nullptr;
+  uint32_t oversizeIndex = kNoSlot;
+  bool inBullet = false;
+  BulletShapeKey builtKey;
+  glm::vec3 fatLo{0.0f};  // the box registered with Bullet's tree
+  glm::vec3 fatHi{0.0f};
+  std::unique_ptr<btCollisionShape> btShape;
+  std::unique_ptr<btCollisionObject> object;
+};
+
+bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+btVector3 ToBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+BulletShapeKey KeyFor(const ColliderShape& shape, const WorldShape& ws) {
+  BulletShapeKey key;
+  key.kind = ws.kind;
+  switch (ws.kind) {
+    case ShapeKind::Sphere: key.dims = glm::vec3(ws.radius, 0.0f, 0.0f); break;
+    case ShapeKind::Box: key.dims = ws.half; break;
+    case ShapeKind::Capsule:
+      key.direction = (shape.direction >= 0 && shape.direction <= 2) ? shape.direction : 1;
+      key.dims = glm::vec3(ws.radius, 2.0f * ws.halfSegment, 0.0f);
+      break;
+  }
+  return key;
+}
+
+std::unique_ptr<btCollisionShape> BuildShape(const BulletShapeKey& key) {
+  switch (key.kind) {
+    case ShapeKind::Sphere: return std::make_unique<btSphereShape>(key.dims.x);
+    case ShapeKind::Box: return std::make_unique<btBoxShape>(ToBt(key.dims));
+    case ShapeKind::Capsule:
+      if (key.direction == 0) return std::make_unique<btCapsuleShapeX>(key.dims.x, key.dims.y);
+      if (key.direction == 2) return std::make_unique<btCapsuleShapeZ>(key.dims.x, key.dims.y);
+      return std::make_unique<btCapsuleShape>(key.dims.x, key.dims.y);
+  }
+  return nullptr;
+}
+
+class BulletPhysicsWorld final : public PhysicsWorld {
+ public:
+  explicit BulletPhysicsWorld(const PhysicsWorldSettings& settings)
+      : grid_(settings.cellSize > 0.0f && std::isfinite(settings.cellSize) ? settings.cellSize
+                                                                            : PhysicsWorldSettings{}.cellSize) {
+    // Only queries run here, never the narrow-phase pipeline, so the
+    // manifold and algorithm pools stay tiny.
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 16;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 16;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(info);
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    // No pair cache and deferred collide: the broadphase then never searches
+    // for overlapping pairs as proxies move; it is a pure query tree.
+    pairCache_ = std::make_unique<btNullPairCache>();
+    broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
+    broadphase_->m_deferedcollide = true;
+    world_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get());
+    slotOfId_.push_back(kNoSlot);  // id 0 is never valid
+    idBits_.push_back(0);
+    idSummary_.push_back(0);
+  }
+
+  ~BulletPhysicsWorld() override {
+    for (Cold& c : cold_) {
+      if (c.inBullet) world_->removeCollisionObject(c.object.get());
+    }
+  }
+
+  ColliderId Add(const ColliderShape& shape, const ColliderPose& pose, int layer, bool isTrigger,
+                 void* user) override {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+      slot = freeSlots_.back();
+      freeSlots_.pop_back();
+    } else {
+      slot = grid_.AddSlot();
+      shapes_.emplace_back();
+      local_.emplace_back();
+      poses_.emplace_back();
+      cold_.emplace_back();
+    }
+    const ColliderId id = static_cast<ColliderId>(slotOfId_.size());
+    slotOfId_.push_back(slot);
+    if (idBits_.size() <= (id >> 6)) idBits_.push_back(0);
+    if (idSummary_.size() <= (id >> 12)) idSummary_.push_back(0);
+    if (hitScratch_.size() < live_ + 1) hitScratch_.resize(live_ + 1);
+    ++live_;
+    Invalidate();
+
+    poses_[slot] = pose;
+    cold_[slot].user = user;
+    Hot& h = grid_[slot];
+    h.id = id;
+    h.layerBit = LayerBit((layer >= 0 && layer < 32) ? layer : 0);
+    h.flags = (h.flags & kDirty) | kActive | (isTrigger ? uint8_t{kTriggerFlag} : uint8_t{0});
+    StoreShape(slot, shape);
+    Refresh(slot);
+    MarkDirty(slot);
+    return id;
+  }
+
+  void SetPose(ColliderId id, const ColliderPose& pose) override {
+    const uint32_t slot = SlotOf(id);
+    if (slot == kNoSlot) return;
+    Invalidate();
+    // Member by member: callers typically have just stored the position, in
+    // pieces, and a whole-struct copy reads it back in 16-byte loads that
+    // straddle those stores, which stalls on store forwarding (half the cost
+    // of this call, measured).
+    ColliderPose& stored = poses_[slot];
+    stored.position.x = pose.position.x;
+    stored.position.y = pose.position.y;
+    stored.position.z = pose.position.z;
+    stored.rotation = pose.rotation;
+    stored.scale = pose.scale;
+    Hot& h = grid_[slot];
+    if (h.flags & kPlainSphere) {
+      const glm::vec3 s = glm::abs(pose.scale);
+      h.center = pose.position;
+      h.bound = h.localRadius * std::max(s.x, std::max(s.y, s.z));
+      Place(slot);
+    } else {
+      Refresh(slot);
+    }
+    MarkDirty(slot);
+  }
+
+  void SetShape(ColliderId id, const ColliderShape& shape) override {
+    const uint32_t slot = SlotOf(id);
+    if (slot == kNoSlot) return;
+    Invalidate();
+    StoreShape(slot, shape);
+    Refresh(slot);
+    MarkDirty(slot);
+  }
+
+  void SetLayer(ColliderId id, int layer) override {
+    const uint32_t slot = SlotOf(id);
+    if (slot == kNoSlot || layer < 0 || layer >= 32) return;
+    Invalidate();
+    grid_[slot].layerBit = LayerBit(layer);
+  }
+
+  void SetTrigger(ColliderId id, bool isTrigger) override {
+    const uint32_t slot = SlotOf(id);
+    if (slot == kNoSlot) return;
+    Invalidate();
+    uint8_t& flags = grid_[slot].flags;
+    flags = isTrigger ? (flags | kTriggerFlag) : (flags & ~kTriggerFlag);
+  }
+
+  void SetEnabled(ColliderId id, bool enabled) override {
+    const uint32_t slot = SlotOf(id);
+    if (slot == kNoSlot) return;
+    Invalidate();
+    uint8_t& flags = grid_[slot].flags;
+    if (enabled == ((flags & kEnabled) != 0)) return;
+    flags = enabled ? (flags | kEnabled) : (flags & ~kEnabled);
+    Place(slot);
+    MarkDirty(slot);
+  }
+
+  void Remove(ColliderId id) override {
+    const uint32_t slot = SlotOf(id);
+    if (slot == kNoSlot) return;
+    Invalidate();
+    Hot& h = grid_[slot];
+    h.flags &= kDirty | kOversize;
+    Place(slot);
+    Cold& c = cold_[slot];
+    if (c.inBullet) world_->removeCollisionObject(c.object.get());
+    c = Cold{};
+    const uint8_t dirty = h.flags & kDirty;
+    h = Hot{};
+    h.flags = dirty;
+    slotOfId_[id] = kNoSlot;
+    freeSlots_.push_back(slot);
+    --live_;
+  }
+
+  bool Contains(ColliderId id) const override { return SlotOf(id) != kNoSlot; }
+  void* User(ColliderId id) const override {
+    const uint32_t slot = SlotOf(id);
+    return slot == kNoSlot ? nullptr : cold_[slot].user;
+  }
+  int Layer(ColliderId id) const override {
+    const uint32_t slot = SlotOf(id);
+    return slot == kNoSlot ? -1 : std::countr_zero(grid_[slot].layerBit);
+  }
+  bool IsTrigger(ColliderId id) const override { return HasFlag(id, kTriggerFlag); }
+  bool IsEnabled(ColliderId id) const override { return HasFlag(id, kEnabled); }
+  ColliderShape Shape(ColliderId id) const override {
+    const uint32_t slot = SlotOf(id);
+    return slot == kNoSlot ? ColliderShape{} : local_[slot];
+  }
+  ColliderPose Pose(ColliderId id) const override {
+    const uint32_t slot = SlotOf(id);
+    return slot == kNoSlot ? ColliderPose{} : poses_[slot];
+  }
+  size_t Count() const override { return live_; }
+
+  bool Raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
+               TriggerQuery triggers) override {
+    const float len = glm::length(dir);
+    if (!(len > 0.0f) || !std::isfinite(len) || !Finite(origin) || !(maxDistance > 0.0f)) return false;
+    return Cast(origin, 0.0f, dir / len, maxDistance, mask, hit, triggers);
+  }
+
+  bool Linecast(glm::vec3 from, glm::vec3 to, uint32_t mask, PhysicsHit& hit, TriggerQuery triggers) override {
+    return Raycast(from, to - from, glm::length(to - from), mask, hit, triggers);
+  }
+
+  void OverlapSphere(glm::vec3 center, float radius, uint32_t mask, std::vector<ColliderId>& out,
+                     TriggerQuery triggers) override {
+    out.clear();
+    if (!(radius >= 0.0f) || mask == 0) return;
+    const uint8_t reject = triggers == TriggerQuery::Ignore ? uint8_t{kTriggerFlag} : uint8_t{0};
+    // Candidates go into hitScratch_ unconditionally and the write position
+    // only advances on a hit: about half of a query's candidates are hits,
+    // so a branch on the distance test would mispredict on every other one.
+    ColliderId* hits = hitScratch_.data();
+    uint32_t count = 0;
+    const auto test = [&](const Hot& h) {
+      const glm::vec3 d = h.center - center;
+      const float reach = radius + h.bound;
+      bool hit = OnMask(h, mask) & !(h.flags & reject) & (glm::dot(d, d) <= reach * reach);
+      if (!(h.flags & kSphereFlag) && hit) hit = SphereTouches(shapes_[slotOfId_[h.id]], center, radius);
+      hits[count] = h.id;
+      count += hit;
+    };
+    if (!UseSnapshot() || !ForEachNearInSnapshot(center, radius, test)) ForEachNear(center, radius, test);
+    IdMarks marks;
+    for (uint32_t i = 0; i < count; ++i) Mark(marks, hits[i]);
+    EmitMarked(marks, out);
+  }
+
+  bool SphereCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
+                  TriggerQuery triggers) override {
+    if (!(radius > 0.0f)) return Raycast(origin, dir, maxDistance, mask, hit, triggers);
+    const float len = glm::length(dir);
+    if (!(len > 0.0f) || !std::isfinite(len) || !Finite(origin) || !std::isfinite(radius) ||
+        !(maxDistance > 0.0f)) {
+      return false;
+    }
+    return Cast(origin, radius, dir / len, maxDistance, mask, hit, triggers);
+  }
+
+  void CollectTriggerEnters(std::vector<std::pair<ColliderId, ColliderId>>& out) override {
+    out.clear();
+    currentPairs_.clear();
+    constexpr uint8_t kActiveTrigger = kActive | kTriggerFlag;
+    WorldShape triggerScratch;
+    WorldShape otherScratch;
+    for (uint32_t slot = 0; slot < grid_.SlotCount(); ++slot) {
+      const Hot& t = grid_[slot];
+      if ((t.flags & kActiveTrigger) != kActiveTrigger) continue;
+      const WorldShape& ts = ShapeAt(slot, triggerScratch);
+      ForEachNear(ts.center, ts.bound, [&](const Hot& o) {
+        if (o.id == t.id) return;
+        // A trigger pair is found from both sides; keep it from the lower id.
+        if ((o.flags & kTriggerFlag) && o.id < t.id) return;
+        const glm::vec3 d = o.center - ts.center;
+        const float reach = ts.bound + o.bound;
+        if (!(glm::dot(d, d) <= reach * reach)) return;
+        if (!ShapesTouch(ts, ShapeAt(slotOfId_[o.id], otherScratch))) return;
+        const ColliderId a = std::min(t.id, o.id);
+        const ColliderId b = std::max(t.id, o.id);
+        currentPairs_.push_back((uint64_t{a} << 32) | b);
+      });
+    }
+    std::sort(currentPairs_.begin(), currentPairs_.end());
+    // Both lists are sorted: one merge walk finds the new pairs.
+    auto prev = previousPairs_.begin();
+    for (uint64_t key : currentPairs_) {
+      while (prev != previousPairs_.end() && *prev < key) ++prev;
+      if (prev != previousPairs_.end() && *prev == key) continue;
+      out.emplace_back(static_cast<ColliderId>(key >> 32), static_cast<ColliderId>(key & 0xFFFFFFFFu));
+    }
+    previousPairs_.swap(currentPairs_);
+  }
+
+ private:
+  uint32_t SlotOf(ColliderId id) const { return id < slotOfId_.size() ? slotOfId_[id] : kNoSlot; }
+  bool HasFlag(ColliderId id, uint8_t flag) const {
+    const uint32_t slot = SlotOf(id);
+    return slot != kNoSlot && (grid_[slot].flags & flag) != 0;
+  }
+
+  // The world shape of a slot. Spheres live in their hot record alone (see
+  // Hot), so theirs is assembled in `scratch`.
+  const WorldShape& ShapeAt(uint32_t slot, WorldShape& scratch) const {
+    const Hot& h = grid_[slot];
+    if (!(h.flags & kSphereFlag)) return shapes_[slot];
+    scratch.kind = ShapeKind::Sphere;
+    scratch.center = h.center;
+    scratch.radius = h.bound;
+    scratch.bound = h.bound;
+    return scratch;
+  }
+
+  // Query results in id order. The grid yields slots cell by cell, and slots
+  // are reused after Remove, so neither order is creation order. Sorting a
+  // few dozen random ids was half the cost of a query, nearly all of it
+  // branch mispredictions; instead each hit sets its bit in a bitmap over all
+  // ids (with a summary bit per 64-bit word), and the set bits are read back
+  // in order, which also leaves both levels zero again.
+  struct IdMarks {
+    uint32_t count = 0;
+    ColliderId lo = 0xFFFFFFFFu;
+    ColliderId hi = 0;
+  };
+  void Mark(IdMarks& marks, ColliderId id) {
+    idBits_[id >> 6] |= uint64_t{1} << (id & 63);
+    idSummary_[id >> 12] |= uint64_t{1} << ((id >> 6) & 63);
+    ++marks.count;
+    marks.lo = std::min(marks.lo, id);
+    marks.hi = std::max(marks.hi, id);
+  }
+  void EmitMarked(const IdMarks& marks, std::vector<ColliderId>& out) {
+    if (marks.count == 0) return;
+    // One spare entry: the unrolled steps below may write one id past the
+    // last before noticing the word is spent.
+    out.resize(marks.count + 1);
+    ColliderId* p = out.data();
+    for (size_t sw = marks.lo >> 12; sw <= (marks.hi >> 12); ++sw) {
+      for (uint64_t summary = std::exchange(idSummary_[sw], 0); summary; summary &= summary - 1) {
+        const size_t w = (sw << 6) | static_cast<size_t>(std::countr_zero(summary));
+        const auto base = static_cast<ColliderId>(w << 6);
+        uint64_t word = std::exchange(idBits_[w], 0);
+        // A word rarely holds more than two hits; taking two without a
+        // branch saves a misprediction per word, as the loop's exit would
+        // otherwise be a coin toss.
+        *p = base + static_cast<ColliderId>(std::countr_zero(word));
+        ++p;
+        word &= word - 1;
+        *p = base + static_cast<ColliderId>(std::countr_zero(word) & 63);
+        p += word != 0;
+        word &= word - 1;
+        for (; word; word &= word - 1) *p++ = base + static_cast<ColliderId>(std::countr_zero(word));
+      }
+    }
+    out.resize(static_cast<size_t>(p - out.data()));
+  }
+
+  void StoreShape(uint32_t slot, const ColliderShape& shape) {
+    local_[slot] = shape;
+    Hot& h = grid_[slot];
+    const bool plain = shape.kind == ShapeKind::Sphere && shape.center == glm::vec3(0.0f);
+    h.flags = plain ? (h.flags | kPlainSphere) : (h.flags & ~kPlainSphere);
+    h.localRadius = plain ? std::max(shape.radius, 0.0f) : 0.0f;
+  }
+
+  // Rebuilds the world shape after a pose or shape change and re-files the slot.
+  void Refresh(uint32_t slot) {
+    const WorldShape ws = MakeWorldShape(local_[slot], poses_[slot]);
+    Hot& h = grid_[slot];
+    h.center = ws.center;
+    h.bound = ws.bound;
+    if (ws.kind == ShapeKind::Sphere) {
+      h.flags |= kSphereFlag;
+    } else {
+      h.flags &= ~kSphereFlag;
+      shapes_[slot] = ws;
+    }
+    Place(slot);
+  }
+
+  // Files the slot where queries look for it: nowhere when removed or
+  // disabled; the oversize list when its bounding sphere is wider than a cell
+  // or not finite; the grid otherwise.
+  void Place(uint32_t slot) {
+    Hot& h = grid_[slot];
+    const bool active = (h.flags & kActive) == kActive;
+    const bool fits = Finite(h.center) && h.bound <= grid_.CellSize();
+    if (active && fits) {
+      grid_.Place(slot, h.center.x, h.center.z);
+      // A high-water mark rather than the true maximum: keeping the maximum
+      // exact would need a count per size as colliders shrink or leave. Its
+      // only cost is queries a little wider than necessary after a large
+      // collider has gone, and it is capped at one cell.
+      if (h.bound > maxGridBound_) maxGridBound_ = h.bound;
+    } else {
+      grid_.Unlink(slot);
+    }
+    const bool oversize = active && !fits;
+    if (oversize == ((h.flags & kOversize) != 0)) return;
+    Cold& c = cold_[slot];
+    if (oversize) {
+      c.oversizeIndex = static_cast<uint32_t>(oversize_.size());
+      oversize_.push_back(slot);
+      h.flags |= kOversize;
+    } else {
+      const uint32_t last = oversize_.back();
+      oversize_[c.oversizeIndex] = last;
+      cold_[last].oversizeIndex = c.oversizeIndex;
+      oversize_.pop_back();
+      c.oversizeIndex = kNoSlot;
+      h.flags &= ~kOversize;
+    }
+  }
+
+  // The flag stays with the slot across Remove and reuse, so a slot is in the
+  // dirty list at most once and the list never outgrows the slot count, even
+  // when colliders churn for ticks on end without a cast.
+  void MarkDirty(uint32_t slot) {
+    uint8_t& flags = grid_[slot].flags;
+    if (flags & kDirty) return;
+    flags |= kDirty;
+    dirty_.push_back(slot);
+  }
+
+  // Any change to a collider outdates the snapshot. Two stores, so SetPose
+  // stays as cheap as before.
+  void Invalidate() {
+    snapValid_ = false;
+    queriesSinceChange_ = 0;
+  }
+
+  // The snapshot is a copy of every grid-linked hot record, sorted by bucket,
+  // so that a query reads each row of its cells as one run of consecutive
+  // records instead of loading records scattered over the whole slot array:
+  // that load was most of a query's cost. It is rebuilt by the first query
+  // after a change, but only when queries have been coming in batches: when
+  // the last snapshot answered kSnapshotBatch queries or more, or this many
+  // have been answered from the grid since the last change. A game that
+  // interleaves single moves with single queries thus keeps querying the
+  // grid and pays for at most one wasted rebuild; the usual tick (every
+  // creep moves, then every tower looks) pays one rebuild (a counting sort,
+  // tens of microseconds for 10,000 colliders) for hundreds of queries.
+  // Rejected: patching the snapshot in SetPose (a store into a random line
+  // per move, the cost that sank keeping copies in the buckets).
+  static constexpr uint32_t kSnapshotBatch = 32;
+  bool UseSnapshot() {
+    if (!snapValid_) {
+      if (snapServed_ < kSnapshotBatch && queriesSinceChange_ < kSnapshotBatch) {
+        ++queriesSinceChange_;
+        return false;
+      }
+      RebuildSnapshot();
+    }
+    ++snapServed_;
+    return true;
+  }
+
+  void RebuildSnapshot() {
+    const uint32_t slots = static_cast<uint32_t>(grid_.SlotCount());
+    snapStart_.assign(Grid::kBuckets + 1, 0);
+    snapBucket_.resize(slots);
+    uint32_t linked = 0;
+    for (uint32_t slot = 0; slot < slots; ++slot) {
+      // Linked means active and filed in the grid (Place keeps it so).
+      if (!grid_.Linked(slot)) {
+        snapBucket_[slot] = kNoSlot;
+        continue;
+      }
+      const uint32_t b = grid_.BucketOfSlot(slot);
+      snapBucket_[slot] = b;
+      ++snapStart_[b + 1];
+      ++linked;
+    }
+    for (uint32_t b = 0; b < Grid::kBuckets; ++b) snapStart_[b + 1] += snapStart_[b];
+    snapshot_.resize(linked);
+    // Fill from the back so each bucket's start ends up where the prefix
+    // sum put it, without a second copy of the starts.
+    for (uint32_t slot = slots; slot-- > 0;) {
+      const uint32_t b = snapBucket_[slot];
+      if (b == kNoSlot) continue;
+      snapshot_[--snapStart_[b + 1]] = grid_[slot];
+    }
+    // snapStart_[b + 1] now holds bucket b's start; shift down by one.
+    for (uint32_t b = 0; b < Grid::kBuckets; ++b) snapStart_[b] = snapStart_[b + 1];
+    snapStart_[Grid::kBuckets] = linked;
+    snapValid_ = true;
+    snapServed_ = 0;
+    queriesSinceChange_ = 0;
+  }
+
+  // ForEachNear over the snapshot, which must be valid: the same buckets and
+  // the same oversize list, so the same candidates. Returns false, calling
+  // nothing, where ForEachNear would scan every slot.
+  template <class Fn>
+  bool ForEachNearInSnapshot(glm::vec3 center, float radius, Fn&& fn) const {
+    const float e = radius + maxGridBound_;
+    const int64_t maxCells = 4 * static_cast<int64_t>(live_) + 64;
+    const Hot* records = snapshot_.data();
+    const uint32_t* start = snapStart_.data();
+    const bool ok = grid_.ForEachBucketRun(center.x, center.z, e, maxCells, [&](uint32_t first, uint32_t last) {
+      const uint32_t end = start[last + 1];
+      for (uint32_t i = start[first]; i < end; ++i) fn(records[i]);
+    });
+    if (!ok) return false;
+    for (uint32_t slot : oversize_) fn(grid_[slot]);
+    return true;
+  }
+
+  // Calls fn(hot) for every active slot that may touch the sphere; the
+  // caller runs the exact test. Falls back to a full scan for unbounded or
+  // huge spheres, where visiting cells would cost more than visiting slots.
+  template <class Fn>
+  void ForEachNear(glm::vec3 center, float radius, Fn&& fn) const {
+    const float e = radius + maxGridBound_;
+    const int64_t maxCells = 4 * static_cast<int64_t>(live_) + 64;
+    if (grid_.ForEachInDisk(center.x, center.z, e, maxCells, fn)) {
+      for (uint32_t slot : oversize_) fn(grid_[slot]);
+      return;
+    }
+    for (uint32_t slot = 0; slot < grid_.SlotCount(); ++slot) {
+      const Hot& h = grid_[slot];
+      if ((h.flags & kActive) == kActive) fn(h);
+    }
+  }
+
+  bool Accepts(uint32_t slot, uint32_t mask, TriggerQuery triggers) const {
+    const Hot& h = grid_[slot];
+    if ((h.flags & kActive) != kActive || !OnMask(h, mask)) return false;
+    return !(triggers == TriggerQuery::Ignore && (h.flags & kTriggerFlag));
+  }
+
+  // Brings Bullet up to date with every collider touched since the last cast.
+  void SyncBullet() {
+    WorldShape scratch;
+    for (uint32_t slot : dirty_) {
+      Hot& h = grid_[slot];
+      h.flags &= ~kDirty;
+      Cold& c = cold_[slot];
+      const WorldShape& ws = ShapeAt(slot, scratch);
+      glm::vec3 lo;
+      glm::vec3 hi;
+      physics_detail::WorldBounds(ws, lo, hi);
+      const bool want = (h.flags & kActive) == kActive && Finite(lo) && Finite(hi) &&
+                        glm::all(glm::lessThan(glm::abs(lo), glm::vec3(kMaxBulletExtent))) &&
+                        glm::all(glm::lessThan(glm::abs(hi), glm::vec3(kMaxBulletExtent)));
+      if (!want) {
+        if (c.inBullet) world_->removeCollisionObject(c.object.get());
+        c.inBullet = false;
+        continue;
+      }
+      if (!c.object) {
+        c.object = std::make_unique<btCollisionObject>();
+        c.object->setUserIndex(static_cast<int>(slot));
+      }
+      // The Bullet shape only sizes the object for anyone inspecting Bullet's
+      // world: the casts read the exact shape, and the tree box is ours.
+      const BulletShapeKey key = KeyFor(local_[slot], ws);
+      if (!(key == c.builtKey)) {
+        if (c.btShape && key.kind == ShapeKind::Sphere && c.builtKey.kind == ShapeKind::Sphere) {
+          // In place: a scaling sphere must not allocate.
+          static_cast<btSphereShape*>(c.btShape.get())->setUnscaledRadius(key.dims.x);
+        } else {
+          // Bullet caches the shape type in the broadphase proxy, so a new
+          // shape goes in through a fresh add.
+          if (c.inBullet) world_->removeCollisionObject(c.object.get());
+          c.inBullet = false;
+          c.btShape = BuildShape(key);
+          c.object->setCollisionShape(c.btShape.get());
+        }
+        c.builtKey = key;
+      }
+      btTransform xf;
+      xf.setOrigin(ToBt(ws.center));
+      xf.setRotation(btQuaternion(ws.rotation.x, ws.rotation.y, ws.rotation.z, ws.rotation.w));
+      c.object->setWorldTransform(xf);
+      if (!c.inBullet) {
+        world_->addCollisionObject(c.object.get());
+        c.inBullet = true;
+      } else if (glm::all(glm::greaterThanEqual(lo, c.fatLo)) && glm::all(glm::lessThanEqual(hi, c.fatHi))) {
+        continue;
+      }
+      c.fatLo = lo - glm::vec3(kBulletSlack);
+      c.fatHi = hi + glm::vec3(kBulletSlack);
+      broadphase_->setAabb(c.object->getBroadphaseHandle(), ToBt(c.fatLo), ToBt(c.fatHi), dispatcher_.get());
+    }
+    dirty_.clear();
+  }
+
+  // Casting to +infinity is done as a cast to just past the far side of
+  // everything in the world, which also keeps the cast's numbers modest.
+  float ReachFrom(glm::vec3 origin, float maxDistance, float radius) const {
+    btVector3 lo;
+    btVector3 hi;
+    broadphase_->getBroadphaseAabb(lo, hi);
+    const glm::vec3 far = glm::max(glm::abs(ToGlm(lo) - origin), glm::abs(ToGlm(hi) - origin));
+    return std::min(maxDistance, glm::length(far) + radius + 1.0f);
+  }
+
+  // Visits the proxies whose boxes the cast's swept box crosses, in whatever
+  // order Bullet's tree yields them, and keeps the nearest exact hit. Ties
+  // (within kTieDistance, plus float noise at long range) go to the lower id,
+  // so the visiting order never shows in the result.
+  struct CastVisitor final : btBroadphaseRayCallback {
+    const BulletPhysicsWorld* world;
+    uint32_t mask;
+    TriggerQuery triggers;
+    glm::vec3 origin;
+    glm::vec3 dir;
+    float radius;
+    float length;
+    float best = std::numeric_limits<float>::infinity();
+    uint32_t bestSlot = kNoSlot;
+    WorldShape scratch;
+
+    CastVisitor(const BulletPhysicsWorld* w, uint32_t m, TriggerQuery t, glm::vec3 o, glm::vec3 d, float r, float len)
+        : world(w), mask(m), triggers(t), origin(o), dir(d), radius(r), length(len) {
+      // The tree walk wants these precomputed, as Bullet's own ray callback does.
+      const btVector3 bd = ToBt(dir);
+      for (int i = 0; i < 3; ++i) {
+        m_rayDirectionInverse[i] = bd[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / bd[i];
+        m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+      }
+      m_lambda_max = length;
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      const auto slot = static_cast<uint32_t>(object->getUserIndex());
+      if (!world->Accepts(slot, mask, triggers)) return true;
+      // The tree's boxes are loose (see kBulletSlack), so most candidates
+      // miss even the bounding sphere; that test is a fraction of the exact
+      // one. Its margin covers float rounding in the perpendicular offset.
+      const Hot& h = world->grid_[slot];
+      const glm::vec3 m = h.center - origin;
+      const float along = glm::dot(m, dir);
+      const float reach = h.bound + radius;
+      if (along < -reach || along - reach > length) return true;
+      const glm::vec3 perp = m - dir * along;
+      const float slack = reach * 1.001f + 1e-4f + 1e-6f * std::abs(along);
+      if (glm::dot(perp, perp) > slack * slack) return true;
+      const WorldShape& shape = world->ShapeAt(slot, scratch);
+      if (SphereTouches(shape, origin, radius)) return true;
+      const float t = physics_detail::CastAgainst(shape, origin, dir, radius, length);
+      if (!(t <= length)) return true;
+      if (bestSlot != kNoSlot) {
+        const float tie = kTieDistance + 1e-6f * t;
+        const bool nearer = t < best - tie;
+        const bool tied = t <= best + tie && world->grid_[slot].id < world->grid_[bestSlot].id;
+        if (!nearer && !tied) return true;
+      }
+      best = t;
+      bestSlot = slot;
+      return true;
+    }
+  };
+
+  bool Cast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
+            TriggerQuery triggers) {
+    SyncBullet();
+    if (mask == 0 || world_->getNumCollisionObjects() == 0) return false;
+    const float length = ReachFrom(origin, maxDistance, radius);
+    if (!(length > 0.0f)) return false;
+    CastVisitor visitor(this, mask, triggers, origin, dir, radius, length);
+    const btVector3 extent(radius, radius, radius);
+    broadphase_->rayTest(ToBt(origin), ToBt(origin + dir * length), visitor, -extent, extent);
+    if (visitor.bestSlot == kNoSlot) return false;
+    hit.collider = grid_[visitor.bestSlot].id;
+    hit.distance = visitor.best;
+    WorldShape scratch;
+    physics_detail::CastContact(ShapeAt(visitor.bestSlot, scratch), origin, dir, radius, visitor.best, hit.point,
+                                hit.normal);
+    return true;
+  }
+
+  Grid grid_;                           // hot records, by slot
+  std::vector<WorldShape> shapes_;      // by slot; current for non-spheres only
+  std::vector<ColliderShape> local_;    // by slot
+  std::vector<ColliderPose> poses_;     // by slot
+  std::vector<Cold> cold_;              // by slot
+  std::vector<uint32_t> slotOfId_;      // by id; kNoSlot once removed
+  std::vector<uint32_t> freeSlots_;
+  std::vector<uint64_t> idBits_;        // a bit per id; all zero outside OverlapSphere
+  std::vector<uint64_t> idSummary_;     // a bit per word of idBits_; likewise
+  std::vector<ColliderId> hitScratch_;  // OverlapSphere's hits before ordering; one per live collider
+  std::vector<uint32_t> oversize_;      // active slots too wide (or too far out) for the grid
+  std::vector<uint32_t> dirty_;         // slots Bullet has not seen since their last change
+  std::vector<uint64_t> previousPairs_;  // (lower id << 32 | higher id), sorted
+  std::vector<uint64_t> currentPairs_;   // scratch, kept for its capacity
+  size_t live_ = 0;
+  float maxGridBound_ = 0.0f;
+
+  std::vector<Hot> snapshot_;           // grid-linked hot records, by bucket; see UseSnapshot
+  std::vector<uint32_t> snapStart_;     // by bucket: first index in snapshot_; one extra at the end
+  std::vector<uint32_t> snapBucket_;    // rebuild scratch: bucket per slot, kNoSlot if not linked
+  bool snapValid_ = false;              // nothing has changed since the last rebuild
+  uint32_t snapServed_ = 0;             // queries the current or last snapshot answered
+  uint32_t queriesSinceChange_ = 0;     // grid-served queries since the last change
+
+  // Declared in construction order; destroyed in reverse, world first.
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btNullPairCache> pairCache_;
+  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<btCollisionWorld> world_;
+};
+
+}  // namespace
+
+std::unique_ptr<PhysicsWorld> CreatePhysicsWorld(const PhysicsWorldSettings& settings) {
+  return std::make_unique<BulletPhysicsWorld>(settings);
+}
+
+}  // namespace rd

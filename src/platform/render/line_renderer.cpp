@@ -1,0 +1,34 @@
+#include "platform/render/line_renderer.h"
+
+#include <algorithm>
+
+#include "platform/core/object.h"
+
+namespace rd {
+
+RD_REGISTER_COMPONENT(LineRenderer)
+
+void LineRenderer::Describe(Fields<LineRenderer>& f) {
+  f.Add("points", &LineRenderer::points);
+  f.Add("useWorldSpace", &LineRenderer::useWorldSpace);
+  f.Add("width", &LineRenderer::width);
+  f.Add("color", &LineRenderer::color);
+}
+
+void LineRenderer::SetPositionCount(int count) { points.resize(static_cast<size_t>(std::max(0, count)), glm::vec3(0)); }
+
+void LineRenderer::SetPosition(int index, glm::vec3 point) {
+  if (index >= 0 && index < positionCount()) points[static_cast<size_t>(index)] = point;
+}
+
+glm::vec3 LineRenderer::WorldPoint(int index) const {
+  glm::vec3 p = points[static_cast<size_t>(index)];
+  return useWorldSpace ? p : transform().TransformPoint(p);
+}
+
+void LineRenderer::OnDraw(Renderer& r) const {
+  const int layer = object().layer();
+  for (int i = 0; i + 1 < positionCount(); ++i) r.DrawLine(WorldPoint(i), WorldPoint(i + 1), color, width, layer);
+}
+
+}  // namespace rd

@@ -1,0 +1,61 @@
+#include "platform/render/trail_renderer.h"
+
+#include <algorithm>
+
+#include "platform/core/object.h"
+#include "platform/core/time.h"
+
+namespace rd {
+
+RD_REGISTER_COMPONENT(TrailRenderer)
+
+void TrailRenderer::Describe(Fields<TrailRenderer>& f) {
+  f.Add("time", &TrailRenderer::time);
+  f.Add("minVertexDistance", &TrailRenderer::minVertexDistance);
+  f.Add("width", &TrailRenderer::width);
+  f.Add("endWidth", &TrailRenderer::endWidth);
+  f.Add("color", &TrailRenderer::color);
+  f.Add("endColor", &TrailRenderer::endColor);
+  f.Add("emitting", &TrailRenderer::emitting);
+}
+
+void TrailRenderer::OnActivate() { Clear(); }
+
+void TrailRenderer::Expire(double now) {
+  while (!points_.empty() && now - points_.front().born > time) points_.pop_front();
+}
+
+void TrailRenderer::OnLateFrame() {
+  const double now = Time::time();
+  Expire(now);
+  if (!emitting) return;
+  glm::vec3 here = transform().position();
+  if (points_.empty() || glm::distance(points_.back().position, here) >= minVertexDistance)
+    points_.push_back({here, now});
+}
+
+float TrailRenderer::Length() const {
+  if (points_.empty()) return 0;
+  float sum = glm::distance(points_.back().position, transform().position());
+  for (size_t i = 0; i + 1 < points_.size(); ++i) sum += glm::distance(points_[i].position, points_[i + 1].position);
+  return sum;
+}
+
+void TrailRenderer::OnDraw(Renderer& r) const {
+  if (points_.empty()) return;
+  const double now = Time::time();
+  const int layer = object().layer();
+  // Each segment takes the look of its midpoint's age: 0 at the object, 1 at
+  // `time` seconds old.
+  auto draw = [&](glm::vec3 a, double bornA, glm::vec3 b, double bornB) {
+    if (a == b) return;
+    double age = now - (bornA + bornB) / 2;
+    float t = time > 0 ? std::clamp(static_cast<float>(age / time), 0.0f, 1.0f) : 1.0f;
+    r.DrawLine(a, b, glm::mix(color, endColor, t), width + (endWidth - width) * t, layer);
+  };
+  draw(transform().position(), now, points_.back().position, points_.back().born);
+  for (size_t i = points_.size() - 1; i > 0; --i)
+    draw(points_[i].position, points_[i].born, points_[i - 1].position, points_[i - 1].born);
+}
+
+}  // namespace rd

@@ -1,0 +1,62 @@
+// A trail behind a moving object (a missile's smoke, a shot's streak): the
+// object's past world positions over the last `time` game seconds, drawn as
+// camera-facing segments (Renderer::DrawLine) on the object's layer from the
+// object back to the oldest point. Towards the tail each segment narrows from
+// `width` to `endWidth` and blends from `color` to `endColor` by the age of
+// the point, so by default the trail thins and fades out.
+//
+// Points are recorded in OnLateFrame, after the step's movement, whenever the
+// object has moved at least minVertexDistance from the newest point, and are
+// dropped once older than `time`; so the trail's length is bounded by how far
+// the object travels in `time` seconds. Ages are game time (Time::time), so a
+// paused trail holds still. A pooled shot that is taken out again starts a
+// fresh trail: points are cleared whenever the component becomes active.
+// Engine::RenderPass calls Draw once per rendered frame.
+#pragma once
+
+#include <deque>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/component.h"
+#include "platform/core/field.h"
+#include "platform/render/render.h"
+
+namespace rd {
+
+class TrailRenderer final : public Component {
+  RD_COMPONENT(TrailRenderer)
+ public:
+  struct Point {
+    glm::vec3 position{0};  // world units
+    double born = 0;        // game time it was recorded
+  };
+
+  float time = 5;                 // game seconds a point stays
+  float minVertexDistance = 0.1f; // world units between recorded points
+  float width = 0.1f;             // at the object
+  float endWidth = 0;             // at the tail
+  glm::vec4 color{1};
+  glm::vec4 endColor{1, 1, 1, 0};
+  bool emitting = true;           // records new points; old ones still age out
+
+  static void Describe(Fields<TrailRenderer>& f);
+
+  void Clear() { points_.clear(); }
+  // Oldest first; the object's current position is not among them.
+  const std::deque<Point>& points() const { return points_; }
+  // Sum of the segment lengths Draw would draw, world units.
+  float Length() const;
+
+  void OnDraw(Renderer& r) const override;
+
+ protected:
+  void OnActivate() override;
+  void OnLateFrame() override;
+
+ private:
+  void Expire(double now);
+  std::deque<Point> points_;
+};
+
+}  // namespace rd

@@ -1,0 +1,89 @@
+// The platform log: captured lines, the bounded run buffer and the log file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/core/log.h"
+
+namespace rd {
+namespace {
+
+std::filesystem::path TempDir(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() / ("redoubt-log-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string Slurp(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(LogTest, NestedCapturesSeeEveryLineInOrder) {
+  LogCapture outer;
+  Log::Write("one");
+  {
+    LogCapture inner;
+    Log::Write("two");
+    Log::Write("two");
+    EXPECT_EQ(inner.lines(), (std::vector<std::string>{"two", "two"}));
+    EXPECT_EQ(inner.Count("two"), 2u);
+  }
+  Log::Write("three");
+  EXPECT_EQ(outer.lines(), (std::vector<std::string>{"one", "two", "two", "three"}));
+  EXPECT_FALSE(outer.Contains("four"));
+}
+
+TEST(LogTest, RunBufferDropsTheOldestAndCountsThem) {
+  Log::Clear();
+  for (size_t i = 0; i < Log::kMaxLines + 5; ++i) Log::Write("line " + std::to_string(i));
+  EXPECT_LE(Log::Lines().size(), Log::kMaxLines);
+  EXPECT_EQ(Log::Lines().size() + Log::DroppedLines(), Log::kMaxLines + 5);
+  EXPECT_EQ(Log::Lines().back(), "line " + std::to_string(Log::kMaxLines + 4));
+  Log::Clear();
+  EXPECT_TRUE(Log::Lines().empty());
+  EXPECT_EQ(Log::DroppedLines(), 0u);
+}
+
+TEST(LogTest, FileGetsEveryLineAndRotatesWhenLarge) {
+  auto dir = TempDir("file");
+  auto file = dir / "sub" / "redoubt.log";
+  Log::MirrorToFile(file);
+  Log::Write("first run");
+  Log::CloseFile();
+  EXPECT_EQ(Slurp(file), "first run\n");
+
+  // A file past the limit moves aside when the next run opens it.
+  {
+    std::ofstream big(file, std::ios::app);
+    big << std::string(Log::kMaxFileBytes, 'x') << '\n';
+  }
+  Log::MirrorToFile(file);
+  Log::Write("second run");
+  Log::CloseFile();
+  EXPECT_EQ(Slurp(file), "second run\n");
+  auto old = file;
+  old += ".1";
+  EXPECT_TRUE(std::filesystem::exists(old));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(LogTest, UnopenableFileNeverStopsLogging) {
+  auto dir = TempDir("blocked");
+  std::ofstream(dir / "not-a-folder") << "x";
+  Log::MirrorToFile(dir / "not-a-folder" / "redoubt.log");
+  LogCapture capture;
+  Log::Write("still here");
+  Log::CloseFile();
+  EXPECT_TRUE(capture.Contains("still here"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace rd

@@ -1,0 +1,528 @@
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/gui_headless.h"
+#include "platform/gui/gui_skin_loader.h"
+
+namespace rd {
+
+// Readable rectangles in failure messages.
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
+
+namespace {
+
+using Kind = HeadlessGui::CallKind;
+
+// One GUI pass of a small HUD: a panel, two buttons with the same caption, a
+// pause button and a volume slider.
+struct Hud {
+  int spawnPressed = 0;
+  int secondSpawnPressed = 0;
+  int pausePressed = 0;
+  float volume = 0.7f;
+
+  void Draw(Gui& gui) {
+    gui.Box({670, 7, 125, 41}, "");
+    if (gui.Button({585, 10, 70, 35}, "Spawn")) ++spawnPressed;
+    if (gui.Button({585, 60, 70, 35}, "Spawn")) ++secondSpawnPressed;
+    if (gui.Button({755, 10, 35, 35}, "II")) ++pausePressed;
+    volume = gui.HorizontalSlider({340, 223, 120, 30}, volume, 0, 1);
+  }
+};
+
+void Frame(HeadlessGui& gui, Hud& hud) {
+  gui.BeginFrame();
+  hud.Draw(gui);
+  gui.EndFrame();
+}
+
+TEST(HeadlessGuiTest, RecordsEachCallWithItsRectTextAndStyle) {
+  HeadlessGui gui;
+  GuiStyle bold = gui.Skin().label;
+  bold.fontSize = 20;
+  bold.fontStyle = FontStyle::Bold;
+  gui.BeginFrame();
+  gui.Label({12, 10, 100, 30}, "Life: 20", &bold);
+  gui.Box({0, 0, 10, 10}, "panel");
+  gui.EndFrame();
+
+  const HeadlessGui::Call* life = gui.Find(Kind::Label, "Life: 20");
+  ASSERT_NE(life, nullptr);
+  EXPECT_EQ(life->rect, (Rect{12, 10, 100, 30}));
+  EXPECT_EQ(life->style.fontSize, 20);
+  EXPECT_EQ(life->style.fontStyle, FontStyle::Bold);
+  const HeadlessGui::Call* box = gui.FindText("panel");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->kind, Kind::Box);
+  EXPECT_EQ(box->style.alignment, gui.Skin().box.alignment);  // no style given: the skin's
+  EXPECT_EQ(gui.Find(Kind::Button, "Life: 20"), nullptr);
+}
+
+TEST(HeadlessGuiTest, ClickButtonPressesTheFirstMatchInTheNextFrameOnly) {
+  HeadlessGui gui;
+  Hud hud;
+  Frame(gui, hud);
+  gui.ClickButton("Spawn");
+  EXPECT_EQ(hud.spawnPressed, 0);
+  Frame(gui, hud);
+  EXPECT_EQ(hud.spawnPressed, 1);
+  EXPECT_EQ(hud.secondSpawnPressed, 0);
+  EXPECT_TRUE(gui.FindButton("Spawn")->result);
+  EXPECT_TRUE(gui.LastFrame().missed.empty());
+  Frame(gui, hud);
+  EXPECT_EQ(hud.spawnPressed, 1);
+
+  gui.ClickButton("Spawn");
+  gui.ClickButton("Spawn");
+  Frame(gui, hud);
+  EXPECT_EQ(hud.spawnPressed, 2);
+  EXPECT_EQ(hud.secondSpawnPressed, 1);
+}
+
+TEST(HeadlessGuiTest, AClickQueuedDuringAFrameWaitsForTheNextOne) {
+  HeadlessGui gui;
+  Hud hud;
+  gui.BeginFrame();
+  gui.ClickButton("II");
+  hud.Draw(gui);
+  gui.EndFrame();
+  EXPECT_EQ(hud.pausePressed, 0);
+  Frame(gui, hud);
+  EXPECT_EQ(hud.pausePressed, 1);
+}
+
+TEST(HeadlessGuiTest, AClickThatFindsNoButtonIsReportedMissed) {
+  HeadlessGui gui;
+  Hud hud;
+  gui.ClickButton("Resume Game");
+  gui.ClickAt({1, 470});
+  Frame(gui, hud);
+  ASSERT_EQ(gui.LastFrame().missed.size(), 2u);
+  EXPECT_EQ(gui.LastFrame().missed[0], "click on \"Resume Game\"");
+  Frame(gui, hud);
+  EXPECT_TRUE(gui.LastFrame().missed.empty());  // a missed click does not linger
+}
+
+TEST(HeadlessGuiTest, ClickAtHonoursGroupOffsetsAndClipping) {
+  HeadlessGui gui;
+  bool inside = false, clipped = false, after = false;
+  gui.ClickAt({110, 210});  // (10, 10) inside the group
+  gui.BeginFrame();
+  gui.BeginGroup({100, 200, 50, 50});
+  inside = gui.Button({0, 0, 20, 20}, "a");
+  gui.EndGroup();
+  after = gui.Button({100, 200, 20, 20}, "b");  // same place, drawn later: the first one took it
+  gui.EndFrame();
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(after);
+  const HeadlessGui::Call* a = gui.FindButton("a");
+  EXPECT_EQ(a->rect, (Rect{0, 0, 20, 20}));
+  EXPECT_EQ(a->screen, (Rect{100, 200, 20, 20}));
+
+  gui.ClickAt({145, 210});  // inside the button's rect but outside the group
+  gui.BeginFrame();
+  gui.BeginGroup({100, 200, 40, 50});
+  clipped = gui.Button({30, 0, 30, 20}, "c");
+  gui.EndGroup();
+  gui.EndFrame();
+  EXPECT_FALSE(clipped);
+  EXPECT_EQ(gui.FindButton("c")->visible, (Rect{130, 200, 10, 20}));
+}
+
+TEST(HeadlessGuiTest, ScrollViewShiftsItsContentAndHidesWhatIsScrolledAway) {
+  HeadlessGui gui;
+  glm::vec2 scroll(0, 400);  // more than the content allows
+  gui.ClickAt({20, 60});  // where "first perk" would stand unscrolled
+  gui.BeginFrame();
+  scroll = gui.BeginScrollView({10, 50, 555, 310}, scroll, {0, 0, 525, 500});
+  const bool top = gui.Button({10, 10, 160, 50}, "first perk");
+  const bool lower = gui.Button({10, 200, 160, 50}, "lower perk");
+  gui.EndScrollView();
+  gui.EndFrame();
+  EXPECT_EQ(scroll, glm::vec2(0, 190));  // clamped to content height - view height
+  EXPECT_FALSE(top);
+  EXPECT_TRUE(lower);
+  EXPECT_EQ(gui.FindButton("first perk")->visible.h, 0);  // scrolled above the view
+  EXPECT_EQ(gui.FindButton("lower perk")->screen, (Rect{20, 60, 160, 50}));
+}
+
+TEST(HeadlessGuiTest, TogglesFlipAndRepeatButtonsStayHeldForTheFramesAsked) {
+  HeadlessGui gui;
+  bool rotate = true;
+  int zoomed = 0;
+  auto pass = [&] {
+    gui.BeginFrame();
+    rotate = gui.Toggle({0, 0, 25, 25}, rotate, "R");
+    if (gui.RepeatButton({0, 30, 25, 25}, "+")) ++zoomed;
+    gui.EndFrame();
+  };
+  gui.ClickButton("R");
+  gui.HoldButton("+", 3);
+  pass();
+  EXPECT_FALSE(rotate);
+  pass();
+  pass();
+  pass();
+  EXPECT_FALSE(rotate);
+  EXPECT_EQ(zoomed, 3);
+  EXPECT_TRUE(gui.LastFrame().missed.empty());
+}
+
+TEST(HeadlessGuiTest, SlidersAreSetByOrderOrPositionAndClamped) {
+  HeadlessGui gui;
+  float music = 0.7f, sfx = 0.7f;
+  auto pass = [&] {
+    gui.BeginFrame();
+    music = gui.HorizontalSlider({340, 223, 120, 30}, music, 0, 1);
+    sfx = gui.HorizontalSlider({340, 278, 120, 30}, sfx, 0, 1);
+    gui.EndFrame();
+  };
+  gui.SetSlider(1, 0.25f);
+  pass();
+  EXPECT_FLOAT_EQ(music, 0.7f);
+  EXPECT_FLOAT_EQ(sfx, 0.25f);
+  gui.SetSliderAt({350, 230}, 7.0f);
+  pass();
+  EXPECT_FLOAT_EQ(music, 1.0f);
+  EXPECT_FLOAT_EQ(sfx, 0.25f);  // the game's value comes back untouched
+  EXPECT_FLOAT_EQ(gui.FindAll(Kind::Slider)[0]->value, 1.0f);
+}
+
+TEST(HeadlessGuiTest, TooltipIsTheHoveredControlsAndClearsEachFrame) {
+  HeadlessGui gui;
+  gui.HoverAt({60, 10});
+  std::string seenBefore, seenAfter;
+  gui.BeginFrame();
+  gui.Button({0, 0, 50, 50}, GuiContent::Image(4, "0"));
+  gui.Button({50, 0, 50, 50}, GuiContent::Image(5, "1"));
+  seenAfter = gui.Tooltip();
+  gui.SetTooltip("");
+  gui.Button({50, 0, 50, 50}, GuiContent("X"));  // hovered but no tooltip: keeps the cleared text
+  seenBefore = gui.Tooltip();
+  gui.EndFrame();
+  EXPECT_EQ(seenAfter, "1");
+  EXPECT_EQ(seenBefore, "");
+
+  gui.SetTooltip("stale");
+  gui.BeginFrame();
+  EXPECT_EQ(gui.Tooltip(), "");
+  gui.EndFrame();
+}
+
+TEST(HeadlessGuiTest, ColourAndDepthAreRecordedAndResetEachFrame) {
+  HeadlessGui gui;
+  gui.BeginFrame();
+  gui.SetColor({1, 1, 1, 0.2f});
+  gui.SetContentColor({0, 1, 0, 1});
+  gui.SetDepth(100);
+  gui.DrawTexture({0, 0, 800, 480}, 3, ScaleMode::ScaleToFit);
+  gui.EndFrame();
+  const HeadlessGui::Call* tex = gui.FindAll(Kind::Texture).at(0);
+  EXPECT_EQ(tex->image, 3u);
+  EXPECT_EQ(tex->color, glm::vec4(1, 1, 1, 0.2f));
+  EXPECT_EQ(tex->contentColor, glm::vec4(0, 1, 0, 1));
+  EXPECT_EQ(tex->depth, 100);
+  EXPECT_EQ(tex->scaleMode, ScaleMode::ScaleToFit);
+  gui.BeginFrame();
+  EXPECT_EQ(gui.Color(), glm::vec4(1));
+  EXPECT_EQ(gui.Depth(), 0);
+  gui.EndFrame();
+}
+
+TEST(HeadlessGuiTest, TextMetricsAreAFixedAdvanceFont) {
+  HeadlessGui gui;
+  GuiStyle s;
+  s.fontSize = 16;  // 8 px per character, 20 px per line
+  s.padding = {2, 2, 1, 1};
+  EXPECT_EQ(gui.CalcSize("Gold", s), glm::vec2(4 * 8 + 4, 20 + 2));
+  EXPECT_EQ(gui.CalcSize("a\nlonger", s), glm::vec2(6 * 8 + 4, 40 + 2));
+  EXPECT_EQ(gui.CalcSize("\xC3\xA9t\xC3\xA9", s).x, 3 * 8 + 4);  // code points, not bytes
+
+  s.wordWrap = true;
+  struct Case {
+    const char* text;
+    float width;  // 8 px a character after 4 px of padding
+    int lines;
+  };
+  const Case cases[] = {
+      {"Cannon Tower", 100, 1},       // 12 characters, 12 fit
+      {"Cannon Tower", 92, 2},        // 11 fit: breaks at the space
+      {"a b c d", 28, 2},             // 3 fit: "a b", "c d"
+      {"abcdefghij", 36, 3},          // 4 fit: a long word is cut
+      {"one\n\ntwo", 500, 3},         // an empty line still takes a line
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gui.CalcHeight(c.text, s, c.width), c.lines * 20 + 2) << c.text << " at " << c.width;
+  }
+  s.wordWrap = false;
+  EXPECT_EQ(gui.CalcHeight("Cannon Tower", s, 10), 22);
+}
+
+TEST(HeadlessGuiTest, ChangedIsSetByValueChangesOnlyAndClearedEachFrame) {
+  HeadlessGui gui;
+  float volume = 0.7f;
+  bool music = true;
+  std::string name = "Bob";
+  auto pass = [&](bool* changedAfterButton) {
+    gui.BeginFrame();
+    gui.Button({0, 0, 50, 20}, "Back");
+    if (changedAfterButton) *changedAfterButton = gui.changed();
+    volume = gui.HorizontalSlider({0, 30, 100, 20}, volume, 0, 1);
+    music = gui.Toggle({0, 60, 100, 20}, music, "Music");
+    name = gui.TextField({0, 90, 100, 20}, name, 5);
+    const bool changed = gui.changed();
+    gui.EndFrame();
+    return changed;
+  };
+  EXPECT_FALSE(pass(nullptr));
+
+  bool afterButton = true;
+  gui.ClickButton("Back");
+  EXPECT_FALSE(pass(&afterButton));  // a click is not a change
+  EXPECT_FALSE(afterButton);
+
+  // Each kind of change on its own, then the next frame is clean again.
+  gui.SetSlider(0, 0.25f);
+  EXPECT_TRUE(pass(nullptr));
+  EXPECT_FLOAT_EQ(volume, 0.25f);
+  EXPECT_FALSE(pass(nullptr));
+  gui.SetSlider(0, 0.25f);  // the value it already has
+  EXPECT_FALSE(pass(nullptr));
+  gui.ClickButton("Music");
+  EXPECT_TRUE(pass(nullptr));
+  EXPECT_FALSE(music);
+  gui.SetTextField(0, "Alexander");
+  EXPECT_TRUE(pass(nullptr));
+  EXPECT_EQ(name, "Alexa");  // cut to the field's limit
+}
+
+TEST(HeadlessGuiTest, ControlsAreFoundAndClickedByTheNameGivenBeforeThem) {
+  HeadlessGui gui;
+  int submits = 0;
+  std::string typed;
+  auto pass = [&] {
+    gui.BeginFrame();
+    gui.NameNext("Form/Icon");
+    gui.Button({10, 10, 40, 40}, "");
+    gui.NameNext("Form/Submit");
+    if (gui.Button({60, 10, 80, 40}, "")) ++submits;
+    gui.Label({0, 60, 200, 20}, "unnamed");
+    gui.NameNext("Form/Name");
+    typed = gui.TextField({0, 90, 100, 20}, typed);
+    gui.EndFrame();
+  };
+  pass();
+  ASSERT_NE(gui.FindNamed("Form/Submit"), nullptr);
+  EXPECT_EQ(gui.FindNamed("Form/Submit")->rect, (Rect{60, 10, 80, 40}));
+  EXPECT_TRUE(gui.FindLabel("unnamed")->name.empty());  // a name is for one control only
+
+  gui.ClickNamed("Form/Submit");
+  gui.SetTextFieldNamed("Form/Name", "Ann");
+  pass();
+  EXPECT_EQ(submits, 1);
+  EXPECT_EQ(typed, "Ann");
+  EXPECT_TRUE(gui.LastFrame().missed.empty());
+
+  gui.ClickNamed("Form/Cancel");
+  pass();
+  ASSERT_EQ(gui.LastFrame().missed.size(), 1u);
+  EXPECT_NE(gui.LastFrame().missed[0].find("Form/Cancel"), std::string::npos);
+}
+
+TEST(HeadlessGuiTest, SpritesAndTheSoftwareCursorAreRecorded) {
+  HeadlessGui gui;
+  SpriteImage dial;
+  dial.texture = 7;
+  dial.uv = Rect{0.5f, 0, 0.5f, 1};
+  dial.fill = FillMethod::Radial360;
+  dial.amount = 1.5f;
+  gui.SetCursor(GuiCursor{9, glm::vec2(30, 30), glm::vec2(0.5f)});
+  gui.HoverAt({100, 80});
+  gui.BeginFrame();
+  gui.DrawSprite({10, 10, 50, 50}, dial);
+  gui.EndFrame();
+
+  const std::vector<const HeadlessGui::Call*> sprites = gui.FindAll(Kind::Sprite);
+  ASSERT_EQ(sprites.size(), 1u);
+  EXPECT_EQ(sprites[0]->image, 7u);
+  EXPECT_EQ(sprites[0]->sprite.fill, FillMethod::Radial360);
+  EXPECT_EQ(sprites[0]->sprite.amount, 1.0f);  // clamped
+  EXPECT_EQ(sprites[0]->sprite.uv, (Rect{0.5f, 0, 0.5f, 1}));
+  // The cursor comes last, centred on the pointer, and stays set across frames.
+  ASSERT_FALSE(gui.LastFrame().calls.empty());
+  const HeadlessGui::Call& cursor = gui.LastFrame().calls.back();
+  EXPECT_EQ(cursor.kind, Kind::Cursor);
+  EXPECT_EQ(cursor.image, 9u);
+  EXPECT_EQ(cursor.rect, (Rect{85, 65, 30, 30}));
+
+  gui.SetCursor(GuiCursor{});
+  gui.BeginFrame();
+  gui.EndFrame();
+  EXPECT_TRUE(gui.FindAll(Kind::Cursor).empty());
+}
+
+TEST(TypedTextTest, EditsTextByCodePointWithinTheLimit) {
+  struct Case {
+    const char* text;
+    const char* typed;
+    int limit;
+    const char* result;
+    bool enter;
+  };
+  const Case cases[] = {
+      {"Bo", "b", 0, "Bob", false},
+      {"Bob", "\b\b", 0, "B", false},
+      {"", "\b", 0, "", false},
+      {"caf\xC3\xA9", "\b", 0, "caf", false},     // one erase takes the whole "é"
+      {"ab", "cdef", 4, "abcd", false},            // refused past the limit
+      {"abcd", "\bxy", 4, "abcx", false},          // erasing makes room again
+      {"abcdef", "", 3, "abc", false},             // a longer value is cut
+      {"a", "b\nc\t", 0, "abc", true},             // Enter is no text; other control characters drop
+      {"\xE2\x98\x85", "\xE2\x98\x85", 2, "\xE2\x98\x85\xE2\x98\x85", false},  // the limit counts code points
+  };
+  for (const Case& c : cases) {
+    bool enter = false;
+    EXPECT_EQ(ApplyTypedText(c.text, c.typed, c.limit, &enter), c.result) << c.text << " + " << c.typed;
+    EXPECT_EQ(enter, c.enter) << c.text << " + " << c.typed;
+  }
+}
+
+TEST(SpriteShapeTest, FillsCoverTheShareAskedFor) {
+  const Rect r{0, 0, 100, 50};
+  auto area = [](const std::vector<SpriteVertex>& v) {
+    // A fan (or quad) around v[0]: shoelace over the outline.
+    double a = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+      const glm::vec2 p = v[i].position, q = v[(i + 1) % v.size()].position;
+      a += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    }
+    return std::abs(a) / 2;
+  };
+  struct Case {
+    FillMethod fill;
+    float amount;
+    bool reverse;
+    double area;
+  };
+  const Case cases[] = {
+      {FillMethod::None, 0.0f, false, 5000},  // no fill ignores the amount
+      {FillMethod::Horizontal, 0.3f, false, 1500},
+      {FillMethod::Vertical, 0.5f, true, 2500},
+      {FillMethod::Radial360, 0.25f, false, 1250},
+      {FillMethod::Radial360, 0.5f, true, 2500},
+      {FillMethod::Radial360, 1.0f, false, 5000},
+      {FillMethod::Radial360, 0.0f, false, 0},
+  };
+  for (const Case& c : cases) {
+    SpriteImage s;
+    s.fill = c.fill;
+    s.amount = c.amount;
+    s.reverse = c.reverse;
+    const std::vector<SpriteVertex> v = SpriteShape(r, s);
+    EXPECT_NEAR(area(v), c.area, 0.5) << static_cast<int>(c.fill) << " " << c.amount;
+  }
+
+  // Which side fills: a horizontal bar from the left, reversed from the right;
+  // a vertical one from the bottom; a quarter dial clockwise from twelve o'clock.
+  SpriteImage h;
+  h.fill = FillMethod::Horizontal;
+  h.amount = 0.3f;
+  std::vector<SpriteVertex> v = SpriteShape(r, h);
+  EXPECT_FLOAT_EQ(v[1].position.x, 30);
+  EXPECT_FLOAT_EQ(v[1].uv.x, 0.3f);
+  h.reverse = true;
+  EXPECT_FLOAT_EQ(SpriteShape(r, h)[0].position.x, 70);
+  SpriteImage vert;
+  vert.fill = FillMethod::Vertical;
+  vert.amount = 0.2f;
+  EXPECT_FLOAT_EQ(SpriteShape(r, vert)[0].position.y, 40);
+  SpriteImage dial;
+  dial.fill = FillMethod::Radial360;
+  dial.amount = 0.25f;
+  v = SpriteShape(r, dial);
+  EXPECT_EQ(v[1].position, glm::vec2(50, 0));  // twelve o'clock
+  EXPECT_NEAR(v.back().position.x, 100, 1e-3);  // three o'clock
+  EXPECT_NEAR(v.back().position.y, 25, 1e-3);
+}
+
+TEST(GuiSkinLoaderTest, StylesSetTheControlDefaultsAndNamedStylesInheritWithFrom) {
+  GuiSkin skin;
+  std::string error;
+  ASSERT_TRUE(ParseGuiSkin(R"({"styles": {
+      "Label": {"fontSize": 14, "textColor": "#FF800080", "padding": [1, 2, 3, 4]},
+      "title": {"from": "label", "fontSize": 18, "fontStyle": "Bold", "alignment": "MiddleCenter",
+                "wordWrap": false, "textColor": [0, 1, 1]},
+      "plain": {"background": false, "padding": 6}}})",
+                           "skin.json", skin, error))
+      << error;
+  EXPECT_EQ(skin.label.fontSize, 14);
+  EXPECT_NEAR(skin.label.textColor.g, 128 / 255.0f, 1e-6);
+  EXPECT_NEAR(skin.label.textColor.a, 128 / 255.0f, 1e-6);
+  EXPECT_EQ(skin.label.padding, (RectOffset{1, 2, 3, 4}));
+  EXPECT_EQ(skin.button.alignment, GuiSkin::Default().button.alignment);  // untouched kinds keep the defaults
+
+  const GuiStyle* title = skin.Find("Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->fontSize, 18);
+  EXPECT_EQ(title->fontStyle, FontStyle::Bold);
+  EXPECT_EQ(title->alignment, TextAnchor::MiddleCenter);
+  EXPECT_FALSE(title->wordWrap);
+  EXPECT_EQ(title->padding, (RectOffset{1, 2, 3, 4}));  // from the label
+  EXPECT_EQ(title->textColor, glm::vec4(0, 1, 1, 1));
+  EXPECT_FALSE(skin.Find("plain")->background);
+  EXPECT_EQ(skin.Find("plain")->padding, (RectOffset{6, 6, 6, 6}));
+  EXPECT_EQ(&skin.Get("missing"), &skin.label);
+}
+
+TEST(GuiSkinLoaderTest, ErrorsNameTheFileThePathAndWhatWasExpected) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"styles": {"title": {"fontSize": "big"}}})",
+       "skin.json: styles.title.fontSize: expected a font size in pixels (a whole number, 0 or more), found the string \"big\""},
+      {R"({"styles": {"title": {"from": "heading"}}})", "skin.json: styles.title.from: expected a built-in style or one defined earlier"},
+      {R"({"styles": {"label": {"alignment": "Middle"}}})", "skin.json: styles.label.alignment: expected an alignment"},
+      {R"({"styles": {"label": {"colour": [1, 1, 1]}}})", "skin.json: styles.label.colour: expected a style setting"},
+      {R"({"styles": {"label": {"textColor": "#12"}}})", "skin.json: styles.label.textColor: expected a colour"},
+      {R"({"styles": {"label": {"padding": [1, 2]}}})", "skin.json: styles.label.padding: expected [left, right, top, bottom]"},
+      {R"({"style": {}})", "skin.json: style: expected \"styles\""},
+  };
+  for (const Case& c : cases) {
+    GuiSkin skin = GuiSkin::Default();
+    skin.label.fontSize = 99;
+    std::string error;
+    EXPECT_FALSE(ParseGuiSkin(c.json, "skin.json", skin, error)) << c.json;
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    EXPECT_EQ(skin.label.fontSize, 99);  // untouched
+  }
+}
+
+TEST(GuiSkinLoaderTest, TheShippedSkinLoads) {
+  GuiSkin skin;
+  std::string error;
+  ASSERT_TRUE(LoadGuiSkin(std::filesystem::path(REDOUBT_CONTENT_DIR) / "ui" / "skin.json", skin, error)) << error;
+  ASSERT_NE(skin.Find("title"), nullptr);
+  EXPECT_EQ(skin.Find("title")->fontStyle, FontStyle::Bold);
+}
+
+TEST(GuiRectTest, GuiRectanglesConvertToBottomLeftScreenSpace) {
+  const float H = 480;
+  // The top-right panel (W - 130, 7, 125, 41) on an 800 x 480 screen.
+  const Rect top = GuiRectToScreen({670, 7, 125, 41}, H);
+  EXPECT_EQ(top, (Rect{670, 432, 125, 41}));
+  EXPECT_TRUE(top.Contains({700, 450}));
+  EXPECT_FALSE(top.Contains({700, 30}));
+  EXPECT_FALSE(Rect{}.Contains({0, 0}));
+  EXPECT_EQ(ScreenToGui({700, 450}, H), glm::vec2(700, 30));
+}
+
+}  // namespace
+}  // namespace rd
