@@ -35,6 +35,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/component.h"
 #include "platform/core/live_table.h"
 #include "platform/core/value.h"
 
@@ -250,14 +251,6 @@ TypeInfo MakeComponentType(const char* name, int firstFrameOrder) {
   }
   return t;
 }
-
-// In the class body of every component type.
-#define RD_COMPONENT(Class)                                                 \
- public:                                                                   \
-  static const ::rd::TypeInfo& StaticType();                               \
-  const ::rd::TypeInfo& Type() const override { return StaticType(); }     \
-                                                                           \
- private:
 
 // In the type's .cpp. Order: lower runs OnFirstFrame earlier.
 #define RD_REGISTER_COMPONENT_ORDERED(Class, order)                                       \

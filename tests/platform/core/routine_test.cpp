@@ -16,6 +16,7 @@
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
 #include "platform/core/routine_scheduler.h"
+#include "platform/core/routine_wait_until.h"
 #include "platform/test_components.h"
 
 namespace rd::test {
