@@ -4,6 +4,7 @@
 
 #include "platform/content/resources.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/log.h"
 
 namespace rd {

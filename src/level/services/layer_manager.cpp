@@ -1,6 +1,7 @@
 #include "level/services/layer_manager.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 
 namespace rd {
 

@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "level/services/object_id.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/log.h"
 #include "platform/core/routine.h"
 
