@@ -1,5 +1,6 @@
 #include "perks/perk_manager.h"
 
+#include "platform/core/field.h"
 #include "units/tower_perk_lookup.h"
 
 namespace rd {
