@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
