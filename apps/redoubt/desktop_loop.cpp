@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -107,6 +108,8 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
 
   // ---- frames ----
   JournalRecorder recorder;
+  // A replay lays the GUI out on the screen the session started on.
+  recorder.SetScreen(window->DrawableSize());
   // Frames are due on a fixed 1/60 s schedule rather than 1/60 s after the
   // previous one, so sleep overshoot does not add up into a slower game; a
   // stall of more than kMaxLagFrames restarts the schedule instead of
@@ -156,6 +159,14 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
       if (!w.quiet) std::cerr << "redoubt: input journal " << w.record.string() << "\n";
     } else {
       std::cerr << "redoubt: " << error << "\n";
+    }
+  }
+  if (!w.dump.empty()) {
+    std::ofstream out(w.dump, std::ios::binary | std::ios::trunc);
+    out << ToJson(engine.Dump()) << '\n';
+    if (!out) {
+      std::cerr << "redoubt: cannot write " << w.dump.string() << "\n";
+      return 1;
     }
   }
   return 0;

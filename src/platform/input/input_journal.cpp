@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/core/file_bytes.h"
+#include "platform/gui/gui_driver.h"
 #include "platform/gui/gui_headless.h"
 #include "platform/input/input_headless.h"
 
@@ -175,10 +176,23 @@ bool ReadInputJournal(const Value& doc, std::string_view fileName, InputJournal&
     r.Fail("events", "an array of events", events);
   } else {
     for (const auto& [key, value] : doc.members())
-      if (key != "version" && key != "events" && key != "comment") {
-        r.Fail(key, "only \"version\", \"events\" (and \"comment\") at the top level");
+      if (key != "version" && key != "events" && key != "comment" && key != "screen") {
+        r.Fail(key, "only \"version\", \"screen\", \"events\" (and \"comment\") at the top level");
         break;
       }
+    if (const Value* screen = doc.Find("screen"); screen && r.error().empty()) {
+      const Value* w = screen->IsObject() ? screen->Find("width") : nullptr;
+      const Value* h = screen->IsObject() ? screen->Find("height") : nullptr;
+      auto side = [&](const Value* v, const char* name, int& out) {
+        if (!v) return r.Fail(std::string("screen.") + name, "a \"" + std::string(name) + "\" member");
+        if (!v->IsInt() || v->AsInt() < 1 || v->AsInt() > 16384)
+          return r.Fail(std::string("screen.") + name, "a whole number of pixels from 1 to 16384", v);
+        out = static_cast<int>(v->AsInt());
+        return true;
+      };
+      if (!screen->IsObject()) r.Fail("screen", "an object with \"width\" and \"height\"", screen);
+      else if (side(w, "width", journal.screen.x)) side(h, "height", journal.screen.y);
+    }
     int64_t previous = 0;
     for (size_t i = 0; r.error().empty() && i < events->size(); ++i) {
       JournalEvent e;
@@ -214,6 +228,9 @@ bool LoadInputJournal(const std::filesystem::path& file, InputJournal& out, std:
 Value InputJournalToValue(const InputJournal& journal) {
   Value doc = Value::MakeObject();
   doc.Set("version", kInputJournalVersion);
+  Value& screen = doc.Set("screen", Value::MakeObject());
+  screen.Set("width", journal.screen.x);
+  screen.Set("height", journal.screen.y);
   Value& events = doc.Set("events", Value::MakeArray());
   for (const JournalEvent& e : journal.events) {
     Value v = Value::MakeObject();
@@ -298,8 +315,7 @@ void JournalPlayer::InjectThrough(int64_t frame) {
       case JournalEventType::KeyUp: input_.ReleaseKey(e.key); break;
       case JournalEventType::Touch: input_.Touch(e.touchId, e.position, e.phase); break;
       case JournalEventType::GuiClick:
-        if (gui_) gui_->ClickButton(e.label);
-        else ++skippedGuiClicks_;
+        if (!gui_ || !GuiDriver(*gui_, input_).Click(e.label)) ++skippedGuiClicks_;
         break;
     }
   }
