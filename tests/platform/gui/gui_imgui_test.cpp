@@ -149,8 +149,10 @@ TEST_F(ImGuiGuiTest, AnswersTheSameInputAsTheHeadlessGuiFrameByFrame) {
                                         << inHeadless.slider;
     clicks += inWindow.button ? 1 : 0;
     repeats += inWindow.repeat ? 1 : 0;
-    // Both taps and the slower click act in the frame their input arrives.
-    if (f == 1 || f == 3) EXPECT_TRUE(inWindow.button) << "frame " << f;
+    // The tap and the slower click act in the frame their input arrives.
+    if (f == 1 || f == 3) {
+      EXPECT_TRUE(inWindow.button) << "frame " << f;
+    }
   }
   // The script did what it says, so the comparison above compared something.
   EXPECT_EQ(clicks, 2);
