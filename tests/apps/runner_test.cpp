@@ -282,7 +282,8 @@ TEST(Runner, InputJournalReplaysDeterministicallyAndChangesTheGame) {
 }
 
 long long ExtraOrbs(const std::filesystem::path& dump) {
-  for (const rd::Value& o : ReadDump(dump).Find("objects")->items())
+  const rd::Value state = ReadDump(dump);
+  for (const rd::Value& o : state.Find("objects")->items())
     if (const rd::Value* d = o.Find("components")->Find("DemoDirector")) return d->Find("extraOrbs")->AsInt();
   return -1;
 }
