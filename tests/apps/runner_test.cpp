@@ -182,9 +182,15 @@ TEST(Runner, ResultLineUnlessQuietAndUntilEndOwnsUpToItsCap) {
   }
 }
 
+// The GL driver keeps a few allocations for the life of a windowed program
+// that a leak checker in the child would report as the game's and fail the
+// run on (the in-process tests exempt them the same way, gl_test_window.h).
+void ExemptGlDriverLeaks() { setenv("ASAN_OPTIONS", "detect_leaks=0", 0); }
+
 // Windowed runs go to SDL's offscreen driver when there is no display; a
 // machine with no OpenGL at all skips.
 TEST(Runner, ScreenshotThatIsNotWrittenFails) {
+  ExemptGlDriverLeaks();
   const std::string window = "--quiet --content " + std::string(REDOUBT_CONTENT_DIR) + " --scene Demo";
   auto good = TempFile("shot.png");
   std::filesystem::remove(good);
@@ -308,6 +314,7 @@ TEST(Runner, AWindowedRunDumpsItsFinalStateAsAHeadlessOneDoes) {
   // SDL's offscreen driver works with or without a display; no sound card needed.
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ExemptGlDriverLeaks();
   auto windowed = TempFile("windowed-dump.json"), headless = TempFile("headless-dump.json");
   std::filesystem::remove(windowed);
   const std::string args = " --content " + std::string(REDOUBT_CONTENT_DIR) + " --scene Demo --frames 40 --seed 2";
