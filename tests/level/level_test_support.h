@@ -18,6 +18,7 @@
 #include "level/control/game_control.h"
 #include "level/control/score_manager.h"
 #include "level/services/layer_manager.h"
+#include "level/services/level_statics.h"
 #include "level/services/resource_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/event.h"
@@ -64,13 +65,12 @@ class LevelContent {
   std::filesystem::path root_;
 };
 
-// The statics a level leaves for the next one, back to a fresh process.
+// The statics a level leaves for the next one, back to a fresh process: the
+// level statics as a level controller's creation resets them, and the
+// carried resources, which only a new process clears.
 inline void ResetLevelStatics() {
-  GameControl::gameState = _GameState::Idle;
-  GameControl::selectedTower = nullptr;
+  LevelStatics::ResetLevel();
   ResourceManager::resourcesA = ResourceArray();
-  ScoreManager::playerScore = 0;
-  ScoreManager::displayScore = 0;
 }
 
 // Counts the raises of an event while it lives.

@@ -1,5 +1,6 @@
 #include "level/services/audio_manager.h"
 
+#include "level/services/level_statics.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/random.h"
@@ -10,11 +11,18 @@ namespace rd {
 
 RD_REGISTER_COMPONENT(AudioManager)
 
-std::array<AudioObject, AudioManager::kEffectSourceCount> AudioManager::audioObject;
-AudioManager* AudioManager::audioManager = nullptr;
-float AudioManager::musicVolume = 0.75f;
-float AudioManager::sfxVolume = 0.75f;
-Ref<Object> AudioManager::cam;
+// Which sources a sound still owns; a null entry is a source that is gone.
+Value WriteStatic(const AudioManager::AudioObjects& sources, const WriteContext&) {
+  Value out = Value::MakeArray();
+  for (const AudioObject& a : sources) out.Push(a.source ? Value(a.inUse) : Value());
+  return out;
+}
+
+RD_PUBLISHED_STATIC(AudioManager::AudioObjects, AudioManager::audioObject);
+RD_PUBLISHED_STATIC(AudioManager*, AudioManager::audioManager, nullptr);
+RD_PUBLISHED_STATIC(Ref<Object>, AudioManager::cam);
+RD_PROCESS_STATIC_UNHASHED(float, AudioManager::musicVolume, 0.75f);
+RD_PROCESS_STATIC_UNHASHED(float, AudioManager::sfxVolume, 0.75f);
 
 AudioObject::AudioObject(AudioSource* s, Transform* transform) : source(s), thisT(transform) {}
 
