@@ -77,21 +77,18 @@ inline void ResetLevelStatics() {
 template <typename... Args>
 class EventCounter {
  public:
-  explicit EventCounter(Event<Args...>& e, std::function<void(Args...)> also = nullptr) : event_(e) {
-    id_ = e.Subscribe([this, also](Args... args) {
-      ++count;
-      if (also) also(args...);
-    });
-  }
-  ~EventCounter() { event_.Unsubscribe(id_); }
+  explicit EventCounter(Event<Args...>& e, std::function<void(Args...)> also = nullptr)
+      : subscription_(e.Subscribe([this, also](Args... args) {
+          ++count;
+          if (also) also(args...);
+        })) {}
   EventCounter(const EventCounter&) = delete;
   EventCounter& operator=(const EventCounter&) = delete;
 
   int count = 0;
 
  private:
-  Event<Args...>& event_;
-  SubscriptionId id_ = 0;
+  Subscription subscription_;
 };
 
 // The controller's object with a GameControl, a ResourceManager and a

@@ -103,21 +103,12 @@ void GameControl::OnCreate() {
 }
 
 void GameControl::OnActivate() {
-  SpawnManager::onWaveStartSpawnE.Subscribe(this, &GameControl::OnWaveStartSpawned);
-  SpawnManager::onWaveClearedE.Subscribe(this, &GameControl::OnWaveCleared);
-  Unit::onLifeUnitAttackedE.Subscribe(this, &GameControl::OnDeductUnitLife);
-  UnitCreep::onScoreDeductLifeE.Subscribe(this, &GameControl::OnDeductLife);
-  UnitTower::onDestroyE.Subscribe(this, &GameControl::OnTowerDestroy);
-  UnitTower::onDragNDropE.Subscribe(this, &GameControl::onTowerDragNDropEnd);
-}
-
-void GameControl::OnDeactivate() {
-  SpawnManager::onWaveStartSpawnE.Unsubscribe(this);
-  SpawnManager::onWaveClearedE.Unsubscribe(this);
-  Unit::onLifeUnitAttackedE.Unsubscribe(this);
-  UnitCreep::onScoreDeductLifeE.Unsubscribe(this);
-  UnitTower::onDestroyE.Unsubscribe(this);
-  UnitTower::onDragNDropE.Unsubscribe(this);
+  ListenWhileActive(SpawnManager::onWaveStartSpawnE, &GameControl::OnWaveStartSpawned);
+  ListenWhileActive(SpawnManager::onWaveClearedE, &GameControl::OnWaveCleared);
+  ListenWhileActive(Unit::onLifeUnitAttackedE, &GameControl::OnDeductUnitLife);
+  ListenWhileActive(UnitCreep::onScoreDeductLifeE, &GameControl::OnDeductLife);
+  ListenWhileActive(UnitTower::onDestroyE, &GameControl::OnTowerDestroy);
+  ListenWhileActive(UnitTower::onDragNDropE, &GameControl::onTowerDragNDropEnd);
 }
 
 void GameControl::OnFirstFrame() {

@@ -155,7 +155,6 @@ class GameControl final : public Component {
  protected:
   void OnCreate() override;
   void OnActivate() override;
-  void OnDeactivate() override;
   void OnFirstFrame() override;
 
  private:

@@ -47,21 +47,12 @@ void ScoreManager::Describe(Fields<ScoreManager>& f) {
 // ---- lifecycle -------------------------------------------------------------
 
 void ScoreManager::OnActivate() {
-  SpawnManager::onWaveStartSpawnE.Subscribe(this, &ScoreManager::OnNewWave);
-  SpawnManager::onWaveClearedE.Subscribe(this, &ScoreManager::OnWaveCleared);
-  SpawnManager::onContinousWaveSkippedE.Subscribe(this, &ScoreManager::OnCWaveSkipped);
-  SpawnManager::onWaveClearedSkippedE.Subscribe(this, &ScoreManager::OnWaveCSkipped);
-  UnitCreep::onPlayerScoreE.Subscribe(this, &ScoreManager::OnCreepEvent);
-  GameControl::onGameOverE.Subscribe(this, &ScoreManager::OnGameOver);
-}
-
-void ScoreManager::OnDeactivate() {
-  SpawnManager::onWaveStartSpawnE.Unsubscribe(this);
-  SpawnManager::onWaveClearedE.Unsubscribe(this);
-  SpawnManager::onContinousWaveSkippedE.Unsubscribe(this);
-  SpawnManager::onWaveClearedSkippedE.Unsubscribe(this);
-  UnitCreep::onPlayerScoreE.Unsubscribe(this);
-  GameControl::onGameOverE.Unsubscribe(this);
+  ListenWhileActive(SpawnManager::onWaveStartSpawnE, &ScoreManager::OnNewWave);
+  ListenWhileActive(SpawnManager::onWaveClearedE, &ScoreManager::OnWaveCleared);
+  ListenWhileActive(SpawnManager::onContinousWaveSkippedE, &ScoreManager::OnCWaveSkipped);
+  ListenWhileActive(SpawnManager::onWaveClearedSkippedE, &ScoreManager::OnWaveCSkipped);
+  ListenWhileActive(UnitCreep::onPlayerScoreE, &ScoreManager::OnCreepEvent);
+  ListenWhileActive(GameControl::onGameOverE, &ScoreManager::OnGameOver);
 }
 
 void ScoreManager::OnFirstFrame() {

@@ -83,7 +83,6 @@ class ScoreManager final : public Component {
 
  protected:
   void OnActivate() override;
-  void OnDeactivate() override;
   void OnFirstFrame() override;
 
  private:

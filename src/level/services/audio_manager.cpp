@@ -86,13 +86,10 @@ void AudioManager::OnCreate() {
 // TODO: subscribe OnPerkUnlocked to PerkManager::onPerkUnlockedE, and
 // OnEnergyUpdated (with AbilityManager::GetMaximumEnergy() as the cap),
 // OnAbilityActivate and OnAbilityReady to AbilityManager::onUpdateEnergyE,
-// onAbilityActivateE and onAbilityReadyE, keyed by `this`. Those managers do
-// not exist yet; their events are wired here once they do.
+// onAbilityActivateE and onAbilityReadyE, each with ListenWhileActive (which
+// also releases them when the manager deactivates). Those managers do not
+// exist yet; their events are wired here once they do.
 void AudioManager::OnActivate() {}
-
-// TODO: unsubscribe all four handlers above (Unsubscribe(this) on each event)
-// once the perk and ability managers exist.
-void AudioManager::OnDeactivate() {}
 
 void AudioManager::OnDestroyed() {
   if (audioManager == this) audioManager = nullptr;

@@ -133,7 +133,6 @@ class AudioManager final : public Component {
  protected:
   void OnCreate() override;
   void OnActivate() override;
-  void OnDeactivate() override;
   void OnDestroyed() override;
 
  private:
