@@ -238,7 +238,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadField{R"({"recorder": "Plain"})",
                  "objects[1].components.FieldProbe.recorder: expected an object with a HookRecorder component, found "
                  "'Plain'"},
-        BadField{R"({"enabled": "yes"})", "objects[1].components.FieldProbe.enabled: expected true or false"}));
+        BadField{R"({"enabled": "yes"})", "objects[1].components.FieldProbe.enabled: expected true or false"}),
+    // The field's name and the case's place: several cases share a field.
+    [](const ::testing::TestParamInfo<BadField>& info) {
+      const std::string fields = info.param.fields;
+      const size_t open = fields.find('"') + 1;
+      return fields.substr(open, fields.find('"', open) - open) + "_" + std::to_string(info.index);
+    });
 
 TEST_F(FieldTest, UnknownFieldListsTheKnownOnes) {
   content.Scene("bad", R"({"objects": [{"components": {"HookRecorder": {"numbr": 1}}}]})");
