@@ -288,11 +288,11 @@ TEST(WidgetLoaderTest, ErrorsNameThePathInsideTheFile) {
       {R"({"widgets": [{"kind": "Slider"}]})", "form.json: widgets[0].kind: expected one of Panel, Label"},
       {R"({"widgets": [{"children": [{}, {"rect": [1, 2, 3]}]}]})",
        "form.json: widgets[0].children[1].rect: expected [x, y, width, height], found an array"},
-      {R"({"widgets": [{"txt": "Hi"}]})", "form.json: widgets[0].txt: expected a widget field"},
+      {R"({"widgets": [{"txt": "Hi"}]})", "form.json: widgets[0].txt: expected a field of a widget ("},
       {R"({"widgets": [{"anchor": "Centre"}]})", "form.json: widgets[0].anchor: expected an anchor"},
       {R"({"widgets": [{"maxLength": -1}]})", "form.json: widgets[0].maxLength: expected a whole number"},
       {R"({"widgets": {}})", "form.json: widgets: expected an array of widgets, found an object"},
-      {R"({"widgets": [], "layout": 1})", "form.json: layout: expected \"widgets\""},
+      {R"({"widgets": [], "layout": 1})", "form.json: layout: expected a field of a widget file (skin, sprites, widgets), found 'layout'"},
       {R"({"widgets": [)", "form.json: "},
   };
   for (const Case& c : cases) {

@@ -93,7 +93,7 @@ TEST(InputJournalTest, MalformedFilesNameTheFileThePathAndTheExpectation) {
       {R"({"events": []})", "run.json: version: expected \"version\": 1"},
       {R"({"version": 2, "events": []})", "run.json: version: expected \"version\": 1, found an integer (2)"},
       {R"({"version": 1})", "run.json: events: expected an array of events"},
-      {R"({"version": 1, "events": [], "extra": 1})", "run.json: extra: expected only \"version\", \"events\""},
+      {R"({"version": 1, "events": [], "extra": 1})", "run.json: extra: expected a field of an input journal (version, events), found 'extra'"},
       {R"({"version": 1, "events": [{"frame": 1, "type": "pointerMove", "x": 1, "y": 2},
                                      {"frame": 2, "type": "pointerMove", "x": "a", "y": 2}]})",
        "run.json: events[1].x: expected a number, found the string \"a\""},
@@ -109,7 +109,7 @@ TEST(InputJournalTest, MalformedFilesNameTheFileThePathAndTheExpectation) {
       {R"({"version": 1, "events": [{"frame": 0, "type": "keyDown", "key": "Spce"}]})",
        "events[0].key: expected a key name"},
       {R"({"version": 1, "events": [{"frame": 0, "type": "pointerDown", "buton": "Primary"}]})",
-       "events[0].buton: expected only frame, type, button, x, y for a pointerDown event"},
+       "events[0].buton: expected a field of a pointerDown event (frame, type, button, x, y), found 'buton'"},
       {R"({"version": 1, "events": [{"frame": 0, "type": "pointerDown", "button": "Left"}]})",
        "events[0].button: expected one of Primary, Secondary, Middle, found the string \"Left\""},
       {R"({"version": 1, "events": [{"frame": 0, "type": "pointerUp", "x": 3}]})",
@@ -117,7 +117,7 @@ TEST(InputJournalTest, MalformedFilesNameTheFileThePathAndTheExpectation) {
       {R"({"version": 1, "events": [{"frame": 0, "type": "touch", "id": 0, "x": 1, "y": 1, "phase": "Up"}]})",
        "events[0].phase: expected one of Began, Moved"},
       {R"({"version": 1, "events": [{"frame": 0, "type": "guiClick", "label": 3}]})",
-       "events[0].label: expected a button label string"},
+       "events[0].label: expected a string, found an integer (3)"},
       {R"({"version": 1, "events": [)", "run.json: "},
   };
   for (const Case& c : cases) {

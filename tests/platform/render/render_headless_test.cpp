@@ -378,13 +378,13 @@ TEST(MeshAssetTest, FaultsNameTheFileAndThePlace) {
       {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0, 1, 3]]})",
        "m.json: faces[0][2]: expected a position index from 0 to 2"},
       {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0, 1]]})",
-       "m.json: faces[0]: expected an array of 3 or more position indices"},
+       "m.json: faces[0]: expected an array of 3 to 256 position indices, found an array"},
       {R"({"positions": [[0,0,0],[1,0],[0,1,0]], "faces": [[0, 1, 2]]})",
        "m.json: positions[1]: expected an array of 3 numbers"},
       {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0, 1, 2]], "normals": [[0,1,0]]})",
        "m.json: normals: expected one per position (3), found 1"},
-      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": []})", "m.json: faces: expected a non-empty array"},
-      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]], "colour": 1})", "m.json: colour: unknown key"},
+      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": []})", "m.json: faces: expected an array of 1 to 65536 items, found 0"},
+      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]], "colour": 1})", "m.json: colour: expected a field of a mesh (positions, faces, normals, uvs), found 'colour'"},
       {R"({"positions": [)", "m.json: not valid JSON"},
   };
   for (const auto& c : cases) {
