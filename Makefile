@@ -47,7 +47,11 @@ release debug: deps
 	cmake --preset $@
 	cmake --build --preset $@
 
-run: release
+# Only the game itself: a first `make run` should not wait for the tests,
+# the benchmarks or the content tools.
+run: deps
+	cmake --preset release
+	cmake --build --preset release --target redoubt
 	@if [[ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]]; then \
 	  set -x; exec $(GAME) $(ARGS); \
 	else \

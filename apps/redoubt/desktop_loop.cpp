@@ -1,5 +1,6 @@
 #include "apps/redoubt/desktop_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "platform/audio/audio_sdl.h"
+#include "platform/core/frame_pacer.h"
 #include "platform/core/log.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/gui_imgui.h"
@@ -35,11 +37,6 @@ void DrawRenderStats(Gui& gui, const RenderStats& s) {
                            "   meshes " + std::to_string(s.meshes) + "   cameras " + std::to_string(s.cameras) +
                            "   (F3)";
   gui.Box(Rect{10, gui.ScreenHeight() - 44, 520, 34}, text);
-}
-
-double Seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Listeners point into backends the engine owns; they go before the engine.
@@ -98,7 +95,8 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
     std::cerr << "redoubt: " << error << "\n";
     return 1;
   }
-  engine.SetTimeScale(timescale);
+  // The scene set the game's own time scale; the option rides on top of it.
+  engine.SetHostSpeed(timescale);
   bool showStats = w.stats;
   engine.SetDebugOverlay([&engine, &showStats] {
     if (engine.input().KeyDown(Key::F3)) showStats = !showStats;
@@ -107,46 +105,61 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
 
   // ---- frames ----
   JournalRecorder recorder;
-  // Frames are due on a fixed 1/60 s schedule rather than 1/60 s after the
-  // previous one, so sleep overshoot does not add up into a slower game; a
-  // stall of more than kMaxLagFrames restarts the schedule instead of
-  // running a burst of frames to catch up.
-  constexpr double kMaxLagFrames = 4;
-  double due = Seconds();
+  SteadyFrameClock clock;
+  FramePacer pacer(clock);
+  const bool limited = w.frames >= 0;
+  const bool wantShot = !w.screenshot.empty();
+  bool shotWritten = false, shotFailed = false;
   double lastEscape = -1e9;
-  for (long long frame = 1; w.frames <= 0 || frame <= w.frames; ++frame) {
-    double now = Seconds();
-    if (due - now > 0) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
-      now = Seconds();
-    }
-    due = now - due > kMaxLagFrames * Time::kFrameSeconds ? now + Time::kFrameSeconds : due + Time::kFrameSeconds;
-    // Events are read after the wait, so what arrived during it reaches this
-    // frame rather than the next one.
+  bool leave = false;
+  while (!leave && !(limited && static_cast<long long>(engine.time().frameCount) >= w.frames)) {
+    if (const double wait = pacer.SecondsUntilDue(); wait > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    // Events are read after the wait, so what arrived during it reaches the
+    // next frame rather than the one after.
     window->PollEvents();
     if (window->closeRequested() || engine.quitRequested()) break;
+    // Never past a frame that has to be the one drawn: the screenshot's, or
+    // the last one.
+    const long long done = static_cast<long long>(engine.time().frameCount);
+    long long most = FramePacer::kMaxFramesPerRender;
+    if (wantShot && !shotWritten && done < w.screenshotFrame) most = std::min(most, w.screenshotFrame - done);
+    if (limited) most = std::min(most, w.frames - done);
+    const int due = pacer.TakeDueFrames(static_cast<int>(most));
+    if (due == 0) continue;  // the sleep came back early
 
-    const uint64_t engineFrame = engine.time().frameCount;
-    const bool textFocusedBefore = ui->TextFocused();
-    engine.RunFrame();
-    // What the frame saw stays readable until the next BeginFrame.
-    if (!w.record.empty()) recorder.CaptureFrame(static_cast<int64_t>(engineFrame), engine.input());
-    // The render pass drew the 3D scene; the GUI pass's draw data goes on top.
+    const double now = clock.Now();
+    for (int i = 0; i < due && !leave; ++i) {
+      const uint64_t engineFrame = engine.time().frameCount;
+      const bool textFocusedBefore = ui->TextFocused();
+      engine.Simulate();
+      // What the frame saw stays readable until the next BeginFrame.
+      if (!w.record.empty()) recorder.CaptureFrame(static_cast<int64_t>(engineFrame), engine.input());
+      // Escape that leaves a text field is not a request to quit.
+      if (engine.input().KeyDown(Key::Escape) && !textFocusedBefore) {
+        if (now - lastEscape <= kDoubleEscapeSeconds) leave = true;
+        lastEscape = now;
+      }
+      if (engine.quitRequested()) break;
+    }
+    // The render pass draws the 3D scene; the last frame's GUI draw data goes on top.
+    engine.Render();
     ui->Present();
-    if (!w.screenshot.empty() && frame == w.screenshotFrame) {
+    if (wantShot && !shotWritten && static_cast<long long>(engine.time().frameCount) == w.screenshotFrame) {
+      shotWritten = true;
       if (gl->SaveScreenshot(w.screenshot, &error)) {
         if (!w.quiet) std::cerr << "redoubt: screenshot " << w.screenshot.string() << "\n";
       } else {
         std::cerr << "redoubt: " << error << "\n";
+        shotFailed = true;
       }
     }
     window->SwapBuffers();
-
-    // Escape that leaves a text field is not a request to quit.
-    if (engine.input().KeyDown(Key::Escape) && !textFocusedBefore) {
-      if (now - lastEscape <= kDoubleEscapeSeconds) break;
-      lastEscape = now;
-    }
+  }
+  if (wantShot && !shotWritten) {
+    std::cerr << "redoubt: the run ended at frame " << engine.time().frameCount << ", before frame "
+              << w.screenshotFrame << ", so no screenshot " << w.screenshot.string() << "\n";
+    shotFailed = true;
   }
 
   // ---- shut-down ----
@@ -158,7 +171,7 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
       std::cerr << "redoubt: " << error << "\n";
     }
   }
-  return 0;
+  return shotFailed ? 1 : 0;
 }
 
 }  // namespace rd

@@ -5,15 +5,17 @@
 // kDoubleEscapeSeconds. The runner decides whether to come here or run
 // headless; this file owns nothing once it returns.
 //
-// One loop turn: poll the window's events, wait until the frame is due on
-// the 1/60 s schedule (a frame stands for 1/60 s, so a faster display must
-// not speed the game up; a slower one slows it, since frames are never
-// merged), run the engine frame (its fast-forward is more ticks within the
-// frame, never longer ones), draw the GUI over the 3D frame the engine
-// rendered, swap (waiting for vsync when the driver gives it). F11 and
-// Alt+Enter toggle fullscreen (desktop_window.h). With a record path, each frame's
-// input is captured after the engine ran it, numbered by the engine's frame
-// count, so a headless replay injects it before the same frame.
+// One loop turn: wait until a frame is due, poll the window's events, run
+// as many fixed 1/60 s frames as the real time since the last turn asks
+// (frame_pacer.h: a 40 fps display runs 1.5 per turn on average, so the game
+// keeps real time; after a stall at most FramePacer::kMaxFramesPerRender, the
+// rest of the stall dropped), render the world once, draw the last frame's
+// GUI over it, swap (waiting for vsync when the driver gives it). The engine
+// frames are the same ones a headless run steps, so the game does not depend
+// on the display's rate. F11 and Alt+Enter toggle fullscreen
+// (desktop_window.h). With a record path, each frame's input is captured
+// after the engine ran it, numbered by the engine's frame count, so a
+// headless replay injects it before the same frame.
 #pragma once
 
 #include <filesystem>
@@ -34,8 +36,9 @@ struct WindowedOptions {
   int height = 720;
   bool vsync = true;
   bool fullscreen = false;  // start fullscreen (F11 / Alt+Enter toggle it)
-  long long frames = 0;  // stop after this many frames; 0 runs until closed
-  // A PNG of the frame numbered `screenshotFrame` (from 1), GUI included.
+  long long frames = -1;  // stop after this many engine frames; negative runs until closed
+  // A PNG of the frame numbered `screenshotFrame` (from 1), GUI included:
+  // the loop stops its catch-up at that frame so it is the one drawn.
   std::filesystem::path screenshot;
   long long screenshotFrame = 120;
   bool quiet = false;  // no start-up line on stderr
@@ -45,9 +48,11 @@ struct WindowedOptions {
   std::filesystem::path record;
 };
 
-// 0 on a normal end, 1 when the scene cannot be loaded, kWindowUnavailable
-// when no window opens. `timescale` is the time scale the first scene starts
-// at; from there the game's own controls (pause, fast-forward) change it.
+// 0 on a normal end, 1 when the scene cannot be loaded or the screenshot
+// asked for was not written (its frame never came, or the file could not be
+// saved), kWindowUnavailable when no window opens. `timescale` is the host's
+// speed (Engine::SetHostSpeed) over the game's own time scale, which the
+// scene and the game's controls (pause, fast-forward) own.
 int RunWindowed(EngineOptions options, std::string scene, float timescale);
 int RunWindowed(EngineOptions options, std::string scene, float timescale, const WindowedOptions& window);
 

@@ -1,10 +1,12 @@
 #include "apps/redoubt/runner.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,8 +46,12 @@ constexpr const char* kHelp =
     "  --seed N            seed of the level's random stream (default: 1)\n"
     "  --frames N          run N frames, then stop (default: 600 headless, or the\n"
     "                      --input journal's last frame + 60)\n"
-    "  --until-end         run until the scene asks to quit (capped at 1,000,000 frames)\n"
-    "  --timescale X       game seconds per real second, 0 to 100 (default: 1)\n"
+    "  --until-end         run until the scene asks to quit, at most --frames frames\n"
+    "                      (default 1,000,000); reaching that cap is an error\n"
+    "  --timescale X       the program's speed, 0 to 100 (default: 1): X times the\n"
+    "                      game time per real second, as more fixed steps, never\n"
+    "                      longer ones; the game's own pause and fast-forward\n"
+    "                      apply on top of it\n"
     "  --dump FILE.json    write the final state: frame, time, every object with its\n"
     "                      fields, the log lines and the state hash\n"
     "  --input FILE.json   headless: replay this input journal (player input by\n"
@@ -57,7 +63,7 @@ constexpr const char* kHelp =
     "                      (SDL's offscreen video driver, software OpenGL)\n"
     "  --list-types        print every component type content files can use, with\n"
     "                      its fields and their defaults, as JSON\n"
-    "  --quiet             no progress lines\n"
+    "  --quiet             no progress or result lines\n"
     "  --stats             windowed: start with the renderer's figures (draw calls,\n"
     "                      triangles) shown; F3 toggles them\n"
     "  --help              this text\n"
@@ -82,11 +88,17 @@ struct Options {
   std::string record;  // journal to write (windowed)
 };
 
-bool ParseNumber(std::string_view text, long long& out) {
-  char* end = nullptr;
-  std::string s(text);
-  out = std::strtoll(s.c_str(), &end, 10);
-  return !s.empty() && end && *end == 0;
+// Whole decimal text and nothing else, within the type: no sign, no
+// spaces, no clamping (strtoll would turn 99999999999999999999 into its
+// largest value and "-1" into a huge unsigned one).
+template <typename T>
+bool ParseWhole(std::string_view text, T& out) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  out = value;
+  return true;
 }
 
 // Every registered component type with its designer fields at their
@@ -155,13 +167,17 @@ int Parse(int argc, char** argv, Options& o) {
       o.dump = v;
     } else if (a == "--seed" || a == "--frames") {
       const char* v = need(i, argv[i]);
-      long long n;
       if (!v) return 2;
-      if (!ParseNumber(v, n) || n < 0) {
-        std::cerr << "redoubt: " << a << " expects a whole number of 0 or more, got '" << v << "'\n";
+      uint64_t seed = 0;
+      long long n = 0;
+      if (a == "--seed" ? !ParseWhole(v, seed) : !ParseWhole(v, n)) {
+        std::cerr << "redoubt: " << a << " expects a whole number from 0 to "
+                  << (a == "--seed" ? std::to_string(std::numeric_limits<uint64_t>::max())
+                                    : std::to_string(std::numeric_limits<long long>::max()))
+                  << ", got '" << v << "'\n";
         return 2;
       }
-      if (a == "--seed") o.seed = static_cast<uint64_t>(n);
+      if (a == "--seed") o.seed = seed;
       else o.frames = n;
     } else if (a == "--timescale") {
       const char* v = need(i, "--timescale");
@@ -178,12 +194,18 @@ int Parse(int argc, char** argv, Options& o) {
       return 2;
     }
   }
-  if (o.frames && o.untilEnd) {
-    std::cerr << "redoubt: --frames and --until-end cannot be combined\n";
+  if (!o.screenshot.empty() && o.frames == 0) {
+    std::cerr << "redoubt: --screenshot saves frame N of --frames, counted from 1; got --frames 0\n";
     return 2;
   }
   if (!o.input.empty() && !o.record.empty()) {
     std::cerr << "redoubt: --input and --record cannot be combined\n";
+    return 2;
+  }
+  // A headless run renders nothing, so a screenshot would silently not be.
+  if (o.headless && !o.screenshot.empty()) {
+    std::cerr << "redoubt: --screenshot needs rendering; it cannot be combined with "
+              << (!o.input.empty() ? "--input" : o.autoplay ? "--autoplay" : "--headless") << "\n";
     return 2;
   }
   return 0;
@@ -229,19 +251,21 @@ int RunHeadless(const Options& o) {
     return 1;
   }
   const bool untilEnd = o.untilEnd || (o.autoplay && !o.frames);
+  constexpr long long kUntilEndCap = 1000000;
   // A replay runs a second past its last event, so the input's effect shows.
   const long long defaultFrames = player ? std::max<long long>(player->journal().LastFrame() + 60, 60) : 600;
-  long long frames = o.frames.value_or(untilEnd ? 1000000 : defaultFrames);
+  // With --until-end, --frames is the cap.
+  long long frames = o.frames.value_or(untilEnd ? kUntilEndCap : defaultFrames);
   const bool progress = !o.quiet && (o.autoplay || frames >= 600);
   // The demo's own lines are its progress report.
   if (o.autoplay && !o.quiet) Log::MirrorToStderr(true);
-  engine.SetTimeScale(o.timescale);
+  // The scene owns the game's time scale (a level sets 1, its controls
+  // change it); the option is the host's speed over it.
+  engine.SetHostSpeed(o.timescale);
   long long ran = 0;
   for (long long f = 0; f < frames; ++f) {
     if (untilEnd && engine.quitRequested()) break;
     ++ran;
-    // Scenes set their own time scale when they load; the option wins.
-    if (engine.time().timeScale != o.timescale) engine.SetTimeScale(o.timescale);
     if (player) player->InjectThrough(static_cast<int64_t>(engine.time().frameCount));
     engine.RunFrame();
     if (progress && (f + 1) % 300 == 0)
@@ -249,11 +273,15 @@ int RunHeadless(const Options& o) {
                    engine.objects().size());
   }
   Log::MirrorToStderr(false);
-  if (progress || o.autoplay)
+  if (!o.quiet)
     std::fprintf(stderr, "result: scene %s %s after %lld frames, game time %.2f s, state hash %016llx\n",
                  o.scene.c_str(), engine.quitRequested() ? "ended" : "still running", ran, engine.time().time,
                  static_cast<unsigned long long>(engine.StateHash()));
   if (!o.dump.empty() && !WriteDump(engine, o.dump)) return 1;
+  if (untilEnd && !engine.quitRequested()) {
+    std::cerr << "redoubt: scene " << o.scene << " did not end within " << ran << " frames (--until-end)\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -264,22 +292,18 @@ int RunMain(int argc, char** argv) {
   int rc = Parse(argc, argv, o);
   if (rc == -1) return 0;
   if (rc != 0) return rc;
-  if (o.headless && !o.screenshot.empty()) std::cerr << "redoubt: --screenshot needs rendering; ignored with --headless\n";
   // A screenshot needs pixels, not a display: without one, SDL's offscreen
   // video driver gives a GL context on Mesa's software rasteriser (EGL).
   const bool offscreen = !o.headless && !o.screenshot.empty() && !DisplayAvailable();
-  if (offscreen) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    // Nor does it need a sound card; without this SDL asks ALSA for one and
-    // fills stderr with its complaints on a machine that has none.
-    if (!getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-  }
+  // Sound is left to SDL's own choice of driver; with no device the desktop
+  // audio falls back to silence by itself (audio_sdl.h).
+  if (offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   if (!o.headless && DisplayAvailable()) {
     EngineOptions eo;
     eo.contentRoot = o.content;
     eo.seed = o.seed;
     WindowedOptions w;
-    w.frames = o.frames.value_or(0);
+    w.frames = o.frames.value_or(-1);
     w.record = o.record;
     w.quiet = o.quiet;
     w.stats = o.stats;

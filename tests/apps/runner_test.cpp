@@ -91,8 +91,11 @@ TEST(Runner, FastForwardRunsMoreStepsNotLongerOnes) {
   auto file = TempFile("ff.json");
   ASSERT_EQ(Exec(Base() + " --scene Demo --frames 60 --timescale 4 --dump " + file.string()).code, 0);
   rd::Value d = ReadDump(file);
+  EXPECT_EQ(d.Find("frame")->AsInt(), 60);
   EXPECT_EQ(d.Find("steps")->AsInt(), 240);
   EXPECT_NEAR(d.Find("time")->AsDouble(), 4.0, 1e-9);
+  // The option is the program's speed; the game's own scale is the scene's.
+  EXPECT_EQ(d.Find("timeScale")->AsDouble(), 1);
 }
 
 TEST(Runner, DemoPlaysToTheEnd) {
@@ -114,6 +117,16 @@ TEST(Runner, BadCommandLinesAndScenesFailClearly) {
   };
   const Case cases[] = {
       {"--frames abc", 2, "--frames expects a whole number"},
+      {"--frames -3", 2, "--frames expects a whole number from 0 to 9223372036854775807, got '-3'"},
+      {"--frames 9223372036854775808", 2, "--frames expects a whole number"},
+      {"--frames 5x", 2, "--frames expects a whole number"},
+      {"--frames +5", 2, "--frames expects a whole number"},
+      {"--seed -1", 2, "--seed expects a whole number from 0 to 18446744073709551615, got '-1'"},
+      {"--seed 18446744073709551616", 2, "--seed expects a whole number"},
+      {"--seed 7seven", 2, "--seed expects a whole number"},
+      {"--seed ''", 2, "--seed expects a whole number"},
+      {"--seed 0x10", 2, "--seed expects a whole number"},
+      {"--screenshot shot.png", 2, "--screenshot needs rendering; it cannot be combined with --headless"},
       {"--timescale -1", 2, "--timescale expects a number from 0 to 100"},
       {"--bogus", 2, "unknown option '--bogus'"},
       {"--scene", 2, "--scene needs a value"},
@@ -123,6 +136,73 @@ TEST(Runner, BadCommandLinesAndScenesFailClearly) {
   for (const Case& c : cases) {
     ExecResult r = Exec(Base() + " " + c.args);
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+TEST(Runner, SeedTakesTheWholeUnsignedRange) {
+  auto top = TempFile("seed-top.json"), wrapped = TempFile("seed-wrapped.json");
+  ASSERT_EQ(Exec(Base() + " --scene Demo --frames 60 --seed 18446744073709551615 --dump " + top.string()).code, 0);
+  // Where a parse that clamps would have put it.
+  ASSERT_EQ(Exec(Base() + " --scene Demo --frames 60 --seed 9223372036854775807 --dump " + wrapped.string()).code, 0);
+  EXPECT_NE(ReadDump(top).Find("stateHash")->AsString(), ReadDump(wrapped).Find("stateHash")->AsString());
+}
+
+// A scene that never asks to quit.
+std::filesystem::path EndlessContent() {
+  auto root = TempFile("endless-content");
+  std::filesystem::create_directories(root / "scenes");
+  std::ofstream(root / "scenes" / "Endless.json") << R"({"objects": [{"name": "Nothing"}]})";
+  return root;
+}
+
+TEST(Runner, ResultLineUnlessQuietAndUntilEndOwnsUpToItsCap) {
+  const std::string run = "--headless --content " + EndlessContent().string() + " --scene Endless";
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;  // empty: says nothing at all
+  };
+  const Case cases[] = {
+      {run + " --frames 12", 0, "result: scene Endless still running after 12 frames, game time 0.20 s, state hash "},
+      {run + " --frames 12 --quiet", 0, ""},
+      {run + " --until-end --frames 30 --quiet", 1, "scene Endless did not end within 30 frames (--until-end)"},
+      {Base() + " --scene Demo --until-end --frames 20", 1, "did not end within 20 frames"},
+  };
+  for (const Case& c : cases) {
+    ExecResult r = Exec(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+    if (c.says.empty()) EXPECT_EQ(r.output, "") << c.args;
+    else EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+// Windowed runs go to SDL's offscreen driver when there is no display; a
+// machine with no OpenGL at all skips.
+TEST(Runner, ScreenshotThatIsNotWrittenFails) {
+  const std::string window = "--quiet --content " + std::string(REDOUBT_CONTENT_DIR) + " --scene Demo";
+  auto good = TempFile("shot.png");
+  std::filesystem::remove(good);
+  ExecResult ok = Exec(window + " --frames 3 --screenshot " + good.string());
+  if (ok.output.find("no OpenGL context") != std::string::npos) GTEST_SKIP() << ok.output;
+  ASSERT_EQ(ok.code, 0) << ok.output;
+  EXPECT_TRUE(std::filesystem::exists(good));
+  // No sound device is no error: nothing on the console but what was asked.
+  EXPECT_EQ(ok.output, "");
+
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--frames 3 --screenshot " + TempFile("no-such-dir").string() + "/shot.png", "no-such-dir/shot.png"},
+      // The demo ends long before frame 100000 at a hundred times the speed.
+      {"--timescale 100 --frames 100000 --screenshot " + TempFile("never.png").string(),
+       "before frame 100000, so no screenshot"},
+  };
+  for (const Case& c : cases) {
+    ExecResult r = Exec(window + " " + c.args);
+    EXPECT_EQ(r.code, 1) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
   }
 }

@@ -129,8 +129,16 @@ bool ReadComponents(Object& o, const Value& v, FileContext& ctx) {
   return true;
 }
 
+// How deep "children" may nest in one file, counting the top entry as 1.
+// Building, copying and posing a tree all recurse per level; real content
+// nests a few levels, and a file of thousands must fail with a message, not
+// a stack overflow.
+constexpr int kMaxTreeDepth = 64;
+
 bool BuildEntry(Engine& engine, const Value& e, ObjectTree& tree, Object* parent, FileContext& ctx,
-                bool allowTemplate) {
+                bool allowTemplate, int depth = 1) {
+  if (depth > kMaxTreeDepth)
+    return ctx.Fail("children nested at most " + std::to_string(kMaxTreeDepth) + " levels deep");
   if (!e.IsObject()) return ctx.Fail("an object entry");
   Object* o = nullptr;
   if (const Value* t = e.Find("template")) {
@@ -184,7 +192,7 @@ bool BuildEntry(Engine& engine, const Value& e, ObjectTree& tree, Object* parent
       if (!value.IsArray()) return ctx.Fail("an array of object entries");
       for (size_t i = 0; i < value.size(); ++i) {
         ScopedPath cp(ctx, IndexPart(i));
-        if (!BuildEntry(engine, value[i], tree, o, ctx, allowTemplate)) return false;
+        if (!BuildEntry(engine, value[i], tree, o, ctx, allowTemplate, depth + 1)) return false;
       }
     } else {
       return ctx.Fail(std::string("one of ") + kEntryKeys + ", found '" + key + "'");

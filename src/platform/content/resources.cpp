@@ -1,5 +1,7 @@
 #include "platform/content/resources.h"
 
+#include <string>
+#include <string_view>
 
 #include "platform/audio/audio.h"
 #include "platform/content/content_loader.h"
@@ -9,6 +11,20 @@
 #include "platform/render/render.h"
 
 namespace rd {
+namespace {
+
+// Built by appending: GCC 12 misreads `"'" + std::string(...)` (an insert at
+// the front of a temporary) as an overlapping copy and warns in release.
+std::string Quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '\'';
+  out += text;
+  out += '\'';
+  return out;
+}
+
+}  // namespace
 
 bool IsSafeResourcePath(std::string_view path) {
   if (path.empty() || path.front() == '/' || path.front() == '\\') return false;
@@ -31,7 +47,7 @@ std::optional<std::filesystem::path> Resources::Resolve(std::string_view resourc
                                                         std::initializer_list<std::string_view> extensions,
                                                         std::string* error) const {
   if (!IsSafeResourcePath(resourcePath)) {
-    if (error) *error = "'" + std::string(resourcePath) + "' is not a resource path (relative, no '..')";
+    if (error) *error = Quoted(resourcePath) + " is not a resource path (relative, no '..')";
     return std::nullopt;
   }
   std::string tried;
@@ -47,7 +63,7 @@ std::optional<std::filesystem::path> Resources::Resolve(std::string_view resourc
 
 std::optional<std::filesystem::path> Resources::ScenePath(std::string_view sceneName, std::string* error) const {
   if (sceneName.empty() || sceneName.find('/') != std::string_view::npos || !IsSafeResourcePath(sceneName)) {
-    if (error) *error = "'" + std::string(sceneName) + "' is not a scene name";
+    if (error) *error = Quoted(sceneName) + " is not a scene name";
     return std::nullopt;
   }
   std::filesystem::path p = root_ / "scenes" / (std::string(sceneName) + ".json");

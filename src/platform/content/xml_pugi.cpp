@@ -4,6 +4,8 @@
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/content/xml.h"
@@ -64,15 +66,18 @@ std::optional<Fault> FindLeniencyFault(const pugi::xml_document& doc, std::strin
   // An explicit stack: nesting depth comes from the file, and a deep enough
   // file must not be able to exhaust the call stack.
   std::vector<pugi::xml_node> pending = {doc.document_element()};
+  // One set reused for every element: comparing every pair of attributes made
+  // a 1.5 MB element of 100k attributes take about a minute. The views point
+  // into the document's own strings, which outlive this walk.
+  std::unordered_set<std::string_view> seen;
   while (!pending.empty()) {
     pugi::xml_node node = pending.back();
     pending.pop_back();
+    seen.clear();
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-      for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
-        if (std::strcmp(a.name(), b.name()) == 0)
-          return Fault{node.offset_debug(), "attribute \"" + std::string(a.name()) + "\" repeated in <" +
-                                                std::string(node.name()) + ">"};
-      }
+      if (!seen.insert(View(a.name())).second)
+        return Fault{node.offset_debug(), "attribute \"" + std::string(a.name()) + "\" repeated in <" +
+                                              std::string(node.name()) + ">"};
     }
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
       if (child.type() == pugi::node_element) pending.push_back(child);

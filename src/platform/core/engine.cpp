@@ -406,12 +406,23 @@ void Engine::SetTimeScale(float scale) {
   time_.timeScale = std::min(scale, Time::kMaxTimeScale);
 }
 
+void Engine::SetHostSpeed(float speed) {
+  if (!(speed >= 0)) speed = 0;
+  hostSpeed_ = std::min(speed, Time::kMaxTimeScale);
+}
+
 void Engine::RunFrame() {
+  Simulate();
+  Render();
+}
+
+void Engine::Simulate() {
   input_->BeginFrame();
   // Once per frame, not per step: answers arrive in real time, and a routine
   // waiting on one sees it at the first step of this frame.
   http_->Step();
-  const double advance = Time::kFrameSeconds * time_.timeScale;
+  // In double, so the host's 1 leaves the game's own figures bit for bit.
+  const double advance = Time::kFrameSeconds * time_.timeScale * static_cast<double>(hostSpeed_);
   // Steps of at most 1/60 game seconds; one zero-length step when paused.
   int steps = advance > 0 ? std::max(1, static_cast<int>(std::ceil(advance / Time::kFrameSeconds - 1e-9))) : 1;
   const double dt = advance / steps;
@@ -432,7 +443,6 @@ void Engine::RunFrame() {
   }
   time_.realtime = WallSeconds();
   GuiPass();
-  RenderPass();
   audio_->Advance(Time::kFrameSeconds);
   ++time_.frameCount;
   if (pendingScene_) {
@@ -441,6 +451,8 @@ void Engine::RunFrame() {
     LoadSceneNow(name);
   }
 }
+
+void Engine::Render() { RenderPass(); }
 
 void Engine::Step(double dt, double unscaledDt) {
   HookScope hooks(this);

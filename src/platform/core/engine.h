@@ -112,14 +112,31 @@ class Engine {
   // ---- time and frames ----
   TimeState& time() { return time_; }
   const TimeState& time() const { return time_; }
+  // The game's own time scale: the level sets 1 when it starts, the game's
+  // controls (pause, fast-forward) change it. It is part of the state.
   void SetTimeScale(float scale);
-  // One frame: HTTP completions, the steps for 1/60 s of real time, then the
-  // GUI pass, the render pass and any scene change that was asked for. A
-  // frame always stands for 1/60 s, so the same input gives the same game
-  // whatever the display's rate; the desktop loop paces frames to real time.
+  // The program's speed over the game's time scale (the command line's
+  // --timescale), in [0, Time::kMaxTimeScale]. A frame advances 1/60 x
+  // timeScale x hostSpeed game seconds, in as many steps as keep each at
+  // most 1/60, so a faster host runs more steps, never longer ones. The game
+  // neither reads nor resets it, so the two never fight over one value.
+  void SetHostSpeed(float speed);
+  float hostSpeed() const { return hostSpeed_; }
+  // One fixed frame of simulation: HTTP completions, the steps for 1/60 s
+  // of real time, the GUI pass (the interface's logic and its draw list)
+  // and any scene change that was asked for. A frame always stands for
+  // 1/60 s, so the same input gives the same game whatever the display's
+  // rate; the desktop loop runs as many frames per rendered frame as real
+  // time asks (frame_pacer.h) and renders the last.
   // Input edges (presses, releases, wheel, text, touch phases) are seen by
   // the frame's first step only, held state by every step (Input::HideEdges),
   // and by the GUI pass; at time scale 0 the one zero-length step sees them.
+  void Simulate();
+  // The render pass: every enabled component draws the world as it stands.
+  // It changes no game state, so any number of frames may run between two
+  // renders, and a scene loaded at the end of the last frame is what shows.
+  void Render();
+  // Simulate, then Render: one frame as headless runs and tests step them.
   void RunFrame();
   // Drawn after every component's GUI pass, on top: the program's debug
   // figures (the renderer's counts). It belongs to the program, not the
@@ -231,7 +248,7 @@ class Engine {
   uint64_t colliderSyncChange_ = UINT64_MAX;
   std::string sceneName_;
   std::optional<std::string> pendingScene_;
-  float pendingTimeScale_ = 1;
+  float hostSpeed_ = 1;
   int hookDepth_ = 0;  // see EnterHooks
   bool quitRequested_ = false;
 };

@@ -116,6 +116,13 @@ void Object::DestroyComponent(Component* c) {
   }
 }
 
-std::string Object::DebugName() const { return "'" + transform_.Path() + "'"; }
+// Appended rather than `"'" + Path() + "'"`: GCC 12 misreads an insert at the
+// front of a temporary as an overlapping copy and warns in release builds.
+std::string Object::DebugName() const {
+  std::string name = "'";
+  name += transform_.Path();
+  name += '\'';
+  return name;
+}
 
 }  // namespace rd

@@ -1,8 +1,14 @@
 // Game time as the interface and the rules read it. A frame stands for 1/60 s
-// of real time and advances game time by 1/60 x the time scale, split into
-// steps of at most 1/60 game seconds; each step runs the per-step hooks and the
-// due routines, so fast-forward means more steps, never longer ones. At time
-// scale 0 a frame still runs one step with zero frame time.
+// of real time and advances game time by 1/60 x the time scale (x the host's
+// speed, Engine::SetHostSpeed), split into steps of at most 1/60 game
+// seconds; each step runs the per-step hooks and the due routines, so
+// fast-forward means more steps, never longer ones. At time scale 0 a frame
+// still runs one step with zero frame time. The desktop loop keeps frames on
+// the wall clock (frame_pacer.h); nothing here reads it but realtime.
+//
+// The time scale has one owner: the game. A level sets it to 1 when it
+// starts and the game's controls change it; the program's --timescale is the
+// host's speed on top and never overwrites it.
 //
 // All values are seconds. deltaTime is the current step's game time;
 // unscaledDeltaTime the step's share of the frame's real time. realtime is the

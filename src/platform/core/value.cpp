@@ -59,31 +59,111 @@ namespace {
 
 using nlohmann::ordered_json;
 
-Value FromJson(const ordered_json& j) {
-  switch (j.type()) {
-    case ordered_json::value_t::null: return Value();
-    case ordered_json::value_t::boolean: return Value(j.get<bool>());
-    case ordered_json::value_t::number_integer: return Value(j.get<int64_t>());
-    case ordered_json::value_t::number_unsigned: {
-      // Above int64 the number is kept as a float rather than wrapped negative.
-      uint64_t u = j.get<uint64_t>();
-      if (u > static_cast<uint64_t>(INT64_MAX)) return Value(static_cast<double>(u));
-      return Value(static_cast<int64_t>(u));
-    }
-    case ordered_json::value_t::number_float: return Value(j.get<double>());
-    case ordered_json::value_t::string: return Value(j.get<std::string>());
-    case ordered_json::value_t::array: {
-      Value v = Value::MakeArray();
-      for (const auto& item : j) v.Push(FromJson(item));
-      return v;
-    }
-    case ordered_json::value_t::object: {
-      Value v = Value::MakeObject();
-      for (auto it = j.begin(); it != j.end(); ++it) v.members().emplace_back(it.key(), FromJson(it.value()));
-      return v;
-    }
-    default: return Value();
+// Builds a Value straight from the parser's events, with an explicit stack of
+// open containers. Converting the library's own tree instead would recurse
+// once per nesting level, and a 42 KB file of brackets is enough to overflow
+// the call stack that way. Depth is capped as well, so that a Value handed to
+// the recursive walkers (ToJson, HashValue, ==) can never be too deep for them.
+class ValueBuilder {
+ public:
+  using Json = ordered_json;
+
+  explicit ValueBuilder(Value& root) : root_(root) {}
+
+  bool null() { return Add(Value()); }
+  bool boolean(bool b) { return Add(Value(b)); }
+  bool number_integer(Json::number_integer_t i) { return Add(Value(static_cast<int64_t>(i))); }
+  bool number_unsigned(Json::number_unsigned_t u) {
+    // Above int64 the number is kept as a float rather than wrapped negative.
+    if (u > static_cast<uint64_t>(INT64_MAX)) return Add(Value(static_cast<double>(u)));
+    return Add(Value(static_cast<int64_t>(u)));
   }
+  bool number_float(Json::number_float_t d, const Json::string_t&) { return Add(Value(d)); }
+  bool string(Json::string_t& s) { return Add(Value(std::move(s))); }
+  bool binary(Json::binary_t&) { return Add(Value()); }  // JSON text has no binary values
+  bool start_object(std::size_t) { return Open(Value::MakeObject()); }
+  bool start_array(std::size_t) { return Open(Value::MakeArray()); }
+  bool key(Json::string_t& k) {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    failed_ = true;
+    failedAt_ = position;
+    message_ = e.what();
+    syntax_ = dynamic_cast<const Json::parse_error*>(&e) != nullptr;
+    return false;
+  }
+
+  bool tooDeep() const { return tooDeep_; }
+  bool failed() const { return failed_; }
+  std::size_t failedAt() const { return failedAt_; }
+  const std::string& message() const { return message_; }
+  bool syntax() const { return syntax_; }
+
+ private:
+  // The slot a finished value goes to: the root, the open array, or the open
+  // object under the last key. Pointers in open_ stay valid because only the
+  // innermost open container grows.
+  Value* Place(Value v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Value& parent = *open_.back();
+    if (parent.IsArray()) return &parent.Push(std::move(v));
+    parent.members().emplace_back(std::move(key_), std::move(v));
+    return &parent.members().back().second;
+  }
+  bool Add(Value v) {
+    Place(std::move(v));
+    return true;
+  }
+  bool Open(Value container) {
+    if (open_.size() >= kMaxJsonDepth) {
+      tooDeep_ = true;
+      return false;
+    }
+    open_.push_back(Place(std::move(container)));
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+
+  Value& root_;
+  std::vector<Value*> open_;
+  std::string key_;
+  bool tooDeep_ = false;
+  bool failed_ = false;
+  bool syntax_ = false;
+  std::size_t failedAt_ = 0;
+  std::string message_;
+};
+
+// Where the text first opens more than kMaxJsonDepth containers; only asked
+// after the builder refused, so the text is known to get that deep. Brackets
+// inside strings do not count.
+size_t TooDeepAt(std::string_view text) {
+  size_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return text.size();
 }
 
 ordered_json ToNl(const Value& v) {
@@ -123,27 +203,29 @@ std::string Where(std::string_view text, size_t offset) {
 }  // namespace
 
 bool ParseJson(std::string_view text, Value& out, std::string& error) {
-  try {
-    out = FromJson(ordered_json::parse(text.begin(), text.end()));
+  Value parsed;
+  ValueBuilder builder(parsed);
+  // sax_parse reports faults to the builder rather than throwing.
+  if (ordered_json::sax_parse(text.begin(), text.end(), &builder)) {
+    out = std::move(parsed);
     return true;
-  } catch (const ordered_json::parse_error& e) {
-    std::string what = e.what();
-    // The library's message leads with its own id; keep only the reason.
-    if (auto pos = what.find(": "); pos != std::string::npos) what = what.substr(pos + 2);
-    error = "not valid JSON at " + Where(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
-    return false;
-  } catch (const ordered_json::exception& e) {
-    // Not a syntax error but still bad text (a number too large for a
-    // double). The library gives no position; the number it quotes finds it.
-    std::string what = e.what();
-    if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
-    std::string where;
-    if (auto open = what.find('\''), close = what.rfind('\''); open != std::string::npos && close > open)
-      if (auto at = text.find(what.substr(open + 1, close - open - 1)); at != std::string_view::npos)
-        where = " at " + Where(text, at);
-    error = "not valid JSON" + where + ": " + what;
+  }
+  if (builder.tooDeep()) {
+    error = "not valid JSON at " + Where(text, TooDeepAt(text)) + ": nested deeper than " +
+            std::to_string(kMaxJsonDepth) + " arrays and objects";
     return false;
   }
+  std::string what = builder.message();
+  if (builder.syntax()) {
+    // The library's message leads with its own id and position; keep only the reason.
+    if (auto pos = what.find(": "); pos != std::string::npos) what = what.substr(pos + 2);
+  } else if (auto pos = what.find("] "); pos != std::string::npos) {
+    // Not a syntax error but still bad text (a number too large for a double).
+    what = what.substr(pos + 2);
+  }
+  const size_t at = builder.failedAt();
+  error = "not valid JSON at " + Where(text, at > 0 ? at - 1 : 0) + ": " + what;
+  return false;
 }
 
 std::string ToJson(const Value& v, int indent) { return ToNl(v).dump(indent); }

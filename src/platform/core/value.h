@@ -6,6 +6,7 @@
 // compared as text and designers read them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -77,8 +78,14 @@ class Value {
   std::vector<Member> members_;
 };
 
+// How many arrays and objects a JSON text may nest. Content nests a handful
+// of levels; the cap keeps every walk over a parsed Value (hashing, writing,
+// comparing, the readers built on it) far from the end of the call stack.
+inline constexpr size_t kMaxJsonDepth = 256;
+
 // JSON text <-> Value. ParseJson returns false and fills `error` with the
-// line, column and reason; it never throws.
+// line, column and reason; it never throws. Text nested deeper than
+// kMaxJsonDepth is refused like a syntax error.
 bool ParseJson(std::string_view text, Value& out, std::string& error);
 std::string ToJson(const Value& v, int indent = 2);
 

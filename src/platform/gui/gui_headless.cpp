@@ -134,7 +134,16 @@ void HeadlessGui::EndFrame() {
     Call& call = Record(CallKind::Cursor, r, GuiContent::Image(cursor_.texture), GuiStyle{});
     call.scaleMode = ScaleMode::ScaleToFit;
   }
-  auto where = [](glm::vec2 p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; };
+  // Appended, not `"(" + std::to_string(...)`: GCC 12 misreads an insert at
+  // the front of a temporary as an overlapping copy and warns in release.
+  auto where = [](glm::vec2 p) {
+    std::string text = "(";
+    text += std::to_string(p.x);
+    text += ", ";
+    text += std::to_string(p.y);
+    text += ')';
+    return text;
+  };
   for (const ClickRequest& c : clicks_) {
     if (c.used) continue;
     current_.missed.push_back(c.byPoint ? "click at " + where(c.point)

@@ -144,7 +144,9 @@ void FilePreferences::LoadJson(const std::string& text) {
   Json root;
   try {
     root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Not only syntax: a number beyond a double ("2e308") is an out_of_range
+    // error, and escaping here would end the game at every launch.
     damaged_ = true;
     return ReportUnusable("not valid JSON: " + StripJsonPrefix(e.what()));
   }

@@ -1,10 +1,13 @@
 #include "platform/render/image_file.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
+
+#include "platform/core/file_bytes.h"
 
 namespace rd {
 
@@ -21,17 +24,55 @@ bool WritePng(const std::filesystem::path& file, const Image& image, std::string
   return true;
 }
 
-bool ReadPng(const std::filesystem::path& file, Image& image, std::string* error) {
+bool CheckImageSize(int64_t width, int64_t height, std::string* error) {
+  std::string why;
+  if (width <= 0 || height <= 0)
+    why = "gives a size of " + std::to_string(width) + " x " + std::to_string(height);
+  else if (width > kMaxImageSide || height > kMaxImageSide)
+    why = "is " + std::to_string(width) + " x " + std::to_string(height) + ", more than " +
+          std::to_string(kMaxImageSide) + " on a side";
+  else if (width * height > kMaxImagePixels)
+    why = "is " + std::to_string(width) + " x " + std::to_string(height) + ", more than " +
+          std::to_string(kMaxImagePixels) + " pixels";
+  if (why.empty()) return true;
+  if (error) *error = "the picture " + why;
+  return false;
+}
+
+bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* error) {
+  // The decoder takes an int length; anything that long is far over the limit.
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) {
+    if (error) *error = "the picture file is larger than 2 GB";
+    return false;
+  }
+  const auto* data = bytes.data();
+  const int length = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;
-  uint8_t* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+  if (!stbi_info_from_memory(data, length, &w, &h, &channels)) {
+    if (error) *error = std::string("cannot read the picture's size (") + stbi_failure_reason() + ")";
+    return false;
+  }
+  if (!CheckImageSize(w, h, error)) return false;
+  uint8_t* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
   if (!pixels) {
-    if (error) *error = file.string() + ": cannot read the picture (" + stbi_failure_reason() + ")";
+    if (error) *error = std::string("cannot decode the picture (") + stbi_failure_reason() + ")";
     return false;
   }
   image.width = w;
   image.height = h;
   image.rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
   stbi_image_free(pixels);
+  return true;
+}
+
+bool ReadPng(const std::filesystem::path& file, Image& image, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(file, bytes, error)) return false;
+  std::string why;
+  if (!DecodeImage(bytes, image, &why)) {
+    if (error) *error = file.string() + ": " + why;
+    return false;
+  }
   return true;
 }
 

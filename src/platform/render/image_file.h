@@ -1,11 +1,13 @@
 // RGBA8 pictures in memory and as PNG files: what screenshots are written
-// as and what the golden-image tests read back and compare. Rows run top to
+// as, what the golden-image tests read back and compare, and the one decoder
+// and size limit every texture goes through. Rows run top to
 // bottom, as in the file. The encoder and decoder stay inside the .cpp; this
 // file knows no GL and no renderer.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,23 @@ struct Image {
   uint8_t* At(int x, int y) { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
   const uint8_t* At(int x, int y) const { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
 };
+
+// The largest picture any backend takes in, from a file or a download. The
+// header's size is checked before a byte is decoded: a ten-byte header may
+// claim 35209 x 20039, and a 1 MB PNG may inflate to 2 GB. 16 M pixels is
+// 64 MB as RGBA8, four times a 2048 x 2048 atlas; the side limit matches what
+// GL drivers commonly allow for one texture.
+inline constexpr int kMaxImageSide = 8192;
+inline constexpr int64_t kMaxImagePixels = int64_t{4096} * 4096;
+
+// False with `error` saying what was found and what is allowed (no file name:
+// the caller adds where the picture came from). Widths and heights of 0 or
+// below are refused too.
+bool CheckImageSize(int64_t width, int64_t height, std::string* error);
+
+// Any picture format the decoder knows (PNG, JPEG, GIF, BMP...) to RGBA8,
+// after CheckImageSize. False with the reason in `error`.
+bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* error);
 
 // False with `error` naming the file and the fault.
 bool WritePng(const std::filesystem::path& file, const Image& image, std::string* error);

@@ -9,7 +9,6 @@
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
-#include <stb_image.h>
 
 #include "platform/core/file_bytes.h"
 #include "platform/core/log.h"
@@ -327,18 +326,18 @@ glm::ivec2 GlRenderer::ScreenSize() const { return window_.DrawableSize(); }
 
 const Texture* GlRenderer::Upload(std::string_view name, const std::filesystem::path& file,
                                   std::span<const uint8_t> bytes, std::string* error, const std::string& what) {
-  int w = 0, h = 0, channels = 0;
-  uint8_t* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-  if (!pixels) {
-    if (error) *error = what + ": cannot decode the picture (" + stbi_failure_reason() + ")";
+  Image image;
+  std::string why;
+  if (!DecodeImage(bytes, image, &why)) {
+    if (error) *error = what + ": " + why;
     return nullptr;
   }
+  const int w = image.width, h = image.height;
   // GL's rows run bottom to top, the file's top to bottom; flipping here
   // puts uv (0, 0) at the picture's bottom-left as the game's uvs expect.
   const size_t row = static_cast<size_t>(w) * 4;
   std::vector<uint8_t> flipped(row * h);
-  for (int y = 0; y < h; ++y) std::copy_n(pixels + row * (h - 1 - y), row, flipped.data() + row * y);
-  stbi_image_free(pixels);
+  for (int y = 0; y < h; ++y) std::copy_n(image.rgba.data() + row * (h - 1 - y), row, flipped.data() + row * y);
 
   auto it = textures_.find(name);
   if (it == textures_.end()) {

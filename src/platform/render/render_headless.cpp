@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/core/file_bytes.h"
+#include "platform/render/image_file.h"
 #include "platform/render/mesh_builtin.h"
 
 namespace rd {
@@ -31,9 +32,8 @@ bool ReadPngSize(std::span<const uint8_t> b, int* w, int* h, std::string* error)
   }
   const uint32_t width = Be32(b.data() + 16);
   const uint32_t height = Be32(b.data() + 20);
-  if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) {
-    return Fail(error, "PNG gives a size of " + std::to_string(width) + " x " + std::to_string(height));
-  }
+  std::string why;
+  if (!CheckImageSize(width, height, &why)) return Fail(error, "PNG: " + why);
   *w = static_cast<int>(width);
   *h = static_cast<int>(height);
   return true;
@@ -58,9 +58,8 @@ bool ReadJpegSize(std::span<const uint8_t> b, int* w, int* h, std::string* error
       if (length < 7 || pos + 7 > b.size()) break;
       const int height = Be16(b.data() + pos + 3);
       const int width = Be16(b.data() + pos + 5);
-      if (width == 0 || height == 0) {
-        return Fail(error, "JPEG gives a size of " + std::to_string(width) + " x " + std::to_string(height));
-      }
+      std::string why;
+      if (!CheckImageSize(width, height, &why)) return Fail(error, "JPEG: " + why);
       *w = width;
       *h = height;
       return true;

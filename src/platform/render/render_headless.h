@@ -109,7 +109,9 @@ class HeadlessRenderer final : public Renderer {
 };
 
 // Width and height from a PNG or JPEG header. False with a reason for any
-// other content or a damaged header.
+// other content, a damaged header, or a size beyond the limits every backend
+// shares (CheckImageSize), so that a picture the desktop would refuse is not
+// taken here.
 bool ReadImageSize(std::span<const uint8_t> bytes, int* width, int* height, std::string* error);
 
 }  // namespace rd

@@ -17,6 +17,7 @@
 #include "platform/audio/audio_headless.h"
 #include "platform/content/resources.h"
 #include "platform/core/engine.h"
+#include "platform/core/time.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
@@ -238,6 +239,44 @@ TEST_F(GameControlTest, FirstFramePreparesLifeUnitsWaveCountAndTheOverlayCamera)
   EXPECT_TRUE(SameRotation(oc->transform().rotation(), main->transform().rotation()));
   // The main camera stays the main camera.
   EXPECT_EQ(engine.MainCamera(), main);
+}
+
+// One owner of the time scale: the level starts it at 1, the game's pause
+// and fast-forward controls change it from there, and the program's speed
+// multiplies the steps on top without ever writing it.
+TEST_F(GameControlTest, GameOwnsTheTimeScaleAndTheHostSpeedRidesOnTop) {
+  content.Write("scenes/Level2.json",
+                R"({"objects": [{"name": "GameControl", "components": {"GameControl": {}, "ResourceManager": {}}}]})");
+  engine.SetHostSpeed(4);
+  engine.SetTimeScale(0.25f);  // what the previous scene left
+  test::MakeLevel(engine);
+  EXPECT_EQ(Time::timeScale(), 1);
+
+  struct Phase {
+    float scale;  // as the game's controls set it
+    int steps;    // per frame
+  };
+  const Phase phases[] = {{1, 4}, {0, 1}, {2, 8}, {0.5f, 2}, {3, 12}};
+  for (const Phase& p : phases) {
+    SCOPED_TRACE(p.scale);
+    Time::SetTimeScale(p.scale);
+    for (int f = 0; f < 3; ++f) {
+      const double before = Time::time();
+      engine.RunFrame();
+      EXPECT_EQ(engine.time().stepsThisFrame, p.steps);
+      EXPECT_NEAR(Time::time() - before, Time::kFrameSeconds * p.scale * 4, 1e-12);
+      EXPECT_EQ(Time::timeScale(), p.scale);
+    }
+  }
+
+  // The next level starts at 1 again; the program's speed stays.
+  engine.LoadScene("Level2");
+  engine.RunFrame();
+  ASSERT_EQ(engine.sceneName(), "Level2");
+  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(engine.hostSpeed(), 4);
+  engine.RunFrame();
+  EXPECT_EQ(engine.time().stepsThisFrame, 4);
 }
 
 TEST_F(GameControlTest, WithoutTheAutomaticOverlayCameraOnlyTheMiscLayerLeavesTheMainCamera) {

@@ -135,6 +135,40 @@ TEST_F(ContentLoaderTest, InstanceFromCodeSeesItsFieldsInItsCreationHook) {
   EXPECT_EQ(engine.resources().LoadTemplate("Prefabs/Tower", &error), tpl);
 }
 
+// A chain of `depth` entries, each the only child of the one above.
+std::string NestedScene(int depth) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < depth; ++i) text += i ? R"(, "children": [{"name": "N")" : R"({"name": "N")";
+  for (int i = 0; i < depth; ++i) text += i + 1 < depth ? "}]" : "}";
+  return text + "]}";
+}
+
+// 15,000 nested children once crashed the loader on its way down; both the
+// value reader's nesting cap and the loader's own depth cap must answer with
+// a message naming the file instead.
+TEST_F(ContentLoaderTest, DeeplyNestedChildrenFailWithAMessage) {
+  struct Case {
+    int depth;
+    const char* expected;  // empty: loads
+  };
+  const Case cases[] = {
+      {64, ""},
+      {65, "expected children nested at most 64 levels deep"},
+      {15000, "not valid JSON at line 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    content.Scene("deep", NestedScene(c.depth));
+    LogCapture log;
+    std::string error;
+    const bool ok = engine.LoadSceneNow("deep", &error);
+    EXPECT_EQ(ok, *c.expected == '\0') << error;
+    if (ok) continue;
+    EXPECT_THAT(error, StartsWith((content.root() / "scenes" / "deep.json").string() + ": ")) << error;
+    EXPECT_THAT(error, HasSubstr(c.expected));
+  }
+}
+
 struct BadFile {
   const char* label;
   const char* scene;     // scenes/bad.json

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,24 @@ TEST(XmlTest, MalformedInputGivesAPositionedError) {
     EXPECT_THAT(error, HasSubstr("(byte "));
     EXPECT_FALSE(XmlDocument::Parse(c.text, nullptr)) << "a null error pointer is allowed";
   }
+}
+
+// Repeated attribute names were found by comparing every pair, which took
+// about a minute for one element of 100k attributes. The bound below is
+// generous; the pairwise check would miss it by a wide margin.
+TEST(XmlTest, RepeatedAttributeAmongManyIsFoundQuickly) {
+  std::string text = "<a>\n<p";
+  for (int i = 0; i < 100000; ++i) text += " a" + std::to_string(i) + "=\"\"";
+  const std::string distinct = text + "/></a>";
+  const std::string repeated = text + " a99999=\"\"/></a>";
+
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  EXPECT_TRUE(XmlDocument::Parse(distinct, &error)) << error;
+  EXPECT_FALSE(XmlDocument::Parse(repeated, &error));
+  EXPECT_THAT(error, HasSubstr("line 2, column 2"));
+  EXPECT_THAT(error, HasSubstr("attribute \"a99999\" repeated in <p>"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(XmlTest, LoadReadsAFileAndNamesItInErrors) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -16,6 +17,7 @@ namespace {
 struct ScaleCase {
   float scale;
   int steps;  // per frame
+  float host = 1;  // the program's speed over the game's scale
 };
 
 class TimeScaleTest : public EngineTest, public ::testing::WithParamInterface<ScaleCase> {};
@@ -34,6 +36,7 @@ TEST_P(TimeScaleTest, FrameSplitsIntoEqualStepsOfAtMostOneSixtieth) {
   hooks.clear();
 
   engine.SetTimeScale(c.scale);
+  engine.SetHostSpeed(c.host);
   const double before = engine.time().time;
   const double unscaledBefore = engine.time().unscaledTime;
   const uint64_t stepsBefore = engine.time().stepCount;
@@ -42,10 +45,13 @@ TEST_P(TimeScaleTest, FrameSplitsIntoEqualStepsOfAtMostOneSixtieth) {
   EXPECT_EQ(engine.time().stepsThisFrame, c.steps);
   EXPECT_EQ(engine.time().stepCount - stepsBefore, static_cast<uint64_t>(c.steps));
   ASSERT_EQ(deltas.size(), static_cast<size_t>(c.steps));
-  const double expectedDt = Time::kFrameSeconds * c.scale / c.steps;
+  const double advance = Time::kFrameSeconds * c.scale * c.host;
+  const double expectedDt = advance / c.steps;
   for (double dt : deltas) EXPECT_NEAR(dt, expectedDt, 1e-7);
   EXPECT_LE(expectedDt, Time::kFrameSeconds + 1e-12);
-  EXPECT_NEAR(engine.time().time - before, Time::kFrameSeconds * c.scale, 1e-12);
+  EXPECT_NEAR(engine.time().time - before, advance, 1e-12);
+  // The host's speed rides on the game's scale and leaves it as the game set it.
+  EXPECT_EQ(Time::timeScale(), c.scale);
   // Real time moves one frame whatever the scale.
   EXPECT_NEAR(engine.time().unscaledTime - unscaledBefore, Time::kFrameSeconds, 1e-12);
 
@@ -62,7 +68,14 @@ TEST_P(TimeScaleTest, FrameSplitsIntoEqualStepsOfAtMostOneSixtieth) {
 INSTANTIATE_TEST_SUITE_P(Scales, TimeScaleTest,
                          ::testing::Values(ScaleCase{0, 1}, ScaleCase{0.5f, 1}, ScaleCase{1, 1}, ScaleCase{1.5f, 2},
                                            ScaleCase{2, 2}, ScaleCase{2.5f, 3}, ScaleCase{16, 16},
-                                           ScaleCase{20, 20}));
+                                           ScaleCase{20, 20}, ScaleCase{1, 4, 4}, ScaleCase{0.5f, 2, 4},
+                                           ScaleCase{1.5f, 3, 1.5f}, ScaleCase{0, 1, 8}, ScaleCase{2, 1, 0.25f},
+                                           ScaleCase{3, 1, 0}),
+                         // Percentages: "Game150Host400" is scale 1.5 at four times the speed.
+                         [](const ::testing::TestParamInfo<ScaleCase>& info) {
+                           auto pct = [](float x) { return std::to_string(static_cast<int>(x * 100 + 0.5f)); };
+                           return "Game" + pct(info.param.scale) + "Host" + pct(info.param.host);
+                         });
 
 using TimeTest = EngineTest;
 

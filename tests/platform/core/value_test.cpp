@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace rd {
 namespace {
@@ -51,6 +53,49 @@ TEST(ValueTest, BadTextFailsWithLineAndColumnAndNeverThrows) {
     EXPECT_NO_THROW(ok = ParseJson(c.text, v, error)) << c.text;
     EXPECT_FALSE(ok) << c.text;
     EXPECT_THAT(error, HasSubstr(c.where)) << c.text;
+  }
+}
+
+std::string Nested(size_t depth, std::string_view open, std::string_view inner, std::string_view close) {
+  std::string text;
+  text.reserve(depth * (open.size() + close.size()) + inner.size());
+  for (size_t i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+// Conversion used to recurse once per level, so ~21,000 brackets overflowed
+// the stack. 100,000 is far past that, so a recursive path anywhere in
+// parsing or in dropping the half-built value crashes this test.
+TEST(ValueTest, NestingIsCappedAndTooDeepTextFailsInsteadOfCrashing) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+    std::string where;  // part of the error when refused
+  };
+  const size_t cap = kMaxJsonDepth;
+  const std::vector<Case> cases = {
+      {"arrays at the cap", Nested(cap, "[", "1", "]"), true, ""},
+      {"objects at the cap", Nested(cap - 1, R"({"a":)", "[]", "}"), true, ""},
+      {"one array past the cap", Nested(cap + 1, "[", "", "]"), false,
+       "line 1, column " + std::to_string(cap + 1) + ": nested deeper than 256"},
+      {"100k arrays", Nested(100000, "[", "", "]"), false, "nested deeper than 256"},
+      {"100k arrays, unclosed", Nested(100000, "[", "", ""), false, "nested deeper than 256"},
+      {"100k objects", Nested(100000, R"({"k":)", "0", "}"), false, "nested deeper than 256"},
+      {"brackets in strings do not count", "[\"" + std::string(100000, '[') + "\"]", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value v;
+    std::string error;
+    bool ok = false;
+    EXPECT_NO_THROW(ok = ParseJson(c.text, v, error));
+    EXPECT_EQ(ok, c.ok) << error;
+    if (!c.ok) {
+      EXPECT_THAT(error, HasSubstr(c.where));
+    }
   }
 }
 

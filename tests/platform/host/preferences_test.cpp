@@ -253,6 +253,10 @@ TEST_F(PreferencesFileTest, UnusableFileGivesDefaultsOneLogLineAndABackup) {
       {"binary", std::string("\xff\xfe\x00garbage", 10), "not valid JSON"},
       {"array", "[1, 2, 3]", "top level is array"},
       {"number", "17", "top level is number"},
+      // Out of a double's range: once an exception that ended every launch.
+      {"overflow", "2e308", "not valid JSON"},
+      {"overflow inside", R"({"ints": {"highscore": -1e999}})", "not valid JSON"},
+      {"deep", std::string(100000, '[') + std::string(100000, ']'), "top level is array"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
