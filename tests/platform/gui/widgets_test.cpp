@@ -304,6 +304,27 @@ TEST(WidgetLoaderTest, ErrorsNameThePathInsideTheFile) {
   }
 }
 
+// Each level of widgets is read a level deeper in the reader's recursion;
+// past the bound the file is refused with the place of the level too many.
+TEST(WidgetLoaderTest, WidgetsNestedPastTheBoundAreRefusedWithTheirPath) {
+  const auto nested = [](int levels) {
+    std::string text = R"({"widgets": )";
+    for (int i = 0; i < levels; ++i) text += i ? R"([{"children": )" : R"([{"children": )";
+    text += "[]";
+    for (int i = 0; i < levels; ++i) text += "}]";
+    return text + "}";
+  };
+  WidgetDocument doc;
+  std::string error;
+  EXPECT_TRUE(ParseWidgetDocument(nested(63), "deep.json", doc, error)) << error;
+  std::string path = "widgets[0]";
+  for (int i = 1; i < 64; ++i) path += ".children[0]";
+  doc = WidgetDocument();
+  EXPECT_FALSE(ParseWidgetDocument(nested(64), "deep.json", doc, error));
+  EXPECT_EQ(error, "deep.json: " + path + ".children: expected widgets nested at most 64 deep, found an array");
+  EXPECT_EQ(doc.root, nullptr);
+}
+
 TEST(WidgetLoaderTest, WritingAndReadingAgainKeepsTheSetup) {
   WidgetDocument doc;
   std::string error;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,6 +78,22 @@ TEST(InputJournalTest, SaveAndLoadRoundTripEveryEventKind) {
   EXPECT_EQ(files, 1);
 }
 
+TEST(InputJournalTest, TheLargestFloatsLoadSaveAndLoadAgain) {
+  InputJournal j;
+  std::string error;
+  ASSERT_TRUE(ParseInputJournal(
+      R"({"version": 1, "events": [{"frame": 0, "type": "pointerMove", "x": 3.4028234663852886e38, "y": -3.4028234663852886e38}]})",
+      "big.json", j, error))
+      << error;
+  ASSERT_EQ(j.events.size(), 1u);
+  EXPECT_TRUE(std::isfinite(j.events[0].position.x));
+  const auto file = TempDir() / "big.json";
+  ASSERT_TRUE(SaveInputJournal(file, j, error)) << error;
+  InputJournal again;
+  ASSERT_TRUE(LoadInputJournal(file, again, error)) << error;
+  EXPECT_EQ(again.events, j.events);
+}
+
 TEST(InputJournalTest, KeyNamesRoundTrip) {
   for (int i = 1; i < kKeyCount; ++i) EXPECT_EQ(KeyFromName(KeyName(static_cast<Key>(i))), static_cast<Key>(i));
   EXPECT_EQ(KeyFromName("space"), Key::Unknown);
@@ -118,6 +135,12 @@ TEST(InputJournalTest, MalformedFilesNameTheFileThePathAndTheExpectation) {
        "events[0].phase: expected one of Began, Moved"},
       {R"({"version": 1, "events": [{"frame": 0, "type": "guiClick", "label": 3}]})",
        "events[0].label: expected a string, found an integer (3)"},
+      // A float stores at most 3.4e38: a larger number is refused, not kept
+      // as an infinity that would be saved as text and fail to load again.
+      {R"({"version": 1, "events": [{"frame": 0, "type": "pointerMove", "x": 5e55, "y": 0}]})",
+       "run.json: events[0].x: expected a number from -3.403e+38 to 3.403e+38, found a number (5e+55)"},
+      {R"({"version": 1, "events": [{"frame": 0, "type": "pointerMove", "x": "inf", "y": 0}]})",
+       "run.json: events[0].x: expected a number"},
       {R"({"version": 1, "events": [)", "run.json: "},
   };
   for (const Case& c : cases) {
