@@ -117,9 +117,13 @@ bool FieldTraits<AnimationClipPtr>::Read(const Value& v, AnimationClipPtr& out, 
   if (!engine) return ctx.Fail("an animation clip resource path (no engine is running to load it)");
   std::string path = v.AsString();
   if (!path.empty() && path[0] == '@') path.erase(0, 1);  // the template-reference spelling, accepted as for clips
+  // A clip that cannot be found is the naming file's fault; a broken one is
+  // its own, and its message leads.
   std::string error;
+  auto file = engine->resources().Resolve(path, {".json"}, &error);
+  if (!file) return ctx.Fail("an animation clip resource path (" + error + ")");
   AnimationClipPtr clip = LoadAnimationClip(engine->resources(), path, &error);
-  if (!clip) return ctx.Fail("an animation clip resource path (" + error + ")");
+  if (!clip) return ctx.FailInside(std::move(error));
   out = std::move(clip);
   return true;
 }

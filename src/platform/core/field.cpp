@@ -9,10 +9,18 @@
 
 namespace rd {
 
-bool ReadContext::Fail(std::string_view expected) { return FailAt(Path(), expected); }
+bool ReadContext::Fail(std::string_view expected) {
+  const bool first = error_.empty();
+  FailAt(Path(), expected);
+  if (first) errorDepth_ = path_.size();
+  return false;
+}
 
 bool ReadContext::FailAt(std::string path, std::string_view expected) {
-  if (error_.empty()) error_ = (path.empty() ? std::string() : path + ": ") + "expected " + std::string(expected);
+  if (error_.empty()) {
+    error_ = (path.empty() ? std::string() : path + ": ") + "expected " + std::string(expected);
+    errorDepth_ = SIZE_MAX;
+  }
   return false;
 }
 
@@ -31,8 +39,20 @@ bool ReadContext::Adopt(std::string message) {
   return false;
 }
 
+bool ReadContext::FailInside(std::string message) {
+  const std::string at = Path();
+  std::string where = file_;
+  if (!where.empty() && !at.empty()) where += ": ";
+  where += at;
+  return Adopt(std::move(message) + " (named at " + where + ")");
+}
+
+bool ReadContext::MayNote() const {
+  return !error_.empty() && !adopted_ && errorDepth_ == path_.size() && error_.find(", found ") == std::string::npos;
+}
+
 void ReadContext::NoteFound(const Value& found) {
-  if (error_.empty() || adopted_ || error_.find(", found ") != std::string::npos) return;
+  if (!MayNote()) return;
   std::string what = found.Describe();
   if (found.IsString()) {
     std::string text = found.AsString().substr(0, 40);
@@ -44,7 +64,7 @@ void ReadContext::NoteFound(const Value& found) {
 }
 
 void ReadContext::NoteMissing() {
-  if (error_.empty() || adopted_ || error_.find(", found ") != std::string::npos) return;
+  if (!MayNote()) return;
   error_ += ", found nothing";
 }
 

@@ -73,9 +73,15 @@ class ReadContext {
   // Takes over an error that another file's reading formatted whole (a
   // template's own fault, named by that template's file): kept word for word.
   bool Adopt(std::string message);
+  // A fault of another file that this one names (a broken template or
+  // clip): that file's own message leads, followed by where this file named
+  // it, "(named at FILE: PATH)".
+  bool FailInside(std::string message);
   // Adds what the file held to an error that does not say it yet:
   // "expected a number, found the string \"fast\"". NoteMissing says that
-  // nothing was there.
+  // nothing was there. Only an error recorded at the current place is
+  // noted: an enclosing record must not describe its own value as what a
+  // member deep inside it got wrong.
   void NoteFound(const Value& found);
   void NoteMissing();
   bool Failed() const { return !error_.empty(); }
@@ -110,10 +116,14 @@ class ReadContext {
   virtual const void* LoadAsset(std::string_view kind, std::string_view path) = 0;
 
  protected:
+  bool MayNote() const;
   std::vector<std::string> path_;
   std::string error_;
   std::string file_;
   bool adopted_ = false;
+  // The path's depth when the error was recorded by Fail; SIZE_MAX for
+  // errors given with their own path, which say what was found themselves.
+  size_t errorDepth_ = SIZE_MAX;
   bool acceptsInfinityText_ = true;
   size_t nesting_ = 0;
 };
