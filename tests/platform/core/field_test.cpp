@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadField{R"({"hp": "lots"})", "objects[1].components.FieldProbe.hp: expected a number, found the string \"lots\""},
         BadField{R"({"levels": [{"cost": 1}, {"cost": 1.5}]})",
                  "objects[1].components.FieldProbe.levels[1].cost: expected an integer, found a number (1.5)"},
-        BadField{R"({"mask": -1})", "objects[1].components.FieldProbe.mask: expected an integer in range, found an integer (-1)"},
+        BadField{R"({"mask": -1})", "objects[1].components.FieldProbe.mask: expected an integer from 0 to 4294967295, found an integer (-1)"},
         BadField{R"({"armor": "Paper"})",
                  "objects[1].components.FieldProbe.armor: expected one of Light, Heavy, Fortified, found the "
                  "string \"Paper\""},
