@@ -2,12 +2,15 @@
 // determinism of its state hash, run against the shipped demo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/value.h"
 
@@ -336,6 +339,50 @@ TEST(Runner, BadInputJournalsFailWithTheirPath) {
   ExecResult both = Exec(Base() + " --input " + bad.string() + " --record x.json");
   EXPECT_EQ(both.code, 2);
   EXPECT_NE(both.output.find("--input and --record cannot be combined"), std::string::npos) << both.output;
+}
+
+// Runs append to one log; the run line and each entry's prefix tell them
+// apart, and the frame says when in the run a line was written.
+TEST(Runner, TwoRunsInOneLogFileCanBeToldApart) {
+  auto state = TempFile("log-state");
+  std::filesystem::remove_all(state);
+  const std::string env = "XDG_STATE_HOME=" + state.string() + " ";
+  for (int run = 0; run < 2; ++run) {
+    std::string cmd = env + REDOUBT_BINARY + " " + Base() + " --scene Demo --frames 240 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  std::ifstream in(state / "redoubt" / "redoubt.log");
+  ASSERT_TRUE(in) << state;
+  std::vector<std::string> runs;
+  std::vector<std::vector<long>> frames(2);
+  std::string line;
+  while (std::getline(in, line)) {
+    ASSERT_EQ(line.rfind('[', 0), 0u) << line;
+    const std::string id = line.substr(1, 8);
+    if (line.compare(9, 6, "] run ") == 0) {
+      EXPECT_EQ(line.substr(15, 8), id) << line;
+      runs.push_back(id);
+      continue;
+    }
+    ASSERT_FALSE(runs.empty()) << "entry before any run line: " << line;
+    EXPECT_EQ(id, runs.back()) << line;
+    ASSERT_EQ(line.compare(9, 2, " f"), 0) << line;
+    const size_t close = line.find("] ", 11);
+    ASSERT_NE(close, std::string::npos) << line;
+    // The text after the prefix is the line the game wrote.
+    if (line.compare(close + 2, 6, "Demo: ") == 0 && runs.size() <= 2)
+      frames[runs.size() - 1].push_back(std::stol(line.substr(11, close - 11)));
+  }
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_NE(runs[0], runs[1]);
+  // Both runs are the same game, so their progress lines fall on the same
+  // frames, and later lines on later frames.
+  ASSERT_FALSE(frames[0].empty());
+  EXPECT_EQ(frames[0], frames[1]);
+  EXPECT_TRUE(std::is_sorted(frames[0].begin(), frames[0].end()));
+  EXPECT_GT(frames[0].back(), 0);
+  EXPECT_LT(frames[0].back(), 240);
+  std::filesystem::remove_all(state);
 }
 
 TEST(Runner, HelpDocumentsEveryOption) {

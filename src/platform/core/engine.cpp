@@ -56,6 +56,7 @@ Engine::Engine(EngineOptions options)
       screenAwake_(CreateHeadlessScreenAwake()),
       host_(CreateHeadlessHostBridge()) {
   g_engine = this;
+  Log::FollowFrames(&time_.frameCount);
   gui_->ReadInputFrom(input_.get());
   SetCurrentScheduler(&routines_);
   Random::Seed(options_.seed);
@@ -70,6 +71,7 @@ Engine::~Engine() {
   objects_.clear();
   resources_->Clear();
   if (g_engine == this) g_engine = nullptr;
+  if (Log::FollowedFrames() == &time_.frameCount) Log::FollowFrames(nullptr);
   if (CurrentScheduler() == &routines_) SetCurrentScheduler(nullptr);
 }
 

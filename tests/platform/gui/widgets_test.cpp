@@ -294,11 +294,11 @@ TEST(WidgetLoaderTest, ErrorsNameThePathInsideTheFile) {
       {R"({"widgets": [{"kind": "Slider"}]})", "form.json: widgets[0].kind: expected one of Panel, Label"},
       {R"({"widgets": [{"children": [{}, {"rect": [1, 2, 3]}]}]})",
        "form.json: widgets[0].children[1].rect: expected [x, y, width, height], found an array"},
-      {R"({"widgets": [{"txt": "Hi"}]})", "form.json: widgets[0].txt: expected a widget field"},
+      {R"({"widgets": [{"txt": "Hi"}]})", "form.json: widgets[0].txt: expected a field of a widget ("},
       {R"({"widgets": [{"anchor": "Centre"}]})", "form.json: widgets[0].anchor: expected an anchor"},
       {R"({"widgets": [{"maxLength": -1}]})", "form.json: widgets[0].maxLength: expected a whole number"},
       {R"({"widgets": {}})", "form.json: widgets: expected an array of widgets, found an object"},
-      {R"({"widgets": [], "layout": 1})", "form.json: layout: expected \"widgets\""},
+      {R"({"widgets": [], "layout": 1})", "form.json: layout: expected a field of a widget file (skin, sprites, widgets), found 'layout'"},
       {R"({"widgets": [)", "form.json: "},
   };
   for (const Case& c : cases) {
@@ -308,6 +308,27 @@ TEST(WidgetLoaderTest, ErrorsNameThePathInsideTheFile) {
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     EXPECT_EQ(doc.root, nullptr);
   }
+}
+
+// Each level of widgets is read a level deeper in the reader's recursion;
+// past the bound the file is refused with the place of the level too many.
+TEST(WidgetLoaderTest, WidgetsNestedPastTheBoundAreRefusedWithTheirPath) {
+  const auto nested = [](int levels) {
+    std::string text = R"({"widgets": )";
+    for (int i = 0; i < levels; ++i) text += i ? R"([{"children": )" : R"([{"children": )";
+    text += "[]";
+    for (int i = 0; i < levels; ++i) text += "}]";
+    return text + "}";
+  };
+  WidgetDocument doc;
+  std::string error;
+  EXPECT_TRUE(ParseWidgetDocument(nested(63), "deep.json", doc, error)) << error;
+  std::string path = "widgets[0]";
+  for (int i = 1; i < 64; ++i) path += ".children[0]";
+  doc = WidgetDocument();
+  EXPECT_FALSE(ParseWidgetDocument(nested(64), "deep.json", doc, error));
+  EXPECT_EQ(error, "deep.json: " + path + ".children: expected widgets nested at most 64 deep, found an array");
+  EXPECT_EQ(doc.root, nullptr);
 }
 
 TEST(WidgetLoaderTest, WritingAndReadingAgainKeepsTheSetup) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,6 +84,22 @@ TEST(InputJournalTest, SaveAndLoadRoundTripEveryEventKind) {
   EXPECT_EQ(files, 1);
 }
 
+TEST(InputJournalTest, TheLargestFloatsLoadSaveAndLoadAgain) {
+  InputJournal j;
+  std::string error;
+  ASSERT_TRUE(ParseInputJournal(
+      R"({"version": 1, "events": [{"frame": 0, "type": "pointerMove", "x": 3.4028234663852886e38, "y": -3.4028234663852886e38}]})",
+      "big.json", j, error))
+      << error;
+  ASSERT_EQ(j.events.size(), 1u);
+  EXPECT_TRUE(std::isfinite(j.events[0].position.x));
+  const auto file = TempDir() / "big.json";
+  ASSERT_TRUE(SaveInputJournal(file, j, error)) << error;
+  InputJournal again;
+  ASSERT_TRUE(LoadInputJournal(file, again, error)) << error;
+  EXPECT_EQ(again.events, j.events);
+}
+
 TEST(InputJournalTest, KeyNamesRoundTrip) {
   for (int i = 1; i < kKeyCount; ++i) EXPECT_EQ(KeyFromName(KeyName(static_cast<Key>(i))), static_cast<Key>(i));
   EXPECT_EQ(KeyFromName("space"), Key::Unknown);
@@ -99,7 +116,7 @@ TEST(InputJournalTest, MalformedFilesNameTheFileThePathAndTheExpectation) {
       {R"({"events": []})", "run.json: version: expected \"version\": 1"},
       {R"({"version": 2, "events": []})", "run.json: version: expected \"version\": 1, found an integer (2)"},
       {R"({"version": 1})", "run.json: events: expected an array of events"},
-      {R"({"version": 1, "events": [], "extra": 1})", "run.json: extra: expected only \"version\", \"screen\""},
+      {R"({"version": 1, "events": [], "extra": 1})", "run.json: extra: expected a field of an input journal (version, events, screen), found 'extra'"},
       {R"({"version": 1, "screen": [1280, 720], "events": []})", "run.json: screen: expected an object with"},
       {R"({"version": 1, "screen": {"width": 1280}, "events": []})", "screen.height: expected a \"height\" member"},
       {R"({"version": 1, "screen": {"width": 0, "height": 720}, "events": []})",
@@ -119,7 +136,7 @@ TEST(InputJournalTest, MalformedFilesNameTheFileThePathAndTheExpectation) {
       {R"({"version": 1, "events": [{"frame": 0, "type": "keyDown", "key": "Spce"}]})",
        "events[0].key: expected a key name"},
       {R"({"version": 1, "events": [{"frame": 0, "type": "pointerDown", "buton": "Primary"}]})",
-       "events[0].buton: expected only frame, type, button, x, y for a pointerDown event"},
+       "events[0].buton: expected a field of a pointerDown event (frame, type, button, x, y), found 'buton'"},
       {R"({"version": 1, "events": [{"frame": 0, "type": "pointerDown", "button": "Left"}]})",
        "events[0].button: expected one of Primary, Secondary, Middle, found the string \"Left\""},
       {R"({"version": 1, "events": [{"frame": 0, "type": "pointerUp", "x": 3}]})",
@@ -127,7 +144,13 @@ TEST(InputJournalTest, MalformedFilesNameTheFileThePathAndTheExpectation) {
       {R"({"version": 1, "events": [{"frame": 0, "type": "touch", "id": 0, "x": 1, "y": 1, "phase": "Up"}]})",
        "events[0].phase: expected one of Began, Moved"},
       {R"({"version": 1, "events": [{"frame": 0, "type": "guiClick", "label": 3}]})",
-       "events[0].label: expected a button label string"},
+       "events[0].label: expected a string, found an integer (3)"},
+      // A float stores at most 3.4e38: a larger number is refused, not kept
+      // as an infinity that would be saved as text and fail to load again.
+      {R"({"version": 1, "events": [{"frame": 0, "type": "pointerMove", "x": 5e55, "y": 0}]})",
+       "run.json: events[0].x: expected a number from -3.403e+38 to 3.403e+38, found a number (5e+55)"},
+      {R"({"version": 1, "events": [{"frame": 0, "type": "pointerMove", "x": "inf", "y": 0}]})",
+       "run.json: events[0].x: expected a number"},
       {R"({"version": 1, "events": [)", "run.json: "},
   };
   for (const Case& c : cases) {
