@@ -31,6 +31,11 @@ void LevelStatics::ResetLevel() {
     if (e.lifetime == StaticLifetime::Level && e.reset) e.reset();
 }
 
+void LevelStatics::ResetAll() {
+  for (const Entry& e : Registry())
+    if (e.reset) e.reset();
+}
+
 Value LevelStatics::Write(const WriteContext& ctx, bool hashed) {
   // By name, not registration order: that follows the link order, and the
   // state hash must be the same in every build.

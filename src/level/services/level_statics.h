@@ -8,9 +8,9 @@
 // Lifetimes:
 //  - Level: the value belongs to one level. LevelStatics::ResetLevel puts
 //    every one back to its declared value; the level controller calls it
-//    first thing when it is created, which is the only place a level static
-//    is reset. Outside a level (the demo, the menus) they keep whatever the
-//    last level left, and nothing reads them.
+//    first thing when it is created, which is the only place the game resets
+//    a level static. Outside a level (the demo, the menus) they keep
+//    whatever the last level left, and nothing reads them.
 //  - Published: a level static that a component sets to itself while it is
 //    created and clears when it is destroyed (the level's managers). A scene
 //    load destroys the previous level's components, so the value already
@@ -18,16 +18,19 @@
 //    unpublish a manager of the new level created before its controller.
 //  - Process: settings, content tables, what a level carries into the next,
 //    and the static events. They live as long as the program and only their
-//    owner changes them.
+//    owner changes them. Tests, which play many games in one process, put
+//    them back with ResetAll; the game never does.
 //
 // Every level static, and every process static except the events and the
-// sound settings, reaches the state hash through the level
-// controller's "statics" field, so a level's hash sees them all. Scenes
-// without a level controller (the demo) do not include them, and their hash
-// does not depend on what a previous level left.
+// sound settings, reaches the state hash through the level controller's
+// "statics" field, so a level's hash sees them all. Scenes without a level
+// controller (the demo) do not include them, and their hash does not depend
+// on what a previous level left.
 //
 // The registry holds no game rule and must not include anything above this
 // floor; the macros are used only in .cpp files, as the static's definition.
+// tests/level/services/level_statics_test.cpp reads the game's headers and
+// fails on a static member that is not recorded here.
 #pragma once
 
 #include <cstddef>
@@ -70,7 +73,8 @@ class LevelStatics {
     std::string name;  // qualified, as written in the code: "GameControl::gameState"
     StaticLifetime lifetime = StaticLifetime::Process;
     bool hashed = true;
-    // Level statics: back to the declared value. Null for the others.
+    // Back to the declared value; null for published statics, events and
+    // constants.
     std::function<void()> reset;
     // Null for events.
     std::function<Value(const WriteContext&)> write;
@@ -84,6 +88,11 @@ class LevelStatics {
 
   // Every Level static back to its declared value.
   static void ResetLevel();
+  // Every Level and Process static with a value back to its declared one,
+  // as a fresh process has them: for tests, which play many games in one
+  // process. Published statics follow their components, and events keep
+  // their listeners (the handles own those).
+  static void ResetAll();
   // name -> value of every static that has a value, the hashed ones or the
   // others.
   static Value Write(const WriteContext& ctx, bool hashed);
@@ -97,7 +106,7 @@ class LevelStatics {
     e.name = name;
     e.lifetime = lifetime;
     e.hashed = hashed;
-    if (lifetime == StaticLifetime::Level) e.reset = [value, initial] { *value = initial(); };
+    if (lifetime != StaticLifetime::Published) e.reset = [value, initial] { *value = initial(); };
     e.write = [value](const WriteContext& ctx) { return WriteStatic(*value, ctx); };
     Add(std::move(e));
     return initial();
