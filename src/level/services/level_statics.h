@@ -13,7 +13,8 @@
 //    a level static, so whatever a component of the new level sets while it
 //    is created stays. The managers' instance pointers are level statics
 //    too: the old manager cleared its own when it was destroyed, and the new
-//    one publishes itself.
+//    one publishes itself. (No object of the game is kept across loads; one
+//    that ever is must publish itself again after the load.)
 //  - Process: settings, content tables, what a level carries into the next,
 //    and the static events. They live as long as the program and only their
 //    owner changes them. Tests, which play many games in one process, put
