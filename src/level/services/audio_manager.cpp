@@ -138,9 +138,10 @@ Routine AudioManager::FreeWhenDone(Ref<AudioSource> source, int index, double se
 }
 
 void AudioManager::PlayOn(const AudioClip* clip, const glm::vec3* pos) {
-  if (!clip) return;
+  // The manager first: any call stands it up, so the first real sound of a
+  // level never pays for creating twenty sources.
   if (!audioManager) Init();
-  if (!audioManager) return;
+  if (!clip || !audioManager) return;
 
   int index = 0;
   for (int i = 0; i < kEffectSourceCount; ++i)

@@ -81,8 +81,8 @@ class AudioManager final : public Component {
 
   // Plays `clip` on the first free effect source (source 0, cutting its
   // sound, when all 20 are busy), moved to `pos` in the first form and left
-  // where it stands in the second. Creates the manager when there is none;
-  // a null clip plays nothing.
+  // where it stands in the second. Creates the manager when there is none,
+  // with a clip or without; a null clip then plays nothing.
   static void PlaySound(const AudioClip* clip, glm::vec3 pos);
   static void PlaySound(const AudioClip* clip);
 

@@ -298,9 +298,17 @@ int ObjectPoolManager::CheckIfObjectExist(const Object* prefab) {
   return -1;
 }
 
+int ObjectPoolManager::CheckIfObjectExist(const Transform* prefab) {
+  return CheckIfObjectExist(prefab ? &prefab->object() : nullptr);
+}
+
 int ObjectPoolManager::CheckIfObjectIsTagged(const Object* instance) {
   const ObjectID* tag = instance ? FindTag(*instance) : nullptr;
   return tag ? tag->GetID() : -1;
+}
+
+int ObjectPoolManager::CheckIfObjectIsTagged(const Transform* instance) {
+  return CheckIfObjectIsTagged(instance ? &instance->object() : nullptr);
 }
 
 }  // namespace rd

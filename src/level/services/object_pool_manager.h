@@ -144,10 +144,12 @@ class ObjectPoolManager final : public Component {
   static std::vector<Ref<Object>> GetList(const Object* prefab);
   static std::vector<Ref<Object>> GetList(const Transform* prefab);
 
-  // The template's pool id, or -1.
+  // The template's pool id, or -1 (also for null).
   static int CheckIfObjectExist(const Object* prefab);
-  // The instance's ObjectID, or -1 when it carries no tag.
+  static int CheckIfObjectExist(const Transform* prefab);
+  // The instance's ObjectID, or -1 when it carries no tag (or is null).
   static int CheckIfObjectIsTagged(const Object* instance);
+  static int CheckIfObjectIsTagged(const Transform* instance);
 
   // Inspection: the pools by id, the pools created since Init, the manager.
   static const std::deque<Pool>& PoolList() { return poolList_; }

@@ -16,7 +16,8 @@
 // "sprites" are resource paths that the canvas loads; they are optional.
 // An unknown key is an error, so a misspelt field never goes unnoticed.
 // Errors name the file, the path inside it ("widgets[0].children[1].rect")
-// and what was expected; on failure the output is untouched.
+// and what was expected; on failure the output is untouched. A widget file
+// may be at most 1 MiB, with widgets nested at most 64 deep.
 #pragma once
 
 #include <memory>

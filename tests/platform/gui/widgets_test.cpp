@@ -4,12 +4,15 @@
 // bars driving scroll views; and the content errors a designer would see.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/gui/gui_driver.h"
 #include "platform/gui/gui_headless.h"
+#include "platform/input/input_headless.h"
 #include "platform/gui/widgets.h"
 #include "platform/gui/widgets_canvas.h"
 #include "platform/gui/widgets_loader.h"
@@ -46,6 +49,7 @@ class WidgetCanvasTest : public ::testing::Test {
   WidgetCanvasTest() : engine(EngineOptions{REDOUBT_CONTENT_DIR}) {
     gui = dynamic_cast<HeadlessGui*>(&engine.gui());
     gui->SetScreenSize(800, 480);
+    driver.emplace(*gui, dynamic_cast<HeadlessInput&>(engine.input()));
     canvas = engine.CreateObject("UI")->AddComponent<WidgetCanvas>();
   }
 
@@ -56,6 +60,7 @@ class WidgetCanvasTest : public ::testing::Test {
 
   Engine engine;
   HeadlessGui* gui = nullptr;
+  std::optional<GuiDriver> driver;  // clicks and types through the engine's input
   WidgetCanvas* canvas = nullptr;
 };
 
@@ -104,27 +109,28 @@ TEST_F(WidgetCanvasTest, ButtonsCallTheirHandlerWithTheClickedWidget) {
   canvas->Bind("submitButtonClick", [&](Widget&) { submits += 10; });
   engine.RunFrame();
 
-  gui->ClickAt(Centre(canvas->ScreenRect(*canvas->Find("character_2"))));
+  driver->ClickAt(Centre(canvas->ScreenRect(*canvas->Find("character_2"))));
   engine.RunFrame();
   EXPECT_EQ(picked, std::vector<std::string>{"character_2"});
 
   // Both the widget's own handler and the named one run, once per click.
-  gui->ClickButton("Submit");
+  ASSERT_TRUE(driver->Click("Submit"));
   engine.RunFrame();
   engine.RunFrame();
   EXPECT_EQ(submits, 11);
 
-  // A hidden button cannot be clicked: the click is reported as missed.
-  gui->ClickAt(Centre(canvas->ScreenRect(*canvas->Find("character_3"))));
+  // A hidden button cannot be clicked: nothing takes a press where it would be.
+  const glm::vec2 hidden = Centre(canvas->ScreenRect(*canvas->Find("character_3")));
+  EXPECT_FALSE(gui->ControlAt(hidden));
+  driver->ClickAt(hidden);
   engine.RunFrame();
   EXPECT_EQ(picked.size(), 1u);
-  EXPECT_EQ(gui->LastFrame().missed.size(), 1u);
 
   // A handler name nothing bound is logged once, naming the widget.
   Log::Clear();
-  gui->ClickButton("Help");
+  ASSERT_TRUE(driver->Click("Help"));
   engine.RunFrame();
-  gui->ClickButton("Help");
+  ASSERT_TRUE(driver->Click("Help"));
   engine.RunFrame();
   int reports = 0;
   for (const std::string& line : Log::Lines())
@@ -145,7 +151,7 @@ TEST_F(WidgetCanvasTest, HandlersMayChangeTheTreeTheyRunFrom) {
     canvas->Find("NoticeBoardText")->text = "Submit Data Successfully!!!";
   });
   engine.RunFrame();
-  gui->ClickButton("Submit");
+  ASSERT_TRUE(driver->Click("Submit"));
   engine.RunFrame();
   engine.RunFrame();
   EXPECT_EQ(gui->FindButton("Submit"), nullptr);
@@ -160,7 +166,7 @@ TEST_F(WidgetCanvasTest, TextInputsTakeTypedTextWithinTheirLimitAndReportTheChan
   std::vector<std::string> changes;
   canvas->Bind("nameChanged", [&](Widget& w) { changes.push_back(w.text); });
   engine.RunFrame();
-  gui->SetTextFieldNamed("Panel - SubmitBoard/NameSprite", "Bartholomew the Brave");
+  ASSERT_TRUE(driver->TypeNamed("Panel - SubmitBoard/NameSprite", "Bartholomew the Brave"));
   engine.RunFrame();
   engine.RunFrame();
   EXPECT_EQ(canvas->Find("NameSprite")->text, "Bartholomew ");
@@ -185,7 +191,7 @@ TEST_F(WidgetCanvasTest, AScrollBarScrollsItsViewAndTheRowsMoveWithIt) {
   ASSERT_NE(sixth, nullptr);
   EXPECT_EQ(sixth->visible.h, 0);  // below the view
 
-  gui->SetSliderAt({408, 100}, 0.5f);
+  ASSERT_TRUE(driver->SetSlider(gui->TopControlAt({408, 100}), 0.5f));
   engine.RunFrame();
   engine.RunFrame();
   EXPECT_EQ(scrolled, 1);
@@ -288,11 +294,11 @@ TEST(WidgetLoaderTest, ErrorsNameThePathInsideTheFile) {
       {R"({"widgets": [{"kind": "Slider"}]})", "form.json: widgets[0].kind: expected one of Panel, Label"},
       {R"({"widgets": [{"children": [{}, {"rect": [1, 2, 3]}]}]})",
        "form.json: widgets[0].children[1].rect: expected [x, y, width, height], found an array"},
-      {R"({"widgets": [{"txt": "Hi"}]})", "form.json: widgets[0].txt: expected a widget field"},
+      {R"({"widgets": [{"txt": "Hi"}]})", "form.json: widgets[0].txt: expected a field of a widget ("},
       {R"({"widgets": [{"anchor": "Centre"}]})", "form.json: widgets[0].anchor: expected an anchor"},
       {R"({"widgets": [{"maxLength": -1}]})", "form.json: widgets[0].maxLength: expected a whole number"},
       {R"({"widgets": {}})", "form.json: widgets: expected an array of widgets, found an object"},
-      {R"({"widgets": [], "layout": 1})", "form.json: layout: expected \"widgets\""},
+      {R"({"widgets": [], "layout": 1})", "form.json: layout: expected a field of a widget file (skin, sprites, widgets), found 'layout'"},
       {R"({"widgets": [)", "form.json: "},
   };
   for (const Case& c : cases) {
@@ -302,6 +308,27 @@ TEST(WidgetLoaderTest, ErrorsNameThePathInsideTheFile) {
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     EXPECT_EQ(doc.root, nullptr);
   }
+}
+
+// Each level of widgets is read a level deeper in the reader's recursion;
+// past the bound the file is refused with the place of the level too many.
+TEST(WidgetLoaderTest, WidgetsNestedPastTheBoundAreRefusedWithTheirPath) {
+  const auto nested = [](int levels) {
+    std::string text = R"({"widgets": )";
+    for (int i = 0; i < levels; ++i) text += i ? R"([{"children": )" : R"([{"children": )";
+    text += "[]";
+    for (int i = 0; i < levels; ++i) text += "}]";
+    return text + "}";
+  };
+  WidgetDocument doc;
+  std::string error;
+  EXPECT_TRUE(ParseWidgetDocument(nested(63), "deep.json", doc, error)) << error;
+  std::string path = "widgets[0]";
+  for (int i = 1; i < 64; ++i) path += ".children[0]";
+  doc = WidgetDocument();
+  EXPECT_FALSE(ParseWidgetDocument(nested(64), "deep.json", doc, error));
+  EXPECT_EQ(error, "deep.json: " + path + ".children: expected widgets nested at most 64 deep, found an array");
+  EXPECT_EQ(doc.root, nullptr);
 }
 
 TEST(WidgetLoaderTest, WritingAndReadingAgainKeepsTheSetup) {
