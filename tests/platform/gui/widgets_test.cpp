@@ -13,6 +13,8 @@
 #include "platform/gui/widgets.h"
 #include "platform/gui/widgets_canvas.h"
 #include "platform/gui/widgets_loader.h"
+#include "platform/gui/widgets_sprite_set.h"
+#include "platform/core/value.h"
 
 namespace rd {
 
@@ -233,6 +235,35 @@ TEST_F(WidgetCanvasTest, SpritesComeFromTheSetWithTheirFillAndBarsFillTheirShare
   const HeadlessGui::Call* caption = gui->FindLabel("40%");
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->style.fontSize, 12);  // the skin's "caption"
+}
+
+TEST_F(WidgetCanvasTest, SpriteSetFaultsNameThePlaceAndLeaveTheSetAsItWas) {
+  const struct {
+    const char* json;
+    const char* message;
+  } cases[] = {
+      {R"({"sprites": {"a": {"texture": "ui/sprites/stars", "rect": [32, 0, 64, 32]}}})",
+       "set.json: sprites.a.rect: expected a rectangle inside the "},
+      {R"({"sprites": {"a": {}}})", "set.json: sprites.a.texture: expected the texture's resource path, found nothing"},
+      {R"({"sprites": {"a": {"texture": "ui/nope"}}})",
+       "set.json: sprites.a.texture: expected the texture's resource path (no resource 'ui/nope'"},
+      {R"({"sprites": {"a": {"texture": "ui/sprites/white", "rect": [0, 0, 1]}}})",
+       "set.json: sprites.a.rect: expected [x, y, width, height] in the texture's pixels"},
+      {R"({"sprites": {"a": {"texture": "ui/sprites/white", "size": 1}}})",
+       "set.json: sprites.a.size: expected a field of a sprite (texture, rect), found 'size'"},
+      {R"({"sprite": {}})", "set.json: sprite: expected a field of a sprite set (sprites), found 'sprite'"},
+  };
+  for (const auto& c : cases) {
+    Value doc;
+    std::string error;
+    ASSERT_TRUE(ParseJson(c.json, doc, error)) << error;
+    SpriteSet set;
+    set.Add(SpriteEntry{.name = "kept"});
+    EXPECT_FALSE(ReadSpriteSet(doc, "set.json", engine.resources(), set, error)) << c.json;
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    EXPECT_NE(set.Find("kept"), nullptr);
+    EXPECT_EQ(set.Find("a"), nullptr);
+  }
 }
 
 TEST_F(WidgetCanvasTest, TheShippedLoadingPromptLoadsFromItsFieldWhenTheCanvasIsCreated) {
