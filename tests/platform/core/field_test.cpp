@@ -7,7 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,20 @@ struct BadField {
   const char* message;   // after the file name
 };
 
+// "armor_Paper": the case's words, short, for test names and listings.
+std::string CaseWords(const BadField& c) {
+  std::string n;
+  for (char ch : std::string(c.fields)) {
+    if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
+    else if (!n.empty() && n.back() != '_') n += '_';
+    if (n.size() > 20) break;
+  }
+  while (!n.empty() && n.back() == '_') n.pop_back();
+  return n;
+}
+
+void PrintTo(const BadField& c, std::ostream* os) { *os << CaseWords(c); }
+
 class FieldErrorTest : public EngineTest, public ::testing::WithParamInterface<BadField> {};
 
 TEST_P(FieldErrorTest, NamesThePathAndWhatWasExpected) {
@@ -238,7 +254,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadField{R"({"recorder": "Plain"})",
                  "objects[1].components.FieldProbe.recorder: expected an object with a HookRecorder component, found "
                  "'Plain'"},
-        BadField{R"({"enabled": "yes"})", "objects[1].components.FieldProbe.enabled: expected true or false"}));
+        BadField{R"({"range": 1e39})",
+                 "objects[1].components.FieldProbe.range: expected a number from -3.403e+38 to 3.403e+38, found a "
+                 "number (1e+39)"},
+        BadField{R"({"offset": [0, -1e39, 0]})",
+                 "objects[1].components.FieldProbe.offset[1]: expected a number from -3.403e+38 to 3.403e+38, found "
+                 "a number (-1e+39)"},
+        BadField{R"({"mask": 4294967296})",
+                 "objects[1].components.FieldProbe.mask: expected an integer from 0 to 4294967295, found an integer "
+                 "(4294967296)"},
+        BadField{R"({"enabled": "yes"})", "objects[1].components.FieldProbe.enabled: expected true or false"}),
+    // The index keeps names unique where two cases share their words.
+    [](const ::testing::TestParamInfo<BadField>& info) {
+      return std::to_string(info.index) + "_" + CaseWords(info.param);
+    });
 
 TEST_F(FieldTest, UnknownFieldListsTheKnownOnes) {
   content.Scene("bad", R"({"objects": [{"components": {"HookRecorder": {"numbr": 1}}}]})");
