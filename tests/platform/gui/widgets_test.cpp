@@ -340,7 +340,7 @@ TEST(WidgetLoaderTest, ErrorsNameThePathInsideTheFile) {
 TEST(WidgetLoaderTest, WidgetsNestedPastTheBoundAreRefusedWithTheirPath) {
   const auto nested = [](int levels) {
     std::string text = R"({"widgets": )";
-    for (int i = 0; i < levels; ++i) text += i ? R"([{"children": )" : R"([{"children": )";
+    for (int i = 0; i < levels; ++i) text += R"([{"children": )";
     text += "[]";
     for (int i = 0; i < levels; ++i) text += "}]";
     return text + "}";
@@ -354,6 +354,10 @@ TEST(WidgetLoaderTest, WidgetsNestedPastTheBoundAreRefusedWithTheirPath) {
   EXPECT_FALSE(ParseWidgetDocument(nested(64), "deep.json", doc, error));
   EXPECT_EQ(error, "deep.json: " + path + ".children: expected widgets nested at most 64 deep, found an array");
   EXPECT_EQ(doc.root, nullptr);
+  // Ten thousand levels (160 KB) stop at the parser's own depth bound.
+  EXPECT_FALSE(ParseWidgetDocument(nested(10000), "deep.json", doc, error));
+  EXPECT_EQ(error.rfind("deep.json: not valid JSON at line 1", 0), 0u) << error.substr(0, 200);
+  EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error.substr(0, 200);
 }
 
 TEST(WidgetLoaderTest, WritingAndReadingAgainKeepsTheSetup) {
