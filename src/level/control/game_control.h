@@ -19,9 +19,11 @@
 // loss, life-unit hits and cleared waves change nothing, so the life bonus
 // and the game-over hand-off happen exactly once.
 //
-// The statics (state, instance, selected tower, events) outlive the scene;
-// the next controller's creation resets the state and the selection, and the
-// selection is a Ref, so a tower destroyed with its scene reads null.
+// Its creation is where a level starts: the first thing it does is put every
+// level static of the game back to its declared value (level_statics.h), and
+// it lists all of the game's statics under its field "statics", so that a
+// level's dump and state hash show them whether or not their managers are in
+// the scene.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@
 
 #include <glm/glm.hpp>
 
+#include "level/services/level_statics.h"
 #include "level/services/static_field.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
@@ -78,16 +81,17 @@ class GameControl final : public Component {
 
   static void Describe(Fields<GameControl>& f);
 
-  // ---- statics ----
-  // Process lifetime; every controller's creation sets Idle again.
+  // ---- statics (level_statics.h) ----
+  // Level: Idle at every controller's creation.
   static _GameState gameState;
   // Published at creation; reads null once that controller is destroyed.
   static Ref<GameControl> gameControl;
-  // Process lifetime, cleared by every controller's creation; reads null
-  // once the tower is destroyed.
+  // Level: none at every controller's creation; reads null once the tower
+  // is destroyed.
   static Ref<UnitTower> selectedTower;
 
-  // Process lifetime; listeners unsubscribe when they become inactive.
+  // Process; listeners hold a Subscription, released when they become
+  // inactive.
   // Handlers GameMessageHandler, GameOverHandler (true: won), ResourceHandler
   // (after every gain or spend through the facade, rejected ones included),
   // LifeHandler (after every change of life, cap or life units).
@@ -151,7 +155,6 @@ class GameControl final : public Component {
  protected:
   void OnCreate() override;
   void OnActivate() override;
-  void OnDeactivate() override;
   void OnFirstFrame() override;
 
  private:
@@ -167,6 +170,8 @@ class GameControl final : public Component {
 
   StaticView<&gameState> gameState_;
   StaticView<&selectedTower> selectedTower_;
+  LevelStaticsView<true> statics_;
+  LevelStaticsView<false> unhashedStatics_;
 };
 
 }  // namespace rd

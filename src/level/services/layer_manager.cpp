@@ -1,12 +1,13 @@
 #include "level/services/layer_manager.h"
 
+#include "level/services/level_statics.h"
 #include "platform/core/engine.h"
 
 namespace rd {
 
 RD_REGISTER_COMPONENT(LayerManager)
 
-Ref<LayerManager> LayerManager::layerManager;
+RD_PUBLISHED_STATIC(Ref<LayerManager>, LayerManager::layerManager);
 
 namespace {
 // The numbers a freshly constructed manager holds, for reads with none.

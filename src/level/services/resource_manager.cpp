@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "level/services/icon_list.h"
+#include "level/services/level_statics.h"
 #include "platform/content/resources.h"
 #include "platform/content/xml.h"
 #include "platform/core/engine.h"
@@ -15,8 +16,8 @@ namespace rd {
 
 RD_REGISTER_COMPONENT(ResourceManager)
 
-ResourceArray ResourceManager::resourcesA;
-Ref<ResourceManager> ResourceManager::resourceManager;
+RD_PROCESS_STATIC(ResourceArray, ResourceManager::resourcesA);
+RD_PUBLISHED_STATIC(Ref<ResourceManager>, ResourceManager::resourceManager);
 
 bool Resource::CheckMatch(const Resource* target) const {
   return target && target->name == name && target->icon == icon;
@@ -34,7 +35,9 @@ void ResourceManager::Describe(Fields<ResourceManager>& f) {
   f.Add("resources", &ResourceManager::resources);
   f.Add("useValueFromPrevLevel", &ResourceManager::useValueFromPrevLevel);
   f.Add("accumulateValueFromPrevLevel", &ResourceManager::accumulateValueFromPrevLevel);
-  f.Add("resourcesA", &ResourceManager::carried_);
+  // Shown here for the dump; the state hash takes it from the level
+  // controller's "statics".
+  f.Add("resourcesA", &ResourceManager::carried_, false);
 }
 
 // ---- catalogue -------------------------------------------------------------

@@ -16,12 +16,17 @@
 //   OnDestroyed    once, when the component or its object is destroyed
 //
 // A component never owns its object; the object owns it. Routines started
-// from a component are hosted on its object.
+// from a component are hosted on its object. Event handlers added with
+// ListenWhileActive belong to the component: the engine releases them right
+// after OnDeactivate, which also runs when the component or its object is
+// destroyed, so a listener lists its subscriptions once, in OnActivate.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/core/event.h"
 #include "platform/core/live_table.h"
 #include "platform/core/routine.h"
 
@@ -64,6 +69,14 @@ class Component : public Tracked {
  protected:
   Component();
 
+  // Calls `method` on every raise of `event` until this component next stops
+  // being active and enabled (or is destroyed). Meant for OnActivate, so a
+  // component enabled again subscribes again.
+  template <typename T, typename... Args>
+  void ListenWhileActive(Event<Args...>& event, void (T::*method)(Args...)) {
+    whileActive_.push_back(event.Subscribe(static_cast<T*>(this), method));
+  }
+
   virtual void OnCreate() {}
   virtual void OnActivate() {}
   virtual void OnDeactivate() {}
@@ -90,6 +103,9 @@ class Component : public Tracked {
   bool notifiedActive_ = false;
   bool destroyed_ = false;
   uint64_t serial_;
+  // Released after OnDeactivate; a component freed without that hook (the
+  // engine's own teardown) releases them as it is destroyed.
+  std::vector<Subscription> whileActive_;
 };
 
 }  // namespace rd

@@ -56,6 +56,8 @@ Engine::Engine(EngineOptions options)
       screenAwake_(CreateHeadlessScreenAwake()),
       host_(CreateHeadlessHostBridge()) {
   g_engine = this;
+  Log::FollowFrames(&time_.frameCount);
+  gui_->ReadInputFrom(input_.get());
   SetCurrentScheduler(&routines_);
   Random::Seed(options_.seed);
   time_.realtime = WallSeconds();
@@ -69,6 +71,7 @@ Engine::~Engine() {
   objects_.clear();
   resources_->Clear();
   if (g_engine == this) g_engine = nullptr;
+  if (Log::FollowedFrames() == &time_.frameCount) Log::FollowFrames(nullptr);
   if (CurrentScheduler() == &routines_) SetCurrentScheduler(nullptr);
 }
 
@@ -76,8 +79,15 @@ Engine& Engine::Current() { return *g_engine; }
 Engine* Engine::CurrentOrNull() { return g_engine; }
 
 void Engine::SetAudio(std::unique_ptr<AudioService> s) { audio_ = std::move(s); }
-void Engine::SetInput(std::unique_ptr<Input> s) { input_ = std::move(s); }
-void Engine::SetGui(std::unique_ptr<Gui> s) { gui_ = std::move(s); }
+// The GUI reads the engine's input, whichever of the two is replaced.
+void Engine::SetInput(std::unique_ptr<Input> s) {
+  input_ = std::move(s);
+  gui_->ReadInputFrom(input_.get());
+}
+void Engine::SetGui(std::unique_ptr<Gui> s) {
+  gui_ = std::move(s);
+  gui_->ReadInputFrom(input_.get());
+}
 void Engine::SetRenderer(std::unique_ptr<Renderer> s) { renderer_ = std::move(s); }
 void Engine::SetPreferences(std::unique_ptr<Preferences> s) { preferences_ = std::move(s); }
 void Engine::SetHttp(std::unique_ptr<HttpService> s) { http_ = std::move(s); }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/core/field_document.h"
+#include "platform/gui/gui_driver.h"
 #include "platform/gui/gui_headless.h"
 #include "platform/input/input_headless.h"
 
@@ -120,6 +121,26 @@ void DescribeJournal(Fields<InputJournal>& f) {
   f.Custom("events", [](InputJournal& j, const Value& v, ReadContext& ctx) {
      return FieldTraits<std::vector<JournalEvent>>::Read(v, j.events, ctx);
    }).Required("an array of events").Items(0, kMaxJournalEvents);
+  f.Custom("screen", [](InputJournal& j, const Value& v, ReadContext& ctx) {
+    if (!v.IsObject()) return ctx.Fail("an object with \"width\" and \"height\"");
+    auto side = [&](const char* name, int& out) {
+      ScopedPath p(ctx, std::string(".") + name);
+      const Value* s = v.Find(name);
+      if (!s) {
+        ctx.Fail(std::string("a \"") + name + "\" member");
+        ctx.NoteMissing();
+        return false;
+      }
+      if (!s->IsInt() || s->AsInt() < 1 || s->AsInt() > 16384) {
+        ctx.Fail("a whole number of pixels from 1 to 16384");
+        ctx.NoteFound(*s);
+        return false;
+      }
+      out = static_cast<int>(s->AsInt());
+      return true;
+    };
+    return side("width", j.screen.x) && side("height", j.screen.y);
+  });
   f.Check([](InputJournal& j, ReadContext& ctx) {
     for (size_t i = 1; i < j.events.size(); ++i)
       if (j.events[i].frame < j.events[i - 1].frame)
@@ -192,6 +213,9 @@ bool LoadInputJournal(const std::filesystem::path& file, InputJournal& out, std:
 Value InputJournalToValue(const InputJournal& journal) {
   Value doc = Value::MakeObject();
   doc.Set("version", kInputJournalVersion);
+  Value& screen = doc.Set("screen", Value::MakeObject());
+  screen.Set("width", journal.screen.x);
+  screen.Set("height", journal.screen.y);
   Value& events = doc.Set("events", Value::MakeArray());
   for (const JournalEvent& e : journal.events) {
     Value v = Value::MakeObject();
@@ -276,8 +300,7 @@ void JournalPlayer::InjectThrough(int64_t frame) {
       case JournalEventType::KeyUp: input_.ReleaseKey(e.key); break;
       case JournalEventType::Touch: input_.Touch(e.touchId, e.position, e.phase); break;
       case JournalEventType::GuiClick:
-        if (gui_) gui_->ClickButton(e.label);
-        else ++skippedGuiClicks_;
+        if (!gui_ || !GuiDriver(*gui_, input_).Click(e.label)) ++skippedGuiClicks_;
         break;
     }
   }

@@ -88,6 +88,13 @@ struct WrapCase {
   float normalized;
 };
 
+// "PingPongAfter1250ms": the mode and the game time played.
+template <typename Case>
+std::string WrapCaseName(const ::testing::TestParamInfo<Case>& info) {
+  return std::string(EnumNames<WrapMode>::names[static_cast<size_t>(info.param.mode)]) + "After" +
+         std::to_string(std::lround(info.param.seconds * 1000)) + "ms";
+}
+
 void PrintTo(const WrapCase& c, std::ostream* os) {
   *os << EnumNames<WrapMode>::names[static_cast<size_t>(c.mode)] << " after " << c.seconds << " s";
 }
@@ -111,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, AnimationWrapTest,
                                            WrapCase{WrapMode::PingPong, 1.25, true, 0.75f},
                                            WrapCase{WrapMode::PingPong, 2.25, true, 0.25f},
                                            WrapCase{WrapMode::ClampForever, 1.25, true, 1},
-                                           WrapCase{WrapMode::ClampForever, 4, true, 1}));
+                                           WrapCase{WrapMode::ClampForever, 4, true, 1}),
+                         WrapCaseName<WrapCase>);
 
 TEST(AnimationStateTest, NormalizedTimeExactlyAtTheEnd) {
   struct Case {
@@ -324,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, PoseWrapTest,
                                            PoseCase{WrapMode::Loop, 1.25, 0.5f},
                                            PoseCase{WrapMode::PingPong, 1.25, 1.5f},
                                            PoseCase{WrapMode::PingPong, 2.5, 1.0f},
-                                           PoseCase{WrapMode::ClampForever, 3, 2.0f}));
+                                           PoseCase{WrapMode::ClampForever, 3, 2.0f}),
+                         WrapCaseName<PoseCase>);
 
 TEST_F(PoseTest, KeysInterpolateLinearlyAndHoldBeyondTheirEnds) {
   const AnimationTrack t = Track("Body", kPosition, {{0.5f, {0, 0, 0}}, {1, {4, 0, 0}}, {1, {8, 0, 0}}, {2, {0, 0, 0}}});

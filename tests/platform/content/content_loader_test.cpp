@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "platform/content/resources.h"
@@ -177,9 +176,6 @@ struct BadFile {
   const char* expected;  // the error after "<file>: ", or a part of it
   const char* file = "scenes/bad.json";  // the file the error names
 };
-
-// Keeps the case's label, not its bytes, in test listings.
-void PrintTo(const BadFile& c, std::ostream* os) { *os << c.label; }
 
 class BadFileTest : public EngineTest, public ::testing::WithParamInterface<BadFile> {};
 

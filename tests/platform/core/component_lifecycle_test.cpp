@@ -253,7 +253,8 @@ TEST_P(SelfDestroyTest, HookMayDestroyItsOwnObject) {
 
 INSTANTIATE_TEST_SUITE_P(Hooks, SelfDestroyTest,
                          ::testing::Values("OnCreate", "OnActivate", "OnFirstFrame", "OnFrame", "OnLateFrame",
-                                           "OnGui"));
+                                           "OnGui"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(LifecycleTest, DestroyingOthersMidPassSkipsThemAndKeepsTheRest) {
   for (const char* pass : {"OnFrame", "OnGui"}) {

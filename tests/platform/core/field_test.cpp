@@ -7,9 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -194,20 +192,6 @@ struct BadField {
   const char* message;   // after the file name
 };
 
-// "armor_Paper": the case's words, short, for test names and listings.
-std::string CaseWords(const BadField& c) {
-  std::string n;
-  for (char ch : std::string(c.fields)) {
-    if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
-    else if (!n.empty() && n.back() != '_') n += '_';
-    if (n.size() > 20) break;
-  }
-  while (!n.empty() && n.back() == '_') n.pop_back();
-  return n;
-}
-
-void PrintTo(const BadField& c, std::ostream* os) { *os << CaseWords(c); }
-
 class FieldErrorTest : public EngineTest, public ::testing::WithParamInterface<BadField> {};
 
 TEST_P(FieldErrorTest, NamesThePathAndWhatWasExpected) {
@@ -264,9 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "objects[1].components.FieldProbe.mask: expected an integer from 0 to 4294967295, found an integer "
                  "(4294967296)"},
         BadField{R"({"enabled": "yes"})", "objects[1].components.FieldProbe.enabled: expected true or false"}),
-    // The index keeps names unique where two cases share their words.
+    // The field's name and the case's place: several cases share a field.
     [](const ::testing::TestParamInfo<BadField>& info) {
-      return std::to_string(info.index) + "_" + CaseWords(info.param);
+      const std::string fields = info.param.fields;
+      const size_t open = fields.find('"') + 1;
+      return fields.substr(open, fields.find('"', open) - open) + "_" + std::to_string(info.index);
     });
 
 TEST_F(FieldTest, UnknownFieldListsTheKnownOnes) {

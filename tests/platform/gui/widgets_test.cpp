@@ -4,12 +4,15 @@
 // bars driving scroll views; and the content errors a designer would see.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/gui/gui_driver.h"
 #include "platform/gui/gui_headless.h"
+#include "platform/input/input_headless.h"
 #include "platform/gui/widgets.h"
 #include "platform/gui/widgets_canvas.h"
 #include "platform/gui/widgets_loader.h"
@@ -48,6 +51,7 @@ class WidgetCanvasTest : public ::testing::Test {
   WidgetCanvasTest() : engine(EngineOptions{REDOUBT_CONTENT_DIR}) {
     gui = dynamic_cast<HeadlessGui*>(&engine.gui());
     gui->SetScreenSize(800, 480);
+    driver.emplace(*gui, dynamic_cast<HeadlessInput&>(engine.input()));
     canvas = engine.CreateObject("UI")->AddComponent<WidgetCanvas>();
   }
 
@@ -58,6 +62,7 @@ class WidgetCanvasTest : public ::testing::Test {
 
   Engine engine;
   HeadlessGui* gui = nullptr;
+  std::optional<GuiDriver> driver;  // clicks and types through the engine's input
   WidgetCanvas* canvas = nullptr;
 };
 
@@ -106,27 +111,28 @@ TEST_F(WidgetCanvasTest, ButtonsCallTheirHandlerWithTheClickedWidget) {
   canvas->Bind("submitButtonClick", [&](Widget&) { submits += 10; });
   engine.RunFrame();
 
-  gui->ClickAt(Centre(canvas->ScreenRect(*canvas->Find("character_2"))));
+  driver->ClickAt(Centre(canvas->ScreenRect(*canvas->Find("character_2"))));
   engine.RunFrame();
   EXPECT_EQ(picked, std::vector<std::string>{"character_2"});
 
   // Both the widget's own handler and the named one run, once per click.
-  gui->ClickButton("Submit");
+  ASSERT_TRUE(driver->Click("Submit"));
   engine.RunFrame();
   engine.RunFrame();
   EXPECT_EQ(submits, 11);
 
-  // A hidden button cannot be clicked: the click is reported as missed.
-  gui->ClickAt(Centre(canvas->ScreenRect(*canvas->Find("character_3"))));
+  // A hidden button cannot be clicked: nothing takes a press where it would be.
+  const glm::vec2 hidden = Centre(canvas->ScreenRect(*canvas->Find("character_3")));
+  EXPECT_FALSE(gui->ControlAt(hidden));
+  driver->ClickAt(hidden);
   engine.RunFrame();
   EXPECT_EQ(picked.size(), 1u);
-  EXPECT_EQ(gui->LastFrame().missed.size(), 1u);
 
   // A handler name nothing bound is logged once, naming the widget.
   Log::Clear();
-  gui->ClickButton("Help");
+  ASSERT_TRUE(driver->Click("Help"));
   engine.RunFrame();
-  gui->ClickButton("Help");
+  ASSERT_TRUE(driver->Click("Help"));
   engine.RunFrame();
   int reports = 0;
   for (const std::string& line : Log::Lines())
@@ -147,7 +153,7 @@ TEST_F(WidgetCanvasTest, HandlersMayChangeTheTreeTheyRunFrom) {
     canvas->Find("NoticeBoardText")->text = "Submit Data Successfully!!!";
   });
   engine.RunFrame();
-  gui->ClickButton("Submit");
+  ASSERT_TRUE(driver->Click("Submit"));
   engine.RunFrame();
   engine.RunFrame();
   EXPECT_EQ(gui->FindButton("Submit"), nullptr);
@@ -162,7 +168,7 @@ TEST_F(WidgetCanvasTest, TextInputsTakeTypedTextWithinTheirLimitAndReportTheChan
   std::vector<std::string> changes;
   canvas->Bind("nameChanged", [&](Widget& w) { changes.push_back(w.text); });
   engine.RunFrame();
-  gui->SetTextFieldNamed("Panel - SubmitBoard/NameSprite", "Bartholomew the Brave");
+  ASSERT_TRUE(driver->TypeNamed("Panel - SubmitBoard/NameSprite", "Bartholomew the Brave"));
   engine.RunFrame();
   engine.RunFrame();
   EXPECT_EQ(canvas->Find("NameSprite")->text, "Bartholomew ");
@@ -187,7 +193,7 @@ TEST_F(WidgetCanvasTest, AScrollBarScrollsItsViewAndTheRowsMoveWithIt) {
   ASSERT_NE(sixth, nullptr);
   EXPECT_EQ(sixth->visible.h, 0);  // below the view
 
-  gui->SetSliderAt({408, 100}, 0.5f);
+  ASSERT_TRUE(driver->SetSlider(gui->TopControlAt({408, 100}), 0.5f));
   engine.RunFrame();
   engine.RunFrame();
   EXPECT_EQ(scrolled, 1);

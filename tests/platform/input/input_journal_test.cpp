@@ -63,13 +63,19 @@ InputJournal EveryKind() {
 }
 
 TEST(InputJournalTest, SaveAndLoadRoundTripEveryEventKind) {
-  const InputJournal original = EveryKind();
+  InputJournal original = EveryKind();
+  original.screen = {1024, 600};
   const auto file = TempDir() / "round.json";
   std::string error;
   ASSERT_TRUE(SaveInputJournal(file, original, error)) << error;
   InputJournal loaded;
   ASSERT_TRUE(LoadInputJournal(file, loaded, error)) << error;
   EXPECT_EQ(loaded.events, original.events);
+  EXPECT_EQ(loaded.screen, glm::ivec2(1024, 600));
+  // A journal from before screens were recorded was made on the default window.
+  InputJournal old;
+  ASSERT_TRUE(ParseInputJournal(R"({"version": 1, "events": []})", "old.json", old, error)) << error;
+  EXPECT_EQ(old.screen, kDefaultJournalScreen);
   EXPECT_EQ(loaded.LastFrame(), 50);
   // The rename leaves no temporary file beside the journal.
   int files = 0;
@@ -110,7 +116,11 @@ TEST(InputJournalTest, MalformedFilesNameTheFileThePathAndTheExpectation) {
       {R"({"events": []})", "run.json: version: expected \"version\": 1"},
       {R"({"version": 2, "events": []})", "run.json: version: expected \"version\": 1, found an integer (2)"},
       {R"({"version": 1})", "run.json: events: expected an array of events"},
-      {R"({"version": 1, "events": [], "extra": 1})", "run.json: extra: expected a field of an input journal (version, events), found 'extra'"},
+      {R"({"version": 1, "events": [], "extra": 1})", "run.json: extra: expected a field of an input journal (version, events, screen), found 'extra'"},
+      {R"({"version": 1, "screen": [1280, 720], "events": []})", "run.json: screen: expected an object with"},
+      {R"({"version": 1, "screen": {"width": 1280}, "events": []})", "screen.height: expected a \"height\" member"},
+      {R"({"version": 1, "screen": {"width": 0, "height": 720}, "events": []})",
+       "screen.width: expected a whole number of pixels from 1 to 16384, found"},
       {R"({"version": 1, "events": [{"frame": 1, "type": "pointerMove", "x": 1, "y": 2},
                                      {"frame": 2, "type": "pointerMove", "x": "a", "y": 2}]})",
        "run.json: events[1].x: expected a number, found the string \"a\""},
@@ -193,22 +203,36 @@ TEST(InputJournalTest, ReplayPressesAndReleasesAtTheirFrames) {
   EXPECT_TRUE(player.finished());
 }
 
-TEST(InputJournalTest, GuiClicksReachTheHeadlessGuiOrAreCounted) {
+TEST(InputJournalTest, GuiClicksPressThroughThePointerOrAreCounted) {
   InputJournal j;
-  JournalEvent e = Event(0, JournalEventType::GuiClick);
+  JournalEvent e = Event(1, JournalEventType::GuiClick);
   e.label = "Spawn";
+  j.events.push_back(e);
+  e.label = "Nowhere";
   j.events.push_back(e);
   HeadlessInput input;
   HeadlessGui gui;
+  gui.ReadInputFrom(&input);
+  int clicks = 0;
+  auto frame = [&] {
+    input.BeginFrame();
+    gui.BeginFrame();
+    if (gui.Button(Rect{20, 40, 100, 30}, "Spawn")) ++clicks;
+    gui.EndFrame();
+  };
   JournalPlayer player(j, input, &gui);
   player.InjectThrough(0);
-  gui.BeginFrame();
-  EXPECT_TRUE(gui.Button(Rect{0, 0, 100, 30}, "Spawn"));
-  gui.EndFrame();
+  frame();
+  player.InjectThrough(1);
+  EXPECT_EQ(player.skippedGuiClicks(), 1);  // "Nowhere"
+  frame();
+  EXPECT_EQ(clicks, 1);
+  // The click went through the pointer, which stays over the button.
+  EXPECT_TRUE(Rect(20, 40, 100, 30).Contains(ScreenToGui(input.PointerPosition(), gui.ScreenHeight())));
 
   JournalPlayer blind(j, input);
-  blind.InjectThrough(0);
-  EXPECT_EQ(blind.skippedGuiClicks(), 1);
+  blind.InjectThrough(1);
+  EXPECT_EQ(blind.skippedGuiClicks(), 2);
 }
 
 // Whatever batches a frame saw, replaying the recording shows the same edges.
