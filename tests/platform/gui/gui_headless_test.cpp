@@ -591,10 +591,13 @@ TEST(GuiSkinLoaderTest, ErrorsNameTheFileThePathAndWhatWasExpected) {
        "skin.json: styles.title.fontSize: expected a font size in pixels (a whole number, 0 or more), found the string \"big\""},
       {R"({"styles": {"title": {"from": "heading"}}})", "skin.json: styles.title.from: expected a built-in style or one defined earlier"},
       {R"({"styles": {"label": {"alignment": "Middle"}}})", "skin.json: styles.label.alignment: expected an alignment"},
-      {R"({"styles": {"label": {"colour": [1, 1, 1]}}})", "skin.json: styles.label.colour: expected a style setting"},
+      {R"({"styles": {"label": {"colour": [1, 1, 1]}}})", "skin.json: styles.label.colour: expected a field of a style (from, fontSize"},
       {R"({"styles": {"label": {"textColor": "#12"}}})", "skin.json: styles.label.textColor: expected a colour"},
       {R"({"styles": {"label": {"padding": [1, 2]}}})", "skin.json: styles.label.padding: expected [left, right, top, bottom]"},
-      {R"({"style": {}})", "skin.json: style: expected \"styles\""},
+      {R"({"style": {}})", "skin.json: style: expected a field of a GUI skin (styles), found 'style'"},
+      {R"({"styles": {"label": {"padding": {"left": 2, "top": 1e39}}}})",
+       "skin.json: styles.label.padding.top: expected a number from -3.403e+38 to 3.403e+38, found a number (1e+39)"},
+      {R"({"styles": {"label": {"textColor": [1, 1e39, 1]}}})", "skin.json: styles.label.textColor: expected a colour"},
   };
   for (const Case& c : cases) {
     GuiSkin skin = GuiSkin::Default();
