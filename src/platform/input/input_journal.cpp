@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 #include <unistd.h>
@@ -52,7 +53,11 @@ class Reader {
   bool Number(const Value& event, const std::string& path, const char* key, float& out, bool required = true) {
     const Value* v = Member(event, path, key, required);
     if (!v) return !required;
-    if (!v->IsNumber() || !std::isfinite(v->AsDouble())) return Fail(path + "." + key, "a number", v);
+    if (!v->IsNumber()) return Fail(path + "." + key, "a number", v);
+    // Positions are floats: a larger number would land as infinity, which the
+    // journal's own writer cannot write back as a number.
+    if (!(std::fabs(v->AsDouble()) <= std::numeric_limits<float>::max()))
+      return Fail(path + "." + key, "a number between -3.4e38 and 3.4e38", v);
     out = static_cast<float>(v->AsDouble());
     return true;
   }
