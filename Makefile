@@ -7,6 +7,7 @@
 #   make run   ARGS="--seed 7"        extra arguments for the game
 #   make test  TEST_PRESET=release    build type for the test run
 #   make bench BENCH_ARGS=--benchmark_filter=Path
+#   make fuzz  FUZZ_SECONDS=600 FUZZ_PARALLEL=3 FUZZ_FLAGS=-max_len=65536
 
 SHELL := /bin/bash
 .SHELLFLAGS := -euo pipefail -c
@@ -17,13 +18,17 @@ TEST_PRESET ?= debug
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS        ?=
 BENCH_ARGS  ?=
+# Per reader. One at a time by default: each fuzz program keeps a core busy.
+FUZZ_SECONDS  ?= 60
+FUZZ_PARALLEL ?= 1
+FUZZ_FLAGS    ?=
 CTEST_FLAGS := --output-on-failure --timeout 300 -j$(JOBS)
 
 GAME      := build/release/apps/redoubt
 BENCH_DIR := build/release/bench
 
 .DEFAULT_GOAL := help
-.PHONY: help deps run test bench asan clean release debug
+.PHONY: help deps run test bench asan fuzz clean release debug
 
 help:
 	@echo "Redoubt make targets:"
@@ -35,6 +40,10 @@ help:
 	@echo "  make bench   build the release preset and run every benchmark program"
 	@echo "               (extra arguments via BENCH_ARGS=\"...\")"
 	@echo "  make asan    build and test with AddressSanitizer and UBSan"
+	@echo "  make fuzz    build the fuzz preset (clang, libFuzzer) and fuzz every"
+	@echo "               content reader for $(FUZZ_SECONDS) s on its seed corpus;"
+	@echo "               fails on any crash, stall or runaway memory"
+	@echo "               (FUZZ_SECONDS=..., FUZZ_PARALLEL=..., FUZZ_FLAGS=...)"
 	@echo "  make deps    install missing Debian packages"
 	@echo "  make clean   remove build/"
 
@@ -88,6 +97,13 @@ asan: deps
 	cmake --preset asan
 	cmake --build --preset asan
 	UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan $(CTEST_FLAGS)
+
+# The fuzz tools are installed only here, so `make test` never needs clang.
+fuzz:
+	@bash tools/install-deps.sh fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	FUZZ_FLAGS="$(FUZZ_FLAGS)" bash tools/run-fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 clean:
 	rm -rf build

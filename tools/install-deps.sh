@@ -10,6 +10,9 @@
 # REDOUBT_EXTRA_PACKAGES (space-separated names) is added to the list. Use it
 # to try a new dependency before adding it here, or to check the
 # missing-package path with a name that is not installed.
+#
+# Optional groups, named as arguments, add tools only some targets need:
+#   fuzz   clang and its fuzzer runtime, for `make fuzz`
 set -euo pipefail
 
 # The one list. Keep it grouped: toolchain, tests and benchmarks, game
@@ -23,6 +26,17 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
   fonts-dejavu-core libgl1-mesa-dri libegl1 libgles2 libegl-dev xvfb xauth
 )
+
+# The game builds with GCC; only the fuzz programs need clang 14, whose
+# runtime package carries libFuzzer.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
+for group in "$@"; do
+  case "${group}" in
+    fuzz) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+    *) echo "install-deps: unknown package group '${group}' (known: fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 if [[ -n "${REDOUBT_EXTRA_PACKAGES:-}" ]]; then
   read -r -a extra <<<"${REDOUBT_EXTRA_PACKAGES}"

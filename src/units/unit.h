@@ -103,7 +103,7 @@ class Unit : public Component {
 
   static void Describe(Fields<Unit>& f);
 
-  // ---- events (process lifetime; listeners unsubscribe when inactive) ----
+  // ---- events (process statics, level_statics.h; a listener holds a Subscription) ----
   // Every damage taken by a life unit, before the death check.
   static Event<Unit&> onLifeUnitAttackedE;
   // A creep's death has been processed; the creep's wave id.

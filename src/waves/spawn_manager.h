@@ -44,7 +44,7 @@ class SpawnManager final : public Component {
 
   static void Describe(Fields<SpawnManager>& f);
 
-  // Process lifetime; listeners unsubscribe when they become inactive.
+  // Process statics (level_statics.h); a listener holds a Subscription.
   // Handlers: WaveStartSpawnHandler (the wave's index + 2, so the first
   // wave announces 2), WaveSpawnedHandler, WaveClearedHandler,
   // WaveClearedForSpawningHandler, CWaveSkippedHandler (seconds that were

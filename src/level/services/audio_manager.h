@@ -112,23 +112,24 @@ class AudioManager final : public Component {
   void OnAbilityActivate();
   void OnAbilityReady();
 
-  // The effect sources of the manager created last. Process lifetime; the
-  // refs inside read null once that manager is destroyed.
-  static std::array<AudioObject, kEffectSourceCount> audioObject;
-  // The instance: the first manager created while none was published; null
-  // again once it is destroyed.
+  // Level statics (level_statics.h): the effect sources of the manager
+  // created last (the refs inside read null once that manager is
+  // destroyed), the instance (the first manager created while none was
+  // published; null again once it is destroyed) and the main camera's
+  // object when the manager was created (null when the scene had none; the
+  // music player sits at it).
+  using AudioObjects = std::array<AudioObject, kEffectSourceCount>;
+  static AudioObjects audioObject;
   static AudioManager* audioManager;
-  // Process lifetime; see SetMusicVolume / SetSFXVolume.
+  static Ref<Object> cam;
+  // Process statics, out of the state hash (settings that change what is
+  // heard, not what happens); see SetMusicVolume / SetSFXVolume.
   static float musicVolume;
   static float sfxVolume;
-  // The main camera's object when the manager was created (null when the
-  // scene had none); the music player sits at it.
-  static Ref<Object> cam;
 
  protected:
   void OnCreate() override;
   void OnActivate() override;
-  void OnDeactivate() override;
   void OnDestroyed() override;
 
  private:

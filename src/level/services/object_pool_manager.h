@@ -161,18 +161,21 @@ class ObjectPoolManager final : public Component {
   void OnDestroyed() override;
 
  private:
-  // Process lifetime: pools outlive scenes until the next Init replaces them.
-  // A deque, because instantiating into one pool runs hooks that may create
+  // Statics (level_statics.h). Level: the pools, whose reset at a scene load
+  // destroys what is left of their instances (ClearAll), and the id count;
+  // Init does the same again for callers that start the pools over by
+  // themselves. A
+  // deque, because instantiating into one pool runs hooks that may create
   // another (a creep pre-populates its effects when created): appending must
   // not move the pool that is being filled.
   static std::deque<Pool> poolList_;
-  // Process lifetime; never reset by Init, like a setting.
+  static int currentIDCount_;
+  // Process: never reset, like a setting.
   static bool cumulative_;
-  // The hosting component and its transform; cleared when it is destroyed.
+  // Level too: the hosting component and its transform; cleared when it is
+  // destroyed.
   static ObjectPoolManager* opm_;
   static Transform* thisT_;
-  // Process lifetime, reset by Init.
-  static int currentIDCount_;
 };
 
 }  // namespace rd

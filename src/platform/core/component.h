@@ -16,21 +16,27 @@
 //   OnDestroyed    once, when the component or its object is destroyed
 //
 // A component never owns its object; the object owns it. Routines started
-// from a component are hosted on its object.
+// from a component are hosted on its object. Event handlers added with
+// ListenWhileActive belong to the component: the engine releases them right
+// after OnDeactivate, which also runs when the component or its object is
+// destroyed, so a listener lists its subscriptions once, in OnActivate.
 //
 // This header is what a component type's own header needs: the base, the
 // RD_COMPONENT macro and the names of the field registry. It declares Object,
 // Transform and the field types without their definitions (and so without
 // glm): code that calls into the object, its transform or GetComponent
 // includes platform/core/object.h, and a type's Describe and registration
-// include platform/core/field.h in its .cpp.
+// include platform/core/field.h in its .cpp. It holds subscription handles
+// but not events: whoever passes an Event to ListenWhileActive has event.h.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/live_table.h"
 #include "platform/core/routine.h"
+#include "platform/core/subscription.h"
 
 namespace rd {
 
@@ -78,6 +84,14 @@ class Component : public Tracked {
  protected:
   Component();
 
+  // Calls `method` on every raise of `event` until this component next stops
+  // being active and enabled (or is destroyed). Meant for OnActivate, so a
+  // component enabled again subscribes again.
+  template <typename T, typename... Args>
+  void ListenWhileActive(Event<Args...>& event, void (T::*method)(Args...)) {
+    whileActive_.push_back(event.Subscribe(static_cast<T*>(this), method));
+  }
+
   virtual void OnCreate() {}
   virtual void OnActivate() {}
   virtual void OnDeactivate() {}
@@ -104,6 +118,9 @@ class Component : public Tracked {
   bool notifiedActive_ = false;
   bool destroyed_ = false;
   uint64_t serial_;
+  // Released after OnDeactivate; a component freed without that hook (the
+  // engine's own teardown) releases them as it is destroyed.
+  std::vector<Subscription> whileActive_;
 };
 
 // In the class body of every component type; RD_REGISTER_COMPONENT

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -114,6 +115,15 @@ class ValueBuilder {
     }
     Value& parent = *open_.back();
     if (parent.IsArray()) return &parent.Push(std::move(v));
+    // A repeated key keeps its first place and takes the last value, as the
+    // library's own reader does: the writer can only write one of them, and
+    // Find would otherwise see the first value while a dump showed the last.
+    auto [slot, fresh] = keys_.back().try_emplace(key_, parent.members().size());
+    if (!fresh) {
+      Value& existing = parent.members()[slot->second].second;
+      existing = std::move(v);
+      return &existing;
+    }
     parent.members().emplace_back(std::move(key_), std::move(v));
     return &parent.members().back().second;
   }
@@ -127,15 +137,20 @@ class ValueBuilder {
       return false;
     }
     open_.push_back(Place(std::move(container)));
+    keys_.emplace_back();
     return true;
   }
   bool Close() {
     open_.pop_back();
+    keys_.pop_back();
     return true;
   }
 
   Value& root_;
   std::vector<Value*> open_;
+  // Per open container (empty for arrays): member index by key, so a repeated
+  // key is found without a scan that would make a wide object quadratic.
+  std::vector<std::unordered_map<std::string, size_t>> keys_;
   std::string key_;
   bool tooDeep_ = false;
   bool failed_ = false;

@@ -85,7 +85,8 @@ inline constexpr size_t kMaxJsonDepth = 256;
 
 // JSON text <-> Value. ParseJson returns false and fills `error` with the
 // line, column and reason; it never throws. Text nested deeper than
-// kMaxJsonDepth is refused like a syntax error.
+// kMaxJsonDepth is refused like a syntax error. A key repeated within one
+// object keeps its first place and takes its last value.
 bool ParseJson(std::string_view text, Value& out, std::string& error);
 std::string ToJson(const Value& v, int indent = 2);
 

@@ -488,13 +488,18 @@ TEST(AnimationClipFileTest, FaultsNameTheFileThePlaceAndWhatWasExpected) {
   };
   const Case cases[] = {
       {R"({"tracks": [{"path": "Body", "property": "size", "keys": [{"time": 0, "value": [1, 1, 1]}]}]})",
-       "tracks[0].property: expected position, rotation or scale"},
+       "tracks[0].property: expected one of position, rotation, scale, found the string \"size\""},
       {R"({"tracks": [{"property": "scale", "keys": [{"time": 0.5, "value": [1, 1, 1]}, {"time": 0.2, "value": [1, 1, 1]}]}]})",
        "tracks[0].keys[1].time: expected a time no earlier than the key before"},
       {R"({"tracks": [{"property": "scale", "keys": [{"time": 0, "value": [1, 1]}]}]})",
        "tracks[0].keys[0].value: expected an array of 3 numbers"},
-      {R"({"tracks": [{"property": "scale", "keys": []}]})", "tracks[0].keys: expected an array of at least one key"},
-      {R"({"track": []})", "track: expected one of the keys comment, length, tracks"},
+      {R"({"tracks": [{"property": "scale", "keys": []}]})", "tracks[0].keys: expected an array of 1 or more items, found 0"},
+      {R"({"tracks": [{"property": "scale", "keys": [{"time": 1e39, "value": [1, 1, 1]}]}]})",
+       "tracks[0].keys[0].time: expected a number from -3.403e+38 to 3.403e+38"},
+      {R"({"length": 1e39, "tracks": []})", "length: expected a number from -3.403e+38 to 3.403e+38"},
+      {R"({"tracks": [{"property": "scale", "keys": [{"time": 0, "value": [1, -1e39, 1]}]}]})",
+       "tracks[0].keys[0].value[1]: expected a number from -3.403e+38 to 3.403e+38"},
+      {R"({"track": []})", "track: expected a field of an animation clip (length, tracks), found 'track'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.clip);

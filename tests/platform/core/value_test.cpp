@@ -99,6 +99,24 @@ TEST(ValueTest, NestingIsCappedAndTooDeepTextFailsInsteadOfCrashing) {
   }
 }
 
+// A repeated key used to stay twice in the tree: Find saw the first value,
+// while the writer kept only the last, so a dump read back as another value
+// and hashed apart from the scene it came from.
+TEST(ValueTest, RepeatedKeyKeepsItsFirstPlaceAndTheLastValue) {
+  Value v;
+  std::string error;
+  ASSERT_TRUE(ParseJson(R"({"a": 1, "b": {"c": 1, "c": [2]}, "a": 3})", v, error)) << error;
+  ASSERT_EQ(v.members().size(), 2u);
+  EXPECT_EQ(v.members()[0].first, "a");
+  EXPECT_EQ(v.Find("a")->AsInt(), 3);
+  ASSERT_EQ(v.Find("b")->members().size(), 1u);
+  EXPECT_TRUE(v.Find("b")->Find("c")->IsArray());
+  Value again;
+  ASSERT_TRUE(ParseJson(ToJson(v), again, error)) << error;
+  EXPECT_TRUE(again == v);
+  EXPECT_EQ(HashValue(again), HashValue(v));
+}
+
 TEST(ValueTest, HugeUnsignedStaysAValueNotAWrappedNegative) {
   Value v;
   std::string error;
