@@ -80,7 +80,7 @@ bool WidgetCanvas::LoadLayout(std::string_view resourcePath, std::string* error)
   }
   auto file = engine->resources().Resolve(resourcePath, {".json"}, &why);
   std::string text;
-  if (!file || !engine->resources().ReadText(*file, text, &why)) {
+  if (!file || !ReadWidgetFileText(*file, text, why)) {
     if (error) *error = why;
     return false;
   }

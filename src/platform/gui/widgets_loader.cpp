@@ -166,6 +166,10 @@ bool ParseWidgetDocument(std::string_view json, std::string_view fileName, Widge
   return ReadDocument(json, fileName, kWidgetFormat, DocumentType(), out, error);
 }
 
+bool ReadWidgetFileText(const std::filesystem::path& file, std::string& out, std::string& error) {
+  return ReadDocumentText(file, kWidgetFormat, out, error);
+}
+
 Value WidgetToValue(const Widget& w) {
   const Widget d;
   Value v = Value::MakeObject();

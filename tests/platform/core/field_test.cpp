@@ -238,6 +238,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadField{R"({"recorder": "Plain"})",
                  "objects[1].components.FieldProbe.recorder: expected an object with a HookRecorder component, found "
                  "'Plain'"},
+        BadField{R"({"range": 1e39})",
+                 "objects[1].components.FieldProbe.range: expected a number from -3.403e+38 to 3.403e+38, found a "
+                 "number (1e+39)"},
+        BadField{R"({"offset": [0, -1e39, 0]})",
+                 "objects[1].components.FieldProbe.offset[1]: expected a number from -3.403e+38 to 3.403e+38, found "
+                 "a number (-1e+39)"},
+        BadField{R"({"mask": 4294967296})",
+                 "objects[1].components.FieldProbe.mask: expected an integer from 0 to 4294967295, found an integer "
+                 "(4294967296)"},
         BadField{R"({"enabled": "yes"})", "objects[1].components.FieldProbe.enabled: expected true or false"}),
     // The field's name and the case's place: several cases share a field.
     [](const ::testing::TestParamInfo<BadField>& info) {

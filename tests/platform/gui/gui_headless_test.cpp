@@ -107,16 +107,18 @@ TEST(HeadlessGuiTest, APressGoesToTheTopControlUnderThePointer) {
     const char* name;
     glm::vec2 at;         // GUI coordinates
     const char* clicked;  // "" for none
+    bool control;         // ControlAt: something there takes presses
   };
   const Case cases[] = {
-      {"lower depth drawn later wins", {30, 30}, "front"},
-      {"uncovered part of the back one", {5, 5}, "back"},
-      {"inside a group, offset", {110, 210}, "in group"},
-      {"button rect past the group's clip", {145, 210}, ""},
-      {"scrolled into view", {20, 360}, "lower perk"},
-      {"scrolled out of view", {20, 325}, ""},
-      {"a box is not a control", {500, 20}, ""},
-      {"equal depth: the first drawn", {610, 20}, "first twin"},
+      {"lower depth drawn later wins", {30, 30}, "front", true},
+      {"uncovered part of the back one", {5, 5}, "back", true},
+      {"inside a group, offset", {110, 210}, "in group", true},
+      {"button rect past the group's clip", {145, 210}, "", false},
+      {"scrolled into view", {20, 360}, "lower perk", true},
+      {"scrolled out of view", {20, 325}, "", false},
+      {"the scroll view's bar", {205, 350}, "", true},
+      {"a box is not a control", {500, 20}, "", false},
+      {"equal depth: the first drawn", {610, 20}, "first twin", true},
   };
   for (const Case& c : cases) {
     Rig rig;
@@ -142,7 +144,7 @@ TEST(HeadlessGuiTest, APressGoesToTheTopControlUnderThePointer) {
     rig.driver.ClickAt(c.at);
     rig.Frame(draw);
     EXPECT_EQ(clicked, c.clicked) << c.name;
-    EXPECT_EQ(rig.gui.ControlAt(c.at), *c.clicked != '\0') << c.name;
+    EXPECT_EQ(rig.gui.ControlAt(c.at), c.control) << c.name;
   }
 }
 
@@ -589,10 +591,13 @@ TEST(GuiSkinLoaderTest, ErrorsNameTheFileThePathAndWhatWasExpected) {
        "skin.json: styles.title.fontSize: expected a font size in pixels (a whole number, 0 or more), found the string \"big\""},
       {R"({"styles": {"title": {"from": "heading"}}})", "skin.json: styles.title.from: expected a built-in style or one defined earlier"},
       {R"({"styles": {"label": {"alignment": "Middle"}}})", "skin.json: styles.label.alignment: expected an alignment"},
-      {R"({"styles": {"label": {"colour": [1, 1, 1]}}})", "skin.json: styles.label.colour: expected a style setting"},
+      {R"({"styles": {"label": {"colour": [1, 1, 1]}}})", "skin.json: styles.label.colour: expected a field of a style (from, fontSize"},
       {R"({"styles": {"label": {"textColor": "#12"}}})", "skin.json: styles.label.textColor: expected a colour"},
       {R"({"styles": {"label": {"padding": [1, 2]}}})", "skin.json: styles.label.padding: expected [left, right, top, bottom]"},
-      {R"({"style": {}})", "skin.json: style: expected \"styles\""},
+      {R"({"style": {}})", "skin.json: style: expected a field of a GUI skin (styles), found 'style'"},
+      {R"({"styles": {"label": {"padding": {"left": 2, "top": 1e39}}}})",
+       "skin.json: styles.label.padding.top: expected a number from -3.403e+38 to 3.403e+38, found a number (1e+39)"},
+      {R"({"styles": {"label": {"textColor": [1, 1e39, 1]}}})", "skin.json: styles.label.textColor: expected a colour"},
   };
   for (const Case& c : cases) {
     GuiSkin skin = GuiSkin::Default();

@@ -16,6 +16,8 @@
 #include "platform/gui/widgets.h"
 #include "platform/gui/widgets_canvas.h"
 #include "platform/gui/widgets_loader.h"
+#include "platform/gui/widgets_sprite_set.h"
+#include "platform/core/value.h"
 
 namespace rd {
 
@@ -241,6 +243,35 @@ TEST_F(WidgetCanvasTest, SpritesComeFromTheSetWithTheirFillAndBarsFillTheirShare
   EXPECT_EQ(caption->style.fontSize, 12);  // the skin's "caption"
 }
 
+TEST_F(WidgetCanvasTest, SpriteSetFaultsNameThePlaceAndLeaveTheSetAsItWas) {
+  const struct {
+    const char* json;
+    const char* message;
+  } cases[] = {
+      {R"({"sprites": {"a": {"texture": "ui/sprites/stars", "rect": [32, 0, 64, 32]}}})",
+       "set.json: sprites.a.rect: expected a rectangle inside the "},
+      {R"({"sprites": {"a": {}}})", "set.json: sprites.a.texture: expected the texture's resource path, found nothing"},
+      {R"({"sprites": {"a": {"texture": "ui/nope"}}})",
+       "set.json: sprites.a.texture: expected the texture's resource path (no resource 'ui/nope'"},
+      {R"({"sprites": {"a": {"texture": "ui/sprites/white", "rect": [0, 0, 1]}}})",
+       "set.json: sprites.a.rect: expected [x, y, width, height] in the texture's pixels"},
+      {R"({"sprites": {"a": {"texture": "ui/sprites/white", "size": 1}}})",
+       "set.json: sprites.a.size: expected a field of a sprite (texture, rect), found 'size'"},
+      {R"({"sprite": {}})", "set.json: sprite: expected a field of a sprite set (sprites), found 'sprite'"},
+  };
+  for (const auto& c : cases) {
+    Value doc;
+    std::string error;
+    ASSERT_TRUE(ParseJson(c.json, doc, error)) << error;
+    SpriteSet set;
+    set.Add(SpriteEntry{.name = "kept"});
+    EXPECT_FALSE(ReadSpriteSet(doc, "set.json", engine.resources(), set, error)) << c.json;
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    EXPECT_NE(set.Find("kept"), nullptr);
+    EXPECT_EQ(set.Find("a"), nullptr);
+  }
+}
+
 TEST_F(WidgetCanvasTest, TheShippedLoadingPromptLoadsFromItsFieldWhenTheCanvasIsCreated) {
   Object* o = engine.CreateObject("Prompt");
   auto* prompt = o->AddComponent<WidgetCanvas>();
@@ -315,7 +346,7 @@ TEST(WidgetLoaderTest, ErrorsNameThePathInsideTheFile) {
 TEST(WidgetLoaderTest, WidgetsNestedPastTheBoundAreRefusedWithTheirPath) {
   const auto nested = [](int levels) {
     std::string text = R"({"widgets": )";
-    for (int i = 0; i < levels; ++i) text += i ? R"([{"children": )" : R"([{"children": )";
+    for (int i = 0; i < levels; ++i) text += R"([{"children": )";
     text += "[]";
     for (int i = 0; i < levels; ++i) text += "}]";
     return text + "}";
@@ -329,6 +360,10 @@ TEST(WidgetLoaderTest, WidgetsNestedPastTheBoundAreRefusedWithTheirPath) {
   EXPECT_FALSE(ParseWidgetDocument(nested(64), "deep.json", doc, error));
   EXPECT_EQ(error, "deep.json: " + path + ".children: expected widgets nested at most 64 deep, found an array");
   EXPECT_EQ(doc.root, nullptr);
+  // Ten thousand levels (160 KB) stop at the parser's own depth bound.
+  EXPECT_FALSE(ParseWidgetDocument(nested(10000), "deep.json", doc, error));
+  EXPECT_EQ(error.rfind("deep.json: not valid JSON at line 1", 0), 0u) << error.substr(0, 200);
+  EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error.substr(0, 200);
 }
 
 TEST(WidgetLoaderTest, WritingAndReadingAgainKeepsTheSetup) {
