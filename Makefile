@@ -7,7 +7,7 @@
 #   make run   ARGS="--seed 7"        extra arguments for the game
 #   make test  TEST_PRESET=release    build type for the test run
 #   make bench BENCH_ARGS=--benchmark_filter=Path
-#   make fuzz  FUZZ_SECONDS=600 FUZZ_PARALLEL=3
+#   make fuzz  FUZZ_SECONDS=600 FUZZ_PARALLEL=3 FUZZ_FLAGS=-max_len=65536
 
 SHELL := /bin/bash
 .SHELLFLAGS := -euo pipefail -c
@@ -21,6 +21,7 @@ BENCH_ARGS  ?=
 # Per reader. One at a time by default: each fuzz program keeps a core busy.
 FUZZ_SECONDS  ?= 60
 FUZZ_PARALLEL ?= 1
+FUZZ_FLAGS    ?=
 CTEST_FLAGS := --output-on-failure --timeout 300 -j$(JOBS)
 
 GAME      := build/release/apps/redoubt
@@ -42,7 +43,7 @@ help:
 	@echo "  make fuzz    build the fuzz preset (clang, libFuzzer) and fuzz every"
 	@echo "               content reader for $(FUZZ_SECONDS) s on its seed corpus;"
 	@echo "               fails on any crash, stall or runaway memory"
-	@echo "               (FUZZ_SECONDS=..., FUZZ_PARALLEL=...)"
+	@echo "               (FUZZ_SECONDS=..., FUZZ_PARALLEL=..., FUZZ_FLAGS=...)"
 	@echo "  make deps    install missing Debian packages"
 	@echo "  make clean   remove build/"
 
@@ -102,7 +103,7 @@ fuzz:
 	@bash tools/install-deps.sh fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	bash tools/run-fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+	FUZZ_FLAGS="$(FUZZ_FLAGS)" bash tools/run-fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 clean:
 	rm -rf build

@@ -5,10 +5,11 @@
 #   tools/run-fuzz.sh BUILD_DIR SECONDS [PARALLEL]
 #
 # The readers are the ones CMake recorded in REDOUBT_FUZZ_READERS. Each run
-# starts from tests/fuzz/corpus/<reader>/ (never written to) with a fresh
+# starts from tests/fuzz/corpus/<reader>/ (never written to), with the
+# reader's tokens from tests/fuzz/dict/<reader>.dict when there are any, a fresh
 # work corpus under BUILD_DIR/fuzz-runs/<reader>/, a fixed seed
 # (FUZZ_SEED, default 1) and its own log there, so the same command does the
-# same work and prints one line per reader. A failing input is kept in that
+# same work and prints one line per reader. FUZZ_FLAGS adds libFuzzer options. A failing input is kept in that
 # folder; copy it under tests/fuzz/corpus/<reader>/ once the reader is mended
 # so `make test` keeps it fixed.
 set -euo pipefail
@@ -17,6 +18,8 @@ build=${1:?build folder}
 seconds=${2:?seconds per reader}
 parallel=${3:-1}
 seed=${FUZZ_SEED:-1}
+# More libFuzzer options for every program, e.g. "-max_len=65536".
+read -r -a extra_flags <<<"${FUZZ_FLAGS:-}"
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
 readers=$(sed -n 's/^REDOUBT_FUZZ_READERS:INTERNAL=//p' "${build}/CMakeCache.txt" | tr ';' ' ')
@@ -33,11 +36,15 @@ fuzz_one() {
   local reader=$1 dir="${runs}/$1"
   mkdir -p "${dir}/corpus"
   local status=ok
+  # A reader's tokens (field names, keywords) let mutations get past its first
+  # checks instead of spending the run on spelling.
+  local dict=()
+  [[ -f "${source_dir}/tests/fuzz/dict/${reader}.dict" ]] && dict=(-dict="${source_dir}/tests/fuzz/dict/${reader}.dict")
   # Leak checks stay on; -timeout turns a stall of one input into a failure,
   # -rss_limit_mb a reader that grows without bound.
   UBSAN_OPTIONS=print_stacktrace=1 \
     "${build}/tests/fuzz/${reader}_fuzz" -max_total_time="${seconds}" -seed="${seed}" -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="${dir}/" \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="${dir}/" "${dict[@]}" "${extra_flags[@]}" \
     "${dir}/corpus" "${source_dir}/tests/fuzz/corpus/${reader}" >"${dir}/log" 2>&1 || status=failed
   local execs
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "${dir}/log" | tail -n1)

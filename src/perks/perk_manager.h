@@ -14,8 +14,8 @@ namespace rd {
 class PerkManager final : public Component {
   RD_COMPONENT(PerkManager)
  public:
-  // Totals for all towers. Level statics (level_statics.h): 0 from the
-  // level controller's creation on, and the level's perks add to them.
+  // Totals for all towers. Level statics (level_statics.h): 0 when a scene
+  // loads, and the level's perks add to them.
   static float allTowerHPBuffModifier;  // fraction of the tower's base HP added
   static float allTowerHPBuffValue;     // flat HP added
   static float allTowerDefBuffModifier;  // fraction of damage removed

@@ -12,7 +12,7 @@ RD_STATIC_EVENT(Event<int>, SpawnManager::onWaveClearedE);
 RD_STATIC_EVENT(Event<bool>, SpawnManager::onClearForSpawningE);
 RD_STATIC_EVENT(Event<float>, SpawnManager::onContinousWaveSkippedE);
 RD_STATIC_EVENT(Event<int>, SpawnManager::onWaveClearedSkippedE);
-RD_PUBLISHED_STATIC(Ref<SpawnManager>, SpawnManager::spawnManager);
+RD_LEVEL_STATIC(Ref<SpawnManager>, SpawnManager::spawnManager);
 
 void Wave::Describe(Fields<Wave>& f) {
   f.Add("waveID", &Wave::waveID);

@@ -185,9 +185,15 @@ TEST(Runner, ResultLineUnlessQuietAndUntilEndOwnsUpToItsCap) {
   }
 }
 
+// The GL driver keeps a few allocations for the life of a windowed program
+// that a leak checker in the child would report as the game's and fail the
+// run on (the in-process tests exempt them the same way, gl_test_window.h).
+void ExemptGlDriverLeaks() { setenv("ASAN_OPTIONS", "detect_leaks=0", 0); }
+
 // Windowed runs go to SDL's offscreen driver when there is no display; a
 // machine with no OpenGL at all skips.
 TEST(Runner, ScreenshotThatIsNotWrittenFails) {
+  ExemptGlDriverLeaks();
   const std::string window = "--quiet --content " + std::string(REDOUBT_CONTENT_DIR) + " --scene Demo";
   auto good = TempFile("shot.png");
   std::filesystem::remove(good);
@@ -285,7 +291,8 @@ TEST(Runner, InputJournalReplaysDeterministicallyAndChangesTheGame) {
 }
 
 long long ExtraOrbs(const std::filesystem::path& dump) {
-  for (const rd::Value& o : ReadDump(dump).Find("objects")->items())
+  const rd::Value state = ReadDump(dump);
+  for (const rd::Value& o : state.Find("objects")->items())
     if (const rd::Value* d = o.Find("components")->Find("DemoDirector")) return d->Find("extraOrbs")->AsInt();
   return -1;
 }
@@ -305,21 +312,33 @@ TEST(Runner, AReplayLaysTheGuiOutOnTheJournalsScreenUnlessSizeNamesAnother) {
 }
 
 // The window's --dump is the headless one's: the same scene, seed and frames
-// without input end in the same state. Skipped where no OpenGL context opens.
+// without input end in the same state, and so does a replay of the window's
+// journal, which names the window's screen. Skipped where no OpenGL context
+// opens.
 TEST(Runner, AWindowedRunDumpsItsFinalStateAsAHeadlessOneDoes) {
   // SDL's offscreen driver works with or without a display; no sound card needed.
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ExemptGlDriverLeaks();
   auto windowed = TempFile("windowed-dump.json"), headless = TempFile("headless-dump.json");
+  auto journal = TempFile("windowed-journal.json"), replayed = TempFile("replayed-dump.json");
   std::filesystem::remove(windowed);
   const std::string args = " --content " + std::string(REDOUBT_CONTENT_DIR) + " --scene Demo --frames 40 --seed 2";
-  ExecResult w = Exec("--quiet" + args + " --size 640x360 --dump " + windowed.string());
+  ExecResult w =
+      Exec("--quiet" + args + " --size 640x360 --dump " + windowed.string() + " --record " + journal.string());
   if (w.output.find("no OpenGL context") != std::string::npos) GTEST_SKIP() << w.output;
   ASSERT_EQ(w.code, 0) << w.output;
   ASSERT_TRUE(std::filesystem::exists(windowed)) << w.output;
   ASSERT_EQ(Exec("--headless --quiet" + args + " --size 640x360 --dump " + headless.string()).code, 0);
   EXPECT_EQ(ReadDump(windowed).Find("frame")->AsInt(), 40);
   EXPECT_EQ(HashOf(windowed), HashOf(headless));
+
+  const rd::Value recorded = ReadDump(journal);
+  ASSERT_NE(recorded.Find("screen"), nullptr);
+  EXPECT_EQ(recorded.Find("screen")->Find("width")->AsInt(), 640);
+  EXPECT_EQ(recorded.Find("screen")->Find("height")->AsInt(), 360);
+  ASSERT_EQ(Exec("--headless --quiet" + args + " --input " + journal.string() + " --dump " + replayed.string()).code, 0);
+  EXPECT_EQ(HashOf(replayed), HashOf(windowed));
 }
 
 TEST(Runner, BadInputJournalsFailWithTheirPath) {

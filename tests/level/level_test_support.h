@@ -65,13 +65,9 @@ class LevelContent {
   std::filesystem::path root_;
 };
 
-// The statics a level leaves for the next one, back to a fresh process: the
-// level statics as a level controller's creation resets them, and the
-// carried resources, which only a new process clears.
-inline void ResetLevelStatics() {
-  LevelStatics::ResetLevel();
-  ResourceManager::resourcesA = ResourceArray();
-}
+// Each test plays a fresh game: every static back to its declared start,
+// the carried values and settings included.
+inline void ResetLevelStatics() { LevelStatics::ResetAll(); }
 
 // Counts the raises of an event while it lives.
 template <typename... Args>

@@ -96,7 +96,7 @@ TEST(StateHashTest, PinnedValueMatchesInEveryBuild) {
   // what the hash covers updates this number.
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(HashAfter({.seed = 7})));
-  EXPECT_STREQ(hex, "631596c11a968de1");
+  EXPECT_STREQ(hex, "d350d7bcb1ff71a5");
 }
 
 class StateHashChangeTest : public EngineTest {

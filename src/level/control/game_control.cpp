@@ -24,7 +24,7 @@ namespace rd {
 RD_REGISTER_COMPONENT(GameControl)
 
 RD_LEVEL_STATIC(_GameState, GameControl::gameState, _GameState::Idle);
-RD_PUBLISHED_STATIC(Ref<GameControl>, GameControl::gameControl);
+RD_LEVEL_STATIC(Ref<GameControl>, GameControl::gameControl);
 RD_LEVEL_STATIC(Ref<UnitTower>, GameControl::selectedTower);
 RD_STATIC_EVENT(Event<std::string>, GameControl::onGameMessageE);
 RD_STATIC_EVENT(Event<bool>, GameControl::onGameOverE);
@@ -53,21 +53,15 @@ void GameControl::Describe(Fields<GameControl>& f) {
   f.Add("waveClearedCount", &GameControl::waveClearedCount);
   f.Add("lifeUnitCountFull", &GameControl::lifeUnitCountFull);
   f.Add("dragNDrop", &GameControl::dragNDrop);
-  // Shown here for the dump; the state hash takes them from "statics".
+  // Shown here for the dump; the state hash takes them from the statics.
   f.Add("gameState", &GameControl::gameState_, false);
   f.Add("selectedTower", &GameControl::selectedTower_, false);
-  f.Add("statics", &GameControl::statics_);
-  f.Add("unhashedStatics", &GameControl::unhashedStatics_, false);
 }
 
 // ---- lifecycle -------------------------------------------------------------
 
 void GameControl::OnCreate() {
   Engine& engine = *object().engine();
-
-  // The one place where the previous level's statics end: its state, its
-  // selection, its pools, its perk totals and the rest (level_statics.h).
-  LevelStatics::ResetLevel();
 
   ObjectPoolManager::Init();
 

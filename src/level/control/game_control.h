@@ -19,11 +19,8 @@
 // loss, life-unit hits and cleared waves change nothing, so the life bonus
 // and the game-over hand-off happen exactly once.
 //
-// Its creation is where a level starts: the first thing it does is put every
-// level static of the game back to its declared value (level_statics.h), and
-// it lists all of the game's statics under its field "statics", so that a
-// level's dump and state hash show them whether or not their managers are in
-// the scene.
+// Its statics are level statics (level_statics.h): the engine puts them back
+// to Idle, no controller and no selection when the next scene loads.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +29,6 @@
 
 #include <glm/glm.hpp>
 
-#include "level/services/level_statics.h"
 #include "level/services/static_field.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
@@ -81,17 +77,14 @@ class GameControl final : public Component {
 
   static void Describe(Fields<GameControl>& f);
 
-  // ---- statics (level_statics.h) ----
-  // Level: Idle at every controller's creation.
+  // ---- level statics (level_statics.h) ----
   static _GameState gameState;
   // Published at creation; reads null once that controller is destroyed.
   static Ref<GameControl> gameControl;
-  // Level: none at every controller's creation; reads null once the tower
-  // is destroyed.
+  // Reads null once the tower is destroyed.
   static Ref<UnitTower> selectedTower;
 
-  // Process; listeners hold a Subscription, released when they become
-  // inactive.
+  // Process statics; a listener holds a Subscription.
   // Handlers GameMessageHandler, GameOverHandler (true: won), ResourceHandler
   // (after every gain or spend through the facade, rejected ones included),
   // LifeHandler (after every change of life, cap or life units).
@@ -170,8 +163,6 @@ class GameControl final : public Component {
 
   StaticView<&gameState> gameState_;
   StaticView<&selectedTower> selectedTower_;
-  LevelStaticsView<true> statics_;
-  LevelStaticsView<false> unhashedStatics_;
 };
 
 }  // namespace rd

@@ -16,7 +16,7 @@ RD_REGISTER_COMPONENT(ScoreManager)
 RD_LEVEL_STATIC(int, ScoreManager::playerScore, 0);
 // What is shown; hashed with the rest, since the display steps on game time.
 RD_LEVEL_STATIC(int, ScoreManager::displayScore, 0);
-RD_PUBLISHED_STATIC(Ref<ScoreManager>, ScoreManager::instance);
+RD_LEVEL_STATIC(Ref<ScoreManager>, ScoreManager::instance);
 RD_STATIC_EVENT(Event<int>, ScoreManager::onScoreUpdateE);
 RD_STATIC_EVENT(Event<int>, ScoreManager::onCleanWaveE);
 RD_STATIC_EVENT(Event<int>, ScoreManager::onBossWaveE);
@@ -37,10 +37,9 @@ void ScoreManager::Describe(Fields<ScoreManager>& f) {
   f.Add("totalTimeInterval", &ScoreManager::totalTimeInterval);
   f.Add("timeStart", &ScoreManager::timeStart);
   f.Add("timeEnd", &ScoreManager::timeEnd);
-  // Shown here for the dump; the state hash takes it from the level
-  // controller's "statics".
+  // Shown here for the dump; the state hash takes it from the statics.
   f.Add("playerScore", &ScoreManager::playerScore_, false);
-  // What is shown, not what counts: kept out of the state hash.
+  // Hashed with the statics.
   f.Add("displayScore", &ScoreManager::displayScore_, false);
 }
 

@@ -11,8 +11,7 @@
 //
 // Points from a float factor are truncated toward zero. Times are game
 // seconds (Time::time, scaled by the time scale). The score and the display
-// value are level statics (level_statics.h): 0 from the level controller's
-// creation on.
+// value are level statics (level_statics.h): 0 when a scene loads.
 #pragma once
 
 #include "level/services/static_field.h"
@@ -48,8 +47,7 @@ class ScoreManager final : public Component {
 
   static void Describe(Fields<ScoreManager>& f);
 
-  // Process statics; listeners hold a Subscription, released when they
-  // become inactive.
+  // Process statics; a listener holds a Subscription.
   // Handlers ScoreUpdateHandler (the score, on every display step),
   // CleanWaveHandler (the combo before its increment), BossWaveHandler (the
   // boss bonus).

@@ -18,9 +18,9 @@ Value WriteStatic(const AudioManager::AudioObjects& sources, const WriteContext&
   return out;
 }
 
-RD_PUBLISHED_STATIC(AudioManager::AudioObjects, AudioManager::audioObject);
-RD_PUBLISHED_STATIC(AudioManager*, AudioManager::audioManager, nullptr);
-RD_PUBLISHED_STATIC(Ref<Object>, AudioManager::cam);
+RD_LEVEL_STATIC(AudioManager::AudioObjects, AudioManager::audioObject);
+RD_LEVEL_STATIC(AudioManager*, AudioManager::audioManager, nullptr);
+RD_LEVEL_STATIC(Ref<Object>, AudioManager::cam);
 RD_PROCESS_STATIC_UNHASHED(float, AudioManager::musicVolume, 0.75f);
 RD_PROCESS_STATIC_UNHASHED(float, AudioManager::sfxVolume, 0.75f);
 

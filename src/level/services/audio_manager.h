@@ -115,7 +115,7 @@ class AudioManager final : public Component {
   void OnAbilityActivate();
   void OnAbilityReady();
 
-  // Statics (level_statics.h). Published: the effect sources of the manager
+  // Level statics (level_statics.h): the effect sources of the manager
   // created last (the refs inside read null once that manager is
   // destroyed), the instance (the first manager created while none was
   // published; null again once it is destroyed) and the main camera's

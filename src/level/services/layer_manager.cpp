@@ -7,7 +7,7 @@ namespace rd {
 
 RD_REGISTER_COMPONENT(LayerManager)
 
-RD_PUBLISHED_STATIC(Ref<LayerManager>, LayerManager::layerManager);
+RD_LEVEL_STATIC(Ref<LayerManager>, LayerManager::layerManager);
 
 namespace {
 // The numbers a freshly constructed manager holds, for reads with none.

@@ -6,28 +6,29 @@
 // way to write it for dumps and the state hash.
 //
 // Lifetimes:
-//  - Level: the value belongs to one level. LevelStatics::ResetLevel puts
-//    every one back to its declared value; the level controller calls it
-//    first thing when it is created, which is the only place a level static
-//    is reset. Outside a level (the demo, the menus) they keep whatever the
-//    last level left, and nothing reads them.
-//  - Published: a level static that a component sets to itself while it is
-//    created and clears when it is destroyed (the level's managers). A scene
-//    load destroys the previous level's components, so the value already
-//    reads null when the next level starts; resetting it there would only
-//    unpublish a manager of the new level created before its controller.
+//  - Level: the value belongs to the scene being played. The engine resets
+//    every one to its declared value when a scene loads, after the old
+//    scene's objects are gone and before any of the new one's exist
+//    (platform/core/global_state.h): that is the only place the game resets
+//    a level static, so whatever a component of the new level sets while it
+//    is created stays. The managers' instance pointers are level statics
+//    too: the old manager cleared its own when it was destroyed, and the new
+//    one publishes itself. (No object of the game is kept across loads; one
+//    that ever is must publish itself again after the load.)
 //  - Process: settings, content tables, what a level carries into the next,
 //    and the static events. They live as long as the program and only their
-//    owner changes them.
+//    owner changes them. Tests, which play many games in one process, put
+//    them back with ResetAll; the game never does.
 //
 // Every level static, and every process static except the events and the
-// sound settings, reaches the state hash through the level
-// controller's "statics" field, so a level's hash sees them all. Scenes
-// without a level controller (the demo) do not include them, and their hash
-// does not depend on what a previous level left.
+// sound settings, reaches the state hash of every scene (the engine lists
+// them under "statics" in its dump and hash), whether or not their owners
+// are in the scene.
 //
 // The registry holds no game rule and must not include anything above this
 // floor; the macros are used only in .cpp files, as the static's definition.
+// tests/level/services/level_statics_test.cpp reads the game's headers and
+// fails on a static member that is not recorded here.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +46,7 @@
 
 namespace rd {
 
-enum class StaticLifetime { Process, Level, Published };
+enum class StaticLifetime { Process, Level };
 
 // A static's value as the dump and the state hash show it. Types with field
 // traits need nothing more; others overload WriteStatic in their own .cpp,
@@ -70,7 +71,7 @@ class LevelStatics {
     std::string name;  // qualified, as written in the code: "GameControl::gameState"
     StaticLifetime lifetime = StaticLifetime::Process;
     bool hashed = true;
-    // Level statics: back to the declared value. Null for the others.
+    // Back to the declared value; null for events and constants.
     std::function<void()> reset;
     // Null for events.
     std::function<Value(const WriteContext&)> write;
@@ -82,11 +83,16 @@ class LevelStatics {
   static const std::vector<Entry>& Entries();
   static const Entry* Find(std::string_view name);
 
-  // Every Level static back to its declared value.
+  // Every Level static back to its declared value; the engine calls it on
+  // every scene load.
   static void ResetLevel();
-  // name -> value of every static that has a value, the hashed ones or the
-  // others.
-  static Value Write(const WriteContext& ctx, bool hashed);
+  // Every static with a declared value back to it, the process ones too, as
+  // a fresh process has them: for tests, which play many games in one
+  // process. Events keep their listeners (the handles own those).
+  static void ResetAll();
+  // name -> value of every static that has one; with `hashedOnly`, of those
+  // the state hash takes.
+  static Value Write(const WriteContext& ctx, bool hashedOnly);
 
   // Used by the macros: each records the static and returns its initial
   // value, so the registration is the static's own initializer (and, being
@@ -97,7 +103,7 @@ class LevelStatics {
     e.name = name;
     e.lifetime = lifetime;
     e.hashed = hashed;
-    if (lifetime == StaticLifetime::Level) e.reset = [value, initial] { *value = initial(); };
+    e.reset = [value, initial] { *value = initial(); };
     e.write = [value](const WriteContext& ctx) { return WriteStatic(*value, ctx); };
     Add(std::move(e));
     return initial();
@@ -137,22 +143,6 @@ class LevelStatics {
   static bool Add(Entry e);
 };
 
-// Lists the registry under a component's fields (the level controller's):
-// written from the statics, never read from a file, never copied.
-template <bool Hashed>
-struct LevelStaticsView {};
-
-template <bool Hashed>
-struct FieldTraits<LevelStaticsView<Hashed>> {
-  static bool Read(const Value&, LevelStaticsView<Hashed>&, ReadContext& ctx) {
-    return ctx.Fail("no value: the game's statics are written by the game, not set from files");
-  }
-  static Value Write(const LevelStaticsView<Hashed>&, const WriteContext& ctx) {
-    return LevelStatics::Write(ctx, Hashed);
-  }
-  static void Copy(LevelStaticsView<Hashed>&, const LevelStaticsView<Hashed>&, CopyContext&) {}
-};
-
 }  // namespace rd
 
 // Defines `Name` (a qualified static member) with the value Type{init...}
@@ -162,9 +152,9 @@ struct FieldTraits<LevelStaticsView<Hashed>> {
                                                  [] { return std::type_identity_t<Type>{__VA_ARGS__}; })
 
 #define RD_LEVEL_STATIC(Type, Name, ...) RD_STATIC_DEFINE_(Level, true, Type, Name, __VA_ARGS__)
-#define RD_PUBLISHED_STATIC(Type, Name, ...) RD_STATIC_DEFINE_(Published, true, Type, Name, __VA_ARGS__)
 #define RD_PROCESS_STATIC(Type, Name, ...) RD_STATIC_DEFINE_(Process, true, Type, Name, __VA_ARGS__)
-// Shown in dumps, kept out of the state hash: presentation, not game state.
+// Shown in dumps, kept out of the state hash: a setting that changes what is
+// heard or seen, not what happens.
 #define RD_PROCESS_STATIC_UNHASHED(Type, Name, ...) RD_STATIC_DEFINE_(Process, false, Type, Name, __VA_ARGS__)
 
 // A Level static that starts empty and whose reset runs `ResetFn` (a

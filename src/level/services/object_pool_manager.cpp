@@ -29,8 +29,8 @@ Value WriteStatic(const std::deque<ObjectPoolManager::Pool>& pools, const WriteC
 RD_LEVEL_STATIC_RESET(std::deque<ObjectPoolManager::Pool>, ObjectPoolManager::poolList_, [] { ClearAll(); });
 RD_LEVEL_STATIC(int, ObjectPoolManager::currentIDCount_, 0);
 RD_PROCESS_STATIC(bool, ObjectPoolManager::cumulative_, true);
-RD_PUBLISHED_STATIC(ObjectPoolManager*, ObjectPoolManager::opm_, nullptr);
-RD_PUBLISHED_STATIC(Transform*, ObjectPoolManager::thisT_, nullptr);
+RD_LEVEL_STATIC(ObjectPoolManager*, ObjectPoolManager::opm_, nullptr);
+RD_LEVEL_STATIC(Transform*, ObjectPoolManager::thisT_, nullptr);
 
 namespace {
 

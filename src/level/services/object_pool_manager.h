@@ -161,9 +161,10 @@ class ObjectPoolManager final : public Component {
   void OnDestroyed() override;
 
  private:
-  // Statics (level_statics.h). Level: the pools, whose reset destroys what
-  // is left of their instances (ClearAll), and the id count; Init does the
-  // same again for callers that start the pools over by themselves. A
+  // Statics (level_statics.h). Level: the pools, whose reset at a scene load
+  // destroys what is left of their instances (ClearAll), and the id count;
+  // Init does the same again for callers that start the pools over by
+  // themselves. A
   // deque, because instantiating into one pool runs hooks that may create
   // another (a creep pre-populates its effects when created): appending must
   // not move the pool that is being filled.
@@ -171,7 +172,7 @@ class ObjectPoolManager final : public Component {
   static int currentIDCount_;
   // Process: never reset, like a setting.
   static bool cumulative_;
-  // Published: the hosting component and its transform; cleared when it is
+  // Level too: the hosting component and its transform; cleared when it is
   // destroyed.
   static ObjectPoolManager* opm_;
   static Transform* thisT_;

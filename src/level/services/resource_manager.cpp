@@ -17,7 +17,7 @@ namespace rd {
 RD_REGISTER_COMPONENT(ResourceManager)
 
 RD_PROCESS_STATIC(ResourceArray, ResourceManager::resourcesA);
-RD_PUBLISHED_STATIC(Ref<ResourceManager>, ResourceManager::resourceManager);
+RD_LEVEL_STATIC(Ref<ResourceManager>, ResourceManager::resourceManager);
 
 bool Resource::CheckMatch(const Resource* target) const {
   return target && target->name == name && target->icon == icon;
@@ -35,8 +35,7 @@ void ResourceManager::Describe(Fields<ResourceManager>& f) {
   f.Add("resources", &ResourceManager::resources);
   f.Add("useValueFromPrevLevel", &ResourceManager::useValueFromPrevLevel);
   f.Add("accumulateValueFromPrevLevel", &ResourceManager::accumulateValueFromPrevLevel);
-  // Shown here for the dump; the state hash takes it from the level
-  // controller's "statics".
+  // Shown here for the dump; the state hash takes it from the statics.
   f.Add("resourcesA", &ResourceManager::carried_, false);
 }
 

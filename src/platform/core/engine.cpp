@@ -8,6 +8,7 @@
 #include "platform/content/content_loader.h"
 #include "platform/content/resources.h"
 #include "platform/core/field.h"
+#include "platform/core/global_state.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/gui/gui.h"
@@ -393,6 +394,9 @@ bool Engine::LoadSceneNow(std::string_view name, std::string* error) {
     return false;
   }
   UnloadScene();
+  // The old level's statics end with its objects, before any object of the
+  // new scene is created and could read or set them.
+  ResetGlobalStateForScene();
   sceneName_ = std::string(name);
   time_.levelLoadTime = time_.time;
   Random::Seed(options_.seed);
@@ -606,6 +610,7 @@ Value Engine::Dump(bool includeLog) const {
     objects.Push(std::move(e));
   }
   root.Set("objects", std::move(objects));
+  root.Set("statics", WriteGlobalState(ctx, false));
   root.Set("routines", static_cast<int64_t>(routines_.LiveCount()));
   if (includeLog) {
     Value lines = Value::MakeArray();
@@ -651,6 +656,7 @@ uint64_t Engine::StateHash() const {
     objects.Push(std::move(e));
   }
   state.Set("objects", std::move(objects));
+  state.Set("statics", WriteGlobalState(ctx, true));
   return HashValue(state);
 }
 

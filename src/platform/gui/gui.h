@@ -1,7 +1,8 @@
 // The immediate-mode GUI: every GUI pass the interface code calls Box, Label,
 // Button... with a rectangle, and a control reports its interaction as its
 // return value (a Button returns true in the frame it was clicked). Nothing is
-// retained between frames except the skin and the pointer's hover. The HUD,
+// retained between frames except the skin, the last frame's controls (where
+// presses land), the control holding a press and the text focus. The HUD,
 // menus, build menus, tooltips, the perk window and the overlays draw through
 // this interface only. How controls answer the pointer is decided once, in
 // gui_core.h, for every backend; the desktop backend (gui_imgui.h) paints with

@@ -58,7 +58,7 @@ glm::vec2 CoreGui::Pointer() const { return pointer_; }
 // ---- frames ----------------------------------------------------------------
 
 void CoreGui::BeginFrame() {
-  current_ = Frame{};
+  current_.calls.clear();
   current_.index = frames_;
   color_ = glm::vec4(1.0f);
   contentColor_ = glm::vec4(1.0f);
@@ -101,11 +101,13 @@ void CoreGui::EndFrame() {
   const bool stillThere = std::any_of(controls_.begin(), controls_.end(), [&](const Control& c) { return c.id == active_; });
   if (!stillThere || !input_ || !input_->ButtonHeld(PointerButton::Primary)) active_ = 0;
   if (!focusSeen_) focus_ = 0;
-  lastControls_ = std::move(controls_);
+  // Swapped, not moved: the two frames' vectors keep their room from frame to
+  // frame instead of growing again every frame.
+  std::swap(lastControls_, controls_);
   controls_.clear();
   clips_.resize(1);  // groups left open end with the frame
-  last_ = std::move(current_);
-  current_ = Frame{};
+  std::swap(last_, current_);
+  current_.calls.clear();
   current_.index = ++frames_;
   OnEndFrame();
 }

@@ -7,7 +7,11 @@
 // frame. The backends derive from it and only measure text and paint what the
 // record describes (gui_imgui.h) or keep the record for tests (gui_headless.h),
 // so both answer the same input alike and a journal recorded in the window
-// replays headless to the same state.
+// replays headless to the same state. Driving Dear ImGui's own widgets on both
+// sides was the other way; it was left because their rules (a press decided
+// by the window under the mouse, focus that follows clicks on windows, ids by
+// label) are not gui.h's, and headless runs would then carry an ImGui context
+// too.
 //
 // Rules:
 //   - A press of the primary button goes to the control that was on top under
@@ -125,7 +129,7 @@ class CoreGui : public Gui {
   void SetTooltip(std::string_view text) override { tooltip_ = std::string(text); }
   void NameNext(std::string_view name) override { nextName_ = std::string(name); }
   bool TextFocused() const override { return focus_ != 0; }
-  bool ControlAt(glm::vec2 guiPoint) const override { return TopControlAt(guiPoint) != nullptr; }
+  bool ControlAt(glm::vec2 guiPoint) const override { return TopOf(lastControls_, guiPoint) != nullptr; }
 
   // The pointer in GUI coordinates as this frame reads it.
   glm::vec2 Pointer() const;

@@ -6,16 +6,20 @@
 // through a HeadlessInput, with gui_driver.h to aim at a control of the last
 // frame.
 //
-// The screen is whatever SetScreenSize set (800 x 480 until then); the
-// runner gives it the window's size so a journal recorded in the window lands
-// on the same controls.
+// The screen is whatever SetScreenSize set (800 x 480 until then, the size
+// the tests lay out on); the runner gives it --size or the journal's screen
+// (the window's default size when neither names one), so a journal recorded
+// in the window lands on the same controls.
 //
 // Text metrics are a fixed-advance font, so tests can predict layouts: each
 // character (UTF-8 code point) is 0.5 x fontSize wide and a line is 1.25 x
 // fontSize high; wrapping breaks at spaces, and inside a word only when the
 // word alone is wider than the line. Pictures take no room in measurements.
 // Layouts that measure text therefore differ from the window's, which uses
-// the real fonts.
+// the real fonts: a layout that places controls by CalcSize would put them
+// elsewhere headless, and a window's clicks on them would miss. No game code
+// does so today; one that must should measure with the window's fonts here
+// too rather than lay out by the fixed advance.
 #pragma once
 
 #include <memory>

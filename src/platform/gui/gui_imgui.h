@@ -8,8 +8,9 @@
 //
 // Frames: BeginFrame starts an ImGui frame and EndFrame closes it into draw
 // data, but nothing reaches the screen until Present, which the desktop loop
-// calls after Engine::RunFrame (whose render pass drew the 3D scene after the
-// GUI pass) and before the swap. So the GUI always lies over the 3D frame.
+// calls after Engine::Render has drawn the 3D scene and before the swap. So
+// the GUI always lies over the 3D frame; when several frames run per picture,
+// the last one's GUI is the one shown.
 // ImGui is given a fixed 1/60 s per frame and no pointer: its own widgets are
 // not used.
 //

@@ -107,16 +107,18 @@ TEST(HeadlessGuiTest, APressGoesToTheTopControlUnderThePointer) {
     const char* name;
     glm::vec2 at;         // GUI coordinates
     const char* clicked;  // "" for none
+    bool control;         // ControlAt: something there takes presses
   };
   const Case cases[] = {
-      {"lower depth drawn later wins", {30, 30}, "front"},
-      {"uncovered part of the back one", {5, 5}, "back"},
-      {"inside a group, offset", {110, 210}, "in group"},
-      {"button rect past the group's clip", {145, 210}, ""},
-      {"scrolled into view", {20, 360}, "lower perk"},
-      {"scrolled out of view", {20, 325}, ""},
-      {"a box is not a control", {500, 20}, ""},
-      {"equal depth: the first drawn", {610, 20}, "first twin"},
+      {"lower depth drawn later wins", {30, 30}, "front", true},
+      {"uncovered part of the back one", {5, 5}, "back", true},
+      {"inside a group, offset", {110, 210}, "in group", true},
+      {"button rect past the group's clip", {145, 210}, "", false},
+      {"scrolled into view", {20, 360}, "lower perk", true},
+      {"scrolled out of view", {20, 325}, "", false},
+      {"the scroll view's bar", {205, 350}, "", true},
+      {"a box is not a control", {500, 20}, "", false},
+      {"equal depth: the first drawn", {610, 20}, "first twin", true},
   };
   for (const Case& c : cases) {
     Rig rig;
@@ -142,7 +144,7 @@ TEST(HeadlessGuiTest, APressGoesToTheTopControlUnderThePointer) {
     rig.driver.ClickAt(c.at);
     rig.Frame(draw);
     EXPECT_EQ(clicked, c.clicked) << c.name;
-    EXPECT_EQ(rig.gui.ControlAt(c.at), *c.clicked != '\0') << c.name;
+    EXPECT_EQ(rig.gui.ControlAt(c.at), c.control) << c.name;
   }
 }
 

@@ -124,6 +124,8 @@ TEST(InputJournalTest, MalformedFilesNameTheFileThePathAndTheExpectation) {
       {R"({"version": 1, "events": [{"frame": 1, "type": "pointerMove", "x": 1, "y": 2},
                                      {"frame": 2, "type": "pointerMove", "x": "a", "y": 2}]})",
        "run.json: events[1].x: expected a number, found the string \"a\""},
+      {R"({"version": 1, "events": [{"frame": 0, "type": "scroll", "x": 0, "y": -4e38}]})",
+       "run.json: events[0].y: expected a number from -3.403e+38 to 3.403e+38, found a number (-4e+38)"},
       {R"({"version": 1, "events": [{"type": "keyDown", "key": "A"}]})",
        "run.json: events[0].frame: expected a \"frame\" member"},
       {R"({"version": 1, "events": [{"frame": -1, "type": "keyDown", "key": "A"}]})",
