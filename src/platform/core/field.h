@@ -38,6 +38,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/component.h"
+#include "platform/core/enum_names.h"
 #include "platform/core/live_table.h"
 #include "platform/core/value.h"
 
@@ -421,14 +423,6 @@ TypeInfo MakeComponentType(const char* name, int firstFrameOrder) {
   return t;
 }
 
-// In the class body of every component type.
-#define RD_COMPONENT(Class)                                                 \
- public:                                                                   \
-  static const ::rd::TypeInfo& StaticType();                               \
-  const ::rd::TypeInfo& Type() const override { return StaticType(); }     \
-                                                                           \
- private:
-
 // In the type's .cpp. Order: lower runs OnFirstFrame earlier.
 #define RD_REGISTER_COMPONENT_ORDERED(Class, order)                                       \
   const ::rd::TypeInfo& Class::StaticType() {                                             \
@@ -609,18 +603,8 @@ struct FieldTraits<glm::quat> : FieldTraitsBase<glm::quat> {
 };
 
 // Enumerations read from their integer value or, when EnumNames<E> is
-// specialised, from their name; they are written by name when known.
-template <typename E>
-struct EnumNames {
-  static constexpr std::array<const char*, 0> names{};
-};
-
-#define RD_ENUM_NAMES(E, ...)                                                    \
-  template <>                                                                    \
-  struct rd::EnumNames<E> {                                                      \
-    static constexpr auto names = std::to_array<const char*>({__VA_ARGS__});     \
-  };
-
+// specialised (enum_names.h), from their name; they are written by name when
+// known.
 template <typename E>
   requires std::is_enum_v<E>
 struct FieldTraits<E> : FieldTraitsBase<E> {
