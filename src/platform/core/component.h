@@ -86,9 +86,12 @@ class Component : public Tracked {
 
   // Calls `method` on every raise of `event` until this component next stops
   // being active and enabled (or is destroyed). Meant for OnActivate, so a
-  // component enabled again subscribes again.
+  // component enabled again subscribes again. Does nothing while the
+  // component is not active: an OnActivate that switched its own component
+  // off has had its OnDeactivate already, and nothing would release it.
   template <typename T, typename... Args>
   void ListenWhileActive(Event<Args...>& event, void (T::*method)(Args...)) {
+    if (!notifiedActive_) return;
     whileActive_.push_back(event.Subscribe(static_cast<T*>(this), method));
   }
 

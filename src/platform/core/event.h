@@ -51,7 +51,7 @@ class Event {
   // Removes every handler; their handles then hold nothing.
   void Clear() { list_->RemoveAll(); }
 
-  bool HasListeners() const { return list_->Count() > 0; }
+  bool HasListeners() const { return list_->Any(); }
   size_t ListenerCount() const { return list_->Count(); }
 
   void Raise(Args... args) { list_->Raise(args...); }
@@ -83,6 +83,12 @@ class Event {
       for (auto& e : entries_)
         if (e) Kill(e);
       Compact();
+    }
+
+    bool Any() const {
+      for (const auto& e : entries_)
+        if (e && e->alive) return true;
+      return false;
     }
 
     size_t Count() const {

@@ -345,10 +345,10 @@ class Fields {
     requires std::is_base_of_v<Base, T>
   Fields& Inherit() {
     const TypeInfo& base = TypeOf<Base>();
+    auto up = [](void* self) -> void* { return static_cast<Base*>(static_cast<T*>(self)); };
+    auto cup = [](const void* self) -> const void* { return static_cast<const Base*>(static_cast<const T*>(self)); };
     for (const FieldInfo& bf : base.fields) {
       FieldInfo f = bf;
-      auto up = [](void* self) -> void* { return static_cast<Base*>(static_cast<T*>(self)); };
-      auto cup = [](const void* self) -> const void* { return static_cast<const Base*>(static_cast<const T*>(self)); };
       f.read = [r = bf.read, up](void* self, const Value& v, ReadContext& ctx) { return r(up(self), v, ctx); };
       if (bf.write)
         f.write = [w = bf.write, cup](const void* self, const WriteContext& ctx) { return w(cup(self), ctx); };
@@ -357,8 +357,7 @@ class Fields {
       info_.fields.push_back(std::move(f));
     }
     for (const auto& check : base.checks)
-      info_.checks.push_back([check, up = [](void* self) -> void* { return static_cast<Base*>(static_cast<T*>(self)); }](
-                                 void* self, ReadContext& ctx) { return check(up(self), ctx); });
+      info_.checks.push_back([check, up](void* self, ReadContext& ctx) { return check(up(self), ctx); });
     return *this;
   }
 

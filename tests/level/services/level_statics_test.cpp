@@ -157,10 +157,11 @@ TEST_F(LevelStaticsTest, NoListenerOutlivesItsLevel) {
       if (e.listeners) listening += e.listeners();
     EXPECT_GT(listening, 0u);  // the controller and the score manager listen
   }
-  for (const LevelStatics::Entry& e : LevelStatics::Entries())
+  for (const LevelStatics::Entry& e : LevelStatics::Entries()) {
     if (e.listeners) {
       EXPECT_EQ(e.listeners(), 0u) << e.name;
     }
+  }
 }
 
 // Reads the game's headers (everything under src/ but the engine layer) and
