@@ -103,6 +103,7 @@ class CoreGui : public Gui {
   static constexpr float kSliderThumb = 12;
   static constexpr float kBarWidth = 10;
   static constexpr float kScrollStep = 40;  // pixels per wheel notch
+  static constexpr float kImageGap = 4;     // between a content picture and its text
 
   CoreGui();
 
@@ -130,6 +131,13 @@ class CoreGui : public Gui {
   void NameNext(std::string_view name) override { nextName_ = std::string(name); }
   bool TextFocused() const override { return focus_ != 0; }
   bool ControlAt(glm::vec2 guiPoint) const override { return TopOf(lastControls_, guiPoint) != nullptr; }
+
+  // Text measured with GuiFonts::Shared() by every backend, so a layout
+  // placed by measure is the same in the window and headless; a content
+  // picture adds PictureSize and kImageGap beside the text. CalcHeight wraps
+  // at the room the text gets beside the picture, as the window paints it.
+  glm::vec2 CalcSize(const GuiContent& c, const GuiStyle& style) const final;
+  float CalcHeight(const GuiContent& c, const GuiStyle& style, float width) const final;
 
   // The pointer in GUI coordinates as this frame reads it.
   glm::vec2 Pointer() const;
@@ -180,6 +188,9 @@ class CoreGui : public Gui {
   virtual void OnEndFrame() {}
   virtual void Paint(const Call& call) {}
   virtual void PaintScrollBars(const std::vector<ScrollBar>& bars) {}
+  // Pixels a content picture takes in measurements; none where the backend
+  // has no textures to ask.
+  virtual glm::vec2 PictureSize(TextureId image) const { return glm::vec2(0.0f); }
 
   const Input* input() const { return input_; }
   // Frames begun so far; for presentation that changes by itself (a caret's
