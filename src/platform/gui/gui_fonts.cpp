@@ -5,6 +5,7 @@
 #include <string>
 
 #include <imgui.h>
+#include <stb_truetype.h>
 
 #include "platform/core/file_bytes.h"
 #include "platform/core/log.h"
@@ -22,6 +23,19 @@ constexpr float kBuiltInSize = 13;  // ImGui's built-in font is baked at 13 px o
 constexpr ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0x20AC, 0x20AC,
                                     0x2190, 0x2193, 0x2605, 0x2606, 0x2713, 0x2714, 0};
 
+// Why `file` cannot be used, or empty when it can. ImGui stops the program
+// on a file it cannot open or parse, so both are checked here first, with
+// the same stb_truetype ImGui bakes with. The check reads the table
+// directory only: a damaged file that passes it is the system's to mend.
+std::string Unusable(const std::filesystem::path& file, std::vector<uint8_t>& bytes) {
+  if (!std::filesystem::is_regular_file(file)) return "missing";
+  if (!ReadFileBytes(file, bytes, nullptr)) return "cannot be read";
+  stbtt_fontinfo info;
+  const int offset = bytes.size() >= 12 ? stbtt_GetFontOffsetForIndex(bytes.data(), 0) : -1;
+  if (offset < 0 || !stbtt_InitFont(&info, bytes.data(), offset)) return "not a TrueType font";
+  return {};
+}
+
 }  // namespace
 
 const GuiFonts& GuiFonts::Shared() {
@@ -33,14 +47,16 @@ const GuiFonts& GuiFonts::Shared() {
 
 GuiFonts::GuiFonts(const std::filesystem::path& dir) : atlas_(std::make_unique<ImFontAtlas>()) {
   sizesPerStyle_ = static_cast<int>(std::size(kBakedSizes));
-  std::string missing;
+  std::string unusable;
   files_.reserve(std::size(kFontFiles));
   for (int style = 0; style < 4; ++style) {
     const std::filesystem::path file = dir / kFontFiles[style];
     std::vector<uint8_t> bytes;
-    // Read here rather than by ImGui, which stops the program on a file it cannot open.
-    const bool present = std::filesystem::is_regular_file(file) && ReadFileBytes(file, bytes, nullptr) && !bytes.empty();
-    if (!present) missing += (missing.empty() ? "" : ", ") + file.string();
+    const std::string why = Unusable(file, bytes);
+    if (!why.empty()) unusable += (unusable.empty() ? "" : ", ") + file.string() + " (" + why + ")";
+    // Under the built-in font no style draws DejaVu, so bold text is never
+    // drawn in another family than the normal text beside it.
+    const bool present = why.empty() && !builtIn_;
     if (present) files_.push_back(std::move(bytes));
     for (int i = 0; i < sizesPerStyle_; ++i) {
       ImFont* f = nullptr;
@@ -67,8 +83,8 @@ GuiFonts::GuiFonts(const std::filesystem::path& dir) : atlas_(std::make_unique<I
     }
   }
   atlas_->Build();
-  if (!missing.empty()) {
-    Log::Write("GUI fonts: missing " + missing + "; " +
+  if (!unusable.empty()) {
+    Log::Write("GUI fonts: cannot use " + unusable + "; " +
                (builtIn_ ? "every style uses ImGui's built-in 13 px font"
                          : "the missing styles use DejaVu Sans normal"));
   }
