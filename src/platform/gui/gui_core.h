@@ -4,14 +4,16 @@
 // the values toggles, sliders, scroll views and text fields return, the
 // tooltip, and the record of what each frame drew. It reads the pointer,
 // the buttons, the wheel and the typed text from the game's Input of the same
-// frame. The backends derive from it and only measure text and paint what the
-// record describes (gui_imgui.h) or keep the record for tests (gui_headless.h),
-// so both answer the same input alike and a journal recorded in the window
-// replays headless to the same state. Driving Dear ImGui's own widgets on both
-// sides was the other way; it was left because their rules (a press decided
-// by the window under the mouse, focus that follows clicks on windows, ids by
-// label) are not gui.h's, and headless runs would then carry an ImGui context
-// too.
+// frame. Text is measured here too, for every backend, with the shared fonts
+// of gui_fonts.h. The backends derive from it and only paint what the record
+// describes (gui_imgui.h) or keep the record for tests (gui_headless.h), so
+// both answer the same input and lay out measured text alike, and a journal
+// recorded in the window replays headless to the same state. Driving Dear
+// ImGui's own widgets on both sides was the other way; it was left because
+// their rules (a press decided by the window under the mouse, focus that
+// follows clicks on windows, ids by label) are not gui.h's, and headless runs
+// would then carry a whole ImGui context, where they now hold only its font
+// atlas, for measuring.
 //
 // Rules:
 //   - A press of the primary button goes to the control that was on top under

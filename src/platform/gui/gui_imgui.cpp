@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <filesystem>
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
