@@ -23,16 +23,38 @@ constexpr float kBuiltInSize = 13;  // ImGui's built-in font is baked at 13 px o
 constexpr ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0x20AC, 0x20AC,
                                     0x2190, 0x2193, 0x2605, 0x2606, 0x2713, 0x2714, 0};
 
+uint32_t BigEndian(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | b[at + static_cast<size_t>(i)];
+  return v;
+}
+
+// Whether the font's table directory, and every table it lists, lie inside
+// the file: stb_truetype trusts the offsets it reads, so a cut file would
+// have it read past the bytes.
+bool TablesInside(const std::vector<uint8_t>& b, size_t font) {
+  if (font + 12 > b.size()) return false;
+  const size_t tables = BigEndian(b, font + 4, 2);
+  if (font + 12 + 16 * tables > b.size()) return false;
+  for (size_t t = 0; t < tables; ++t) {
+    const size_t entry = font + 12 + 16 * t;
+    const uint64_t start = BigEndian(b, entry + 8, 4), length = BigEndian(b, entry + 12, 4);
+    if (start + length > b.size()) return false;
+  }
+  return true;
+}
+
 // Why `file` cannot be used, or empty when it can. ImGui stops the program
 // on a file it cannot open or parse, so both are checked here first, with
-// the same stb_truetype ImGui bakes with. The check reads the table
-// directory only: a damaged file that passes it is the system's to mend.
+// the same stb_truetype ImGui bakes with.
 std::string Unusable(const std::filesystem::path& file, std::vector<uint8_t>& bytes) {
   if (!std::filesystem::is_regular_file(file)) return "missing";
   if (!ReadFileBytes(file, bytes, nullptr)) return "cannot be read";
+  // 16 bytes hold a collection's header and its first font's offset.
+  const int offset = bytes.size() >= 16 ? stbtt_GetFontOffsetForIndex(bytes.data(), 0) : -1;
   stbtt_fontinfo info;
-  const int offset = bytes.size() >= 12 ? stbtt_GetFontOffsetForIndex(bytes.data(), 0) : -1;
-  if (offset < 0 || !stbtt_InitFont(&info, bytes.data(), offset)) return "not a TrueType font";
+  if (offset < 0 || !TablesInside(bytes, static_cast<size_t>(offset)) || !stbtt_InitFont(&info, bytes.data(), offset))
+    return "not a TrueType font";
   return {};
 }
 

@@ -24,6 +24,7 @@ struct FallbackCase {
   const char* name;
   std::vector<const char*> present;  // copied from the system's folder
   const char* garbage;               // a file written with text in it, or nullptr
+  const char* cut;                   // the system's file cut to its first KiB, or nullptr
   bool builtIn;
   const char* logged;  // the line's end after the folder's paths; nullptr for no line
 };
@@ -48,6 +49,12 @@ TEST_P(GuiFontsFallbackTest, MeasuresAndSaysOnceWhatItCouldNotUse) {
   for (const char* f : c.present) fs::copy_file(kSystem / f, dir_ / f);
   if (c.garbage) {
     std::ofstream(dir_ / c.garbage) << "not a font at all";
+  }
+  if (c.cut) {
+    std::ifstream in(kSystem / c.cut, std::ios::binary);
+    std::string head(1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    std::ofstream(dir_ / c.cut, std::ios::binary) << head;
   }
   LogCapture log;
   const GuiFonts fonts(dir_);
@@ -105,13 +112,15 @@ const char* const kAllFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaV
 INSTANTIATE_TEST_SUITE_P(
     Folders, GuiFontsFallbackTest,
     testing::Values(
-        FallbackCase{"all", {kAllFiles[0], kAllFiles[1], kAllFiles[2], kAllFiles[3]}, nullptr, false, kNoLine},
-        FallbackCase{"normal_only", {"DejaVuSans.ttf"}, nullptr, false, "; the missing styles use DejaVu Sans normal"},
-        FallbackCase{"bold_only", {"DejaVuSans-Bold.ttf"}, nullptr, true,
+        FallbackCase{"all", {kAllFiles[0], kAllFiles[1], kAllFiles[2], kAllFiles[3]}, nullptr, nullptr, false, kNoLine},
+        FallbackCase{"normal_only", {"DejaVuSans.ttf"}, nullptr, nullptr, false, "; the missing styles use DejaVu Sans normal"},
+        FallbackCase{"bold_only", {"DejaVuSans-Bold.ttf"}, nullptr, nullptr, true,
                      "; every style uses ImGui's built-in 13 px font"},
-        FallbackCase{"normal_garbled", {"DejaVuSans-Bold.ttf"}, "DejaVuSans.ttf", true,
+        FallbackCase{"normal_garbled", {"DejaVuSans-Bold.ttf"}, "DejaVuSans.ttf", nullptr, true,
                      "; every style uses ImGui's built-in 13 px font"},
-        FallbackCase{"empty", {}, nullptr, true, "; every style uses ImGui's built-in 13 px font"}),
+        FallbackCase{"normal_cut", {"DejaVuSans-Bold.ttf"}, nullptr, "DejaVuSans.ttf", true,
+                     "; every style uses ImGui's built-in 13 px font"},
+        FallbackCase{"empty", {}, nullptr, nullptr, true, "; every style uses ImGui's built-in 13 px font"}),
     [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
