@@ -1,6 +1,7 @@
 #include "perks/perk_manager.h"
 
 #include "level/services/level_statics.h"
+#include "platform/core/field.h"
 #include "units/tower_perk_lookup.h"
 
 namespace rd {

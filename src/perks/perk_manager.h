@@ -7,7 +7,6 @@
 #pragma once
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 
 namespace rd {
 

@@ -23,18 +23,18 @@
 #include <string>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
-#include "platform/content/asset_fields.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
-#include "platform/core/field.h"
 #include "platform/core/live_table.h"
 #include "platform/core/routine.h"
 #include "units/unit_attribute.h"
 #include "units/unit_effects.h"
 
 namespace rd {
+
+struct Texture;
 
 class PathTD;
 class ShootObject;

@@ -1,6 +1,7 @@
 #include "waves/spawn_manager.h"
 
 #include "level/services/level_statics.h"
+#include "platform/core/field.h"
 
 namespace rd {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/enum_names.h"
 #include "platform/core/event.h"
-#include "platform/core/field.h"
 #include "platform/core/live_table.h"
 
 namespace rd {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/test_components.h"

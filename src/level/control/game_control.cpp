@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <glm/glm.hpp>
+
 #include "level/services/audio_manager.h"
 #include "level/services/layer_manager.h"
 #include "level/services/level_statics.h"
@@ -10,6 +12,7 @@
 #include "level/services/resource_manager.h"
 #include "perks/perk_manager.h"
 #include "platform/core/engine.h"
+#include "platform/core/object.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"

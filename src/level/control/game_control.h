@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "level/services/static_field.h"
 #include "platform/core/component.h"

@@ -1,8 +1,11 @@
 #include "level/services/audio_manager.h"
 
 #include "level/services/level_statics.h"
+#include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
+#include "platform/content/asset_fields.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
 #include "platform/render/camera.h"

@@ -22,15 +22,12 @@
 
 #include <glm/vec3.hpp>
 
-// component.h first: field.h reads Object members and needs it complete.
-#include "platform/audio/audio.h"
-#include "platform/content/asset_fields.h"
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 #include "platform/core/live_table.h"
 
 namespace rd {
 
+struct AudioClip;
 class AudioSource;
 class Object;
 class Transform;

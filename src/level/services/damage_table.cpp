@@ -5,6 +5,7 @@
 #include "level/services/level_statics.h"
 #include "platform/content/resources.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/log.h"
 
 namespace rd {

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 
 namespace rd {
 

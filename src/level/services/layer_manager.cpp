@@ -2,6 +2,7 @@
 
 #include "level/services/level_statics.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 
 namespace rd {
 

@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "level/services/level_statics.h"
 #include "level/services/object_id.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/log.h"
 #include "platform/core/routine.h"
 

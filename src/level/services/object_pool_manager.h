@@ -26,11 +26,11 @@
 #include <deque>
 #include <vector>
 
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
+// Positions and rotations pass by value through declarations only; the
+// callers that build them include the full types.
+#include <glm/fwd.hpp>
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 #include "platform/core/live_table.h"
 
 namespace rd {

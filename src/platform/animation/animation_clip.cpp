@@ -94,7 +94,8 @@ AnimationClipPtr LoadAnimationClip(const Resources& resources, std::string_view 
   std::string text;
   Value v;
   auto clip = std::make_shared<AnimationClip>();
-  if (file && ReadDocumentText(*file, kClipFormat, text, why) && ParseDocument(text, file->string(), kClipFormat, v, why)) {
+  if (file && ReadDocumentText(*file, kClipFormat, text, why) &&
+      ParseDocument(text, file->string(), kClipFormat, v, why)) {
     DocumentContext ctx(file->string());
     if (ReadClip(v, ctx, *clip, why)) {
       clip->resourcePath = std::string(resourcePath);

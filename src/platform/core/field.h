@@ -38,6 +38,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/component.h"
+#include "platform/core/enum_names.h"
 #include "platform/core/live_table.h"
 #include "platform/core/value.h"
 
@@ -343,10 +345,10 @@ class Fields {
     requires std::is_base_of_v<Base, T>
   Fields& Inherit() {
     const TypeInfo& base = TypeOf<Base>();
+    auto up = [](void* self) -> void* { return static_cast<Base*>(static_cast<T*>(self)); };
+    auto cup = [](const void* self) -> const void* { return static_cast<const Base*>(static_cast<const T*>(self)); };
     for (const FieldInfo& bf : base.fields) {
       FieldInfo f = bf;
-      auto up = [](void* self) -> void* { return static_cast<Base*>(static_cast<T*>(self)); };
-      auto cup = [](const void* self) -> const void* { return static_cast<const Base*>(static_cast<const T*>(self)); };
       f.read = [r = bf.read, up](void* self, const Value& v, ReadContext& ctx) { return r(up(self), v, ctx); };
       if (bf.write)
         f.write = [w = bf.write, cup](const void* self, const WriteContext& ctx) { return w(cup(self), ctx); };
@@ -355,8 +357,7 @@ class Fields {
       info_.fields.push_back(std::move(f));
     }
     for (const auto& check : base.checks)
-      info_.checks.push_back([check, up = [](void* self) -> void* { return static_cast<Base*>(static_cast<T*>(self)); }](
-                                 void* self, ReadContext& ctx) { return check(up(self), ctx); });
+      info_.checks.push_back([check, up](void* self, ReadContext& ctx) { return check(up(self), ctx); });
     return *this;
   }
 
@@ -421,14 +422,6 @@ TypeInfo MakeComponentType(const char* name, int firstFrameOrder) {
   }
   return t;
 }
-
-// In the class body of every component type.
-#define RD_COMPONENT(Class)                                                 \
- public:                                                                   \
-  static const ::rd::TypeInfo& StaticType();                               \
-  const ::rd::TypeInfo& Type() const override { return StaticType(); }     \
-                                                                           \
- private:
 
 // In the type's .cpp. Order: lower runs OnFirstFrame earlier.
 #define RD_REGISTER_COMPONENT_ORDERED(Class, order)                                       \
@@ -610,18 +603,8 @@ struct FieldTraits<glm::quat> : FieldTraitsBase<glm::quat> {
 };
 
 // Enumerations read from their integer value or, when EnumNames<E> is
-// specialised, from their name; they are written by name when known.
-template <typename E>
-struct EnumNames {
-  static constexpr std::array<const char*, 0> names{};
-};
-
-#define RD_ENUM_NAMES(E, ...)                                                    \
-  template <>                                                                    \
-  struct rd::EnumNames<E> {                                                      \
-    static constexpr auto names = std::to_array<const char*>({__VA_ARGS__});     \
-  };
-
+// specialised (enum_names.h), from their name; they are written by name when
+// known.
 template <typename E>
   requires std::is_enum_v<E>
 struct FieldTraits<E> : FieldTraitsBase<E> {

@@ -5,6 +5,7 @@
 
 #include "platform/content/resources.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/log.h"
 #include "platform/gui/gui_skin_loader.h"
 #include "platform/gui/widgets_loader.h"

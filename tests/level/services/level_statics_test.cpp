@@ -139,7 +139,9 @@ TEST_F(LevelStaticsTest, EveryLevelStaticIsHashedAndEveryNameIsDeclaredOnce) {
     if (e.lifetime == StaticLifetime::Level) {
       EXPECT_TRUE(e.hashed && e.write && e.reset) << e.name;
     }
-    if (e.listeners) EXPECT_FALSE(e.write) << e.name << ": an event has listeners, not a value";
+    if (e.listeners) {
+      EXPECT_FALSE(e.write) << e.name << ": an event has listeners, not a value";
+    }
   }
   for (const LevelChange& c : kLevelChanges) EXPECT_EQ(LevelStatics::Find(c.name)->lifetime, StaticLifetime::Level);
 }
@@ -155,8 +157,11 @@ TEST_F(LevelStaticsTest, NoListenerOutlivesItsLevel) {
       if (e.listeners) listening += e.listeners();
     EXPECT_GT(listening, 0u);  // the controller and the score manager listen
   }
-  for (const LevelStatics::Entry& e : LevelStatics::Entries())
-    if (e.listeners) EXPECT_EQ(e.listeners(), 0u) << e.name;
+  for (const LevelStatics::Entry& e : LevelStatics::Entries()) {
+    if (e.listeners) {
+      EXPECT_EQ(e.listeners(), 0u) << e.name;
+    }
+  }
 }
 
 // Reads the game's headers (everything under src/ but the engine layer) and

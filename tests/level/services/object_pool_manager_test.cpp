@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "level/services/object_id.h"
+#include "platform/core/field.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 

@@ -175,6 +175,7 @@ struct BadFile {
   const char* scene;     // scenes/bad.json
   const char* expected;  // the error after "<file>: ", or a part of it
   const char* file = "scenes/bad.json";  // the file the error names
+  const char* namedAt = "objects[0].template";  // where the scene named another file at fault
 };
 
 class BadFileTest : public EngineTest, public ::testing::WithParamInterface<BadFile> {};
@@ -196,7 +197,7 @@ TEST_P(BadFileTest, FailsWithOneErrorAndKeepsTheRunningScene) {
   const std::string scene = (content.root() / "scenes" / "bad.json").string();
   EXPECT_THAT(error, StartsWith(file + ": " + c.expected)) << error;
   if (file != scene) {
-    EXPECT_THAT(error, EndsWith("(named at " + scene + ": objects[0].template)")) << error;
+    EXPECT_THAT(error, EndsWith("(named at " + scene + ": " + c.namedAt + ")")) << error;
   }
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0], "Scene bad could not be loaded: " + error);
@@ -218,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"objects missing", R"({"comment": "empty"})",
                 "objects: expected an array of object entries, found nothing"},
         BadFile{"not an object", R"([])", "expected an object with an \"objects\" array, found an array"},
-        BadFile{"objects not array", R"({"objects": {}})", "objects: expected an array of object entries, found an object"},
+        BadFile{"objects not array", R"({"objects": {}})",
+                "objects: expected an array of object entries, found an object"},
         BadFile{"extra top key", R"({"objects": [], "extra": 1})",
                 "extra: expected a field of a scene (objects), found 'extra'"},
         BadFile{"entry not object", R"({"objects": [{}, 3]})", "objects[1]: expected an object entry"},
@@ -250,6 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"template type", R"({"objects": [{"template": 5}]})", "objects[0].template: expected a template path"},
         BadFile{"broken template", R"({"objects": [{"template": "Prefabs/Broken"}]})",
                 "components.HookRecorder.number: expected an integer", "Prefabs/Broken.json"},
+        BadFile{"broken template reference",
+                R"({"objects": [{"components": {"HookRecorder": {"target": "@Prefabs/Broken"}}}]})",
+                "components.HookRecorder.number: expected an integer", "Prefabs/Broken.json",
+                "objects[0].components.HookRecorder.target"},
         BadFile{"broken nested template", R"({"objects": [{"template": "Prefabs/Inner"}]})",
                 "components.HookRecorder.number: expected an integer", "Prefabs/Broken.json"},
         BadFile{"self-referring template", R"({"objects": [{"template": "Prefabs/Loop"}]})",

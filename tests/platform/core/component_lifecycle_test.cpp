@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/test_components.h"
 
 namespace rd::test {

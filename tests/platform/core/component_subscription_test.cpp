@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/event.h"
 #include "platform/test_components.h"
 
 namespace rd::test {
@@ -28,9 +29,17 @@ class WaveListener final : public Component {
   static void Describe(Fields<WaveListener>&) {}
   // Runs after the entry is noted; set per test.
   std::function<void(WaveListener&)> onWave;
+  // Runs in OnActivate before it subscribes; process lifetime, set per test.
+  static std::function<void(WaveListener&)>& BeforeListening() {
+    static std::function<void(WaveListener&)> hook;
+    return hook;
+  }
 
  protected:
-  void OnActivate() override { ListenWhileActive(waves, &WaveListener::OnWave); }
+  void OnActivate() override {
+    if (BeforeListening()) BeforeListening()(*this);
+    ListenWhileActive(waves, &WaveListener::OnWave);
+  }
 
  private:
   void OnWave(int wave) {
@@ -52,7 +61,10 @@ class ComponentSubscriptionTest : public EngineTest {
     heard.clear();
     content.Scene("Empty", R"({"objects": []})");
   }
-  ~ComponentSubscriptionTest() override { heard.clear(); }
+  ~ComponentSubscriptionTest() override {
+    heard.clear();
+    WaveListener::BeforeListening() = nullptr;
+  }
 };
 
 struct Ending {
@@ -79,6 +91,7 @@ TEST_F(ComponentSubscriptionTest, AListenerHearsOnlyWhileActiveAndEnabled) {
     SCOPED_TRACE(end.how);
     heard.clear();
     Object* parent = engine.CreateObject("Parent");
+    const Ref<Object> parentRef(parent);  // the scene load frees it
     Object* o = engine.CreateObject("L");
     o->transform().SetParent(&parent->transform());
     o->AddComponent<WaveListener>();
@@ -94,7 +107,7 @@ TEST_F(ComponentSubscriptionTest, AListenerHearsOnlyWhileActiveAndEnabled) {
     } else {
       EXPECT_THAT(heard, ElementsAre("L:1"));
     }
-    if (parent->IsLive()) engine.Destroy(parent);
+    if (Object* p = parentRef.get()) engine.Destroy(p);
     EXPECT_EQ(waves.ListenerCount(), 0u);
   }
 }
@@ -106,8 +119,11 @@ TEST_F(ComponentSubscriptionTest, AListenerEndedDuringADispatchHearsNoMore) {
   Object* second = engine.CreateObject("B");
   Object* third = engine.CreateObject("C");
   for (Object* o : {first, second, third}) o->AddComponent<WaveListener>();
+  // Outside a step nothing defers the free: the second is gone before the
+  // dispatch reaches it.
+  const Ref<Object> secondRef(second);
   first->GetComponent<WaveListener>()->onWave = [&](WaveListener&) {
-    if (second->IsLive()) engine.Destroy(second);
+    if (Object* o = secondRef.get()) engine.Destroy(o);
     third->GetComponent<WaveListener>()->SetEnabled(false);
   };
   waves.Raise(1);
@@ -122,6 +138,23 @@ TEST_F(ComponentSubscriptionTest, AListenerEndedDuringADispatchHearsNoMore) {
   EXPECT_THAT(heard, ElementsAre("A:1", "A:2", "A:3"));
   ASSERT_TRUE(engine.LoadSceneNow("Empty"));
   EXPECT_EQ(waves.ListenerCount(), 0u);
+}
+
+// An OnActivate that switches its own component off before it subscribes:
+// the deactivation has run already, so a handler added after it would stay.
+TEST_F(ComponentSubscriptionTest, AListenerSwitchedOffInItsOwnActivationDoesNotSubscribe) {
+  WaveListener::BeforeListening() = [](WaveListener& self) { self.SetEnabled(false); };
+  Object* o = engine.CreateObject("L");
+  auto* listener = o->AddComponent<WaveListener>();
+  EXPECT_FALSE(listener->IsActiveAndEnabled());
+  EXPECT_EQ(waves.ListenerCount(), 0u);
+  waves.Raise(1);
+
+  WaveListener::BeforeListening() = nullptr;
+  listener->SetEnabled(true);
+  waves.Raise(2);
+  EXPECT_THAT(heard, ElementsAre("L:2"));
+  engine.Destroy(o);
 }
 
 TEST(ComponentSubscriptionTeardownTest, TheEnginesTeardownTakesTheHandlersWithIt) {

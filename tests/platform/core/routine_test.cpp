@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
 #include "platform/core/routine_scheduler.h"
+#include "platform/core/routine_wait_until.h"
 #include "platform/test_components.h"
 
 namespace rd::test {

@@ -329,7 +329,8 @@ TEST(WidgetLoaderTest, ErrorsNameThePathInsideTheFile) {
       {R"({"widgets": [{"anchor": "Centre"}]})", "form.json: widgets[0].anchor: expected an anchor"},
       {R"({"widgets": [{"maxLength": -1}]})", "form.json: widgets[0].maxLength: expected a whole number"},
       {R"({"widgets": {}})", "form.json: widgets: expected an array of widgets, found an object"},
-      {R"({"widgets": [], "layout": 1})", "form.json: layout: expected a field of a widget file (skin, sprites, widgets), found 'layout'"},
+      {R"({"widgets": [], "layout": 1})",
+       "form.json: layout: expected a field of a widget file (skin, sprites, widgets), found 'layout'"},
       {R"({"widgets": [)", "form.json: "},
   };
   for (const Case& c : cases) {
