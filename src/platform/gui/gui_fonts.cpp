@@ -108,7 +108,7 @@ GuiFonts::GuiFonts(const std::filesystem::path& dir) : atlas_(std::make_unique<I
   if (!unusable.empty()) {
     Log::Write("GUI fonts: cannot use " + unusable + "; " +
                (builtIn_ ? "every style uses ImGui's built-in 13 px font"
-                         : "the missing styles use DejaVu Sans normal"));
+                         : "those styles use DejaVu Sans normal"));
   }
 }
 

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, GuiFontsFallbackTest,
     testing::Values(
         FallbackCase{"all", {kAllFiles[0], kAllFiles[1], kAllFiles[2], kAllFiles[3]}, nullptr, nullptr, false, kNoLine},
-        FallbackCase{"normal_only", {"DejaVuSans.ttf"}, nullptr, nullptr, false, "; the missing styles use DejaVu Sans normal"},
+        FallbackCase{"normal_only", {"DejaVuSans.ttf"}, nullptr, nullptr, false, "; those styles use DejaVu Sans normal"},
         FallbackCase{"bold_only", {"DejaVuSans-Bold.ttf"}, nullptr, nullptr, true,
                      "; every style uses ImGui's built-in 13 px font"},
         FallbackCase{"normal_garbled", {"DejaVuSans-Bold.ttf"}, "DejaVuSans.ttf", nullptr, true,
