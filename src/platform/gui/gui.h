@@ -276,7 +276,9 @@ class Gui {
   virtual const std::string& Tooltip() const = 0;
   virtual void SetTooltip(std::string_view text) = 0;
 
-  // Size of `c` drawn in `style`, padding included, without wrapping.
+  // Size of `c` drawn in `style`, padding included, without wrapping. Every
+  // backend measures text with the same fonts (gui_fonts.h), so a layout
+  // placed by these figures is the same in the window and headless.
   virtual glm::vec2 CalcSize(const GuiContent& c, const GuiStyle& style) const = 0;
   // Height of `c` in `style` at `width` pixels, wrapped when the style wraps.
   virtual float CalcHeight(const GuiContent& c, const GuiStyle& style, float width) const = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gui/gui_fonts.h"
 #include "platform/input/input.h"
 
 namespace rd {
@@ -52,6 +53,22 @@ bool CoreGui::IsControl(CallKind kind) {
 }
 
 CoreGui::CoreGui() : skin_(GuiSkin::Default()) {}
+
+glm::vec2 CoreGui::CalcSize(const GuiContent& c, const GuiStyle& style) const {
+  const glm::vec2 text = GuiFonts::Shared().TextSize(c.text, style, 0);
+  const glm::vec2 image = c.image ? PictureSize(c.image) : glm::vec2(0.0f);
+  const float gap = image.x > 0 && text.x > 0 ? kImageGap : 0;
+  return {image.x + gap + text.x + style.padding.left + style.padding.right,
+          std::max(image.y, text.y) + style.padding.top + style.padding.bottom};
+}
+
+float CoreGui::CalcHeight(const GuiContent& c, const GuiStyle& style, float width) const {
+  const glm::vec2 image = c.image ? PictureSize(c.image) : glm::vec2(0.0f);
+  const float gap = image.x > 0 && !c.text.empty() ? kImageGap : 0;
+  const float avail = width - style.padding.left - style.padding.right - image.x - gap;
+  const glm::vec2 text = GuiFonts::Shared().TextSize(c.text, style, style.wordWrap ? std::max(1.0f, avail) : 0);
+  return std::max(text.y, image.y) + style.padding.top + style.padding.bottom;
+}
 
 glm::vec2 CoreGui::Pointer() const { return pointer_; }
 

@@ -4,14 +4,16 @@
 // the values toggles, sliders, scroll views and text fields return, the
 // tooltip, and the record of what each frame drew. It reads the pointer,
 // the buttons, the wheel and the typed text from the game's Input of the same
-// frame. The backends derive from it and only measure text and paint what the
-// record describes (gui_imgui.h) or keep the record for tests (gui_headless.h),
-// so both answer the same input alike and a journal recorded in the window
-// replays headless to the same state. Driving Dear ImGui's own widgets on both
-// sides was the other way; it was left because their rules (a press decided
-// by the window under the mouse, focus that follows clicks on windows, ids by
-// label) are not gui.h's, and headless runs would then carry an ImGui context
-// too.
+// frame. Text is measured here too, for every backend, with the shared fonts
+// of gui_fonts.h. The backends derive from it and only paint what the record
+// describes (gui_imgui.h) or keep the record for tests (gui_headless.h), so
+// both answer the same input and lay out measured text alike, and a journal
+// recorded in the window replays headless to the same state. Driving Dear
+// ImGui's own widgets on both sides was the other way; it was left because
+// their rules (a press decided by the window under the mouse, focus that
+// follows clicks on windows, ids by label) are not gui.h's, and headless runs
+// would then carry a whole ImGui context, where they now hold only its font
+// atlas, for measuring.
 //
 // Rules:
 //   - A press of the primary button goes to the control that was on top under
@@ -103,6 +105,7 @@ class CoreGui : public Gui {
   static constexpr float kSliderThumb = 12;
   static constexpr float kBarWidth = 10;
   static constexpr float kScrollStep = 40;  // pixels per wheel notch
+  static constexpr float kImageGap = 4;     // between a content picture and its text
 
   CoreGui();
 
@@ -130,6 +133,13 @@ class CoreGui : public Gui {
   void NameNext(std::string_view name) override { nextName_ = std::string(name); }
   bool TextFocused() const override { return focus_ != 0; }
   bool ControlAt(glm::vec2 guiPoint) const override { return TopOf(lastControls_, guiPoint) != nullptr; }
+
+  // Text measured with GuiFonts::Shared() by every backend, so a layout
+  // placed by measure is the same in the window and headless; a content
+  // picture adds PictureSize and kImageGap beside the text. CalcHeight wraps
+  // at the room the text gets beside the picture, as the window paints it.
+  glm::vec2 CalcSize(const GuiContent& c, const GuiStyle& style) const final;
+  float CalcHeight(const GuiContent& c, const GuiStyle& style, float width) const final;
 
   // The pointer in GUI coordinates as this frame reads it.
   glm::vec2 Pointer() const;
@@ -180,6 +190,9 @@ class CoreGui : public Gui {
   virtual void OnEndFrame() {}
   virtual void Paint(const Call& call) {}
   virtual void PaintScrollBars(const std::vector<ScrollBar>& bars) {}
+  // Pixels a content picture takes in measurements; none where the backend
+  // has no textures to ask.
+  virtual glm::vec2 PictureSize(TextureId image) const { return glm::vec2(0.0f); }
 
   const Input* input() const { return input_; }
   // Frames begun so far; for presentation that changes by itself (a caret's

@@ -11,15 +11,11 @@
 // (the window's default size when neither names one), so a journal recorded
 // in the window lands on the same controls.
 //
-// Text metrics are a fixed-advance font, so tests can predict layouts: each
-// character (UTF-8 code point) is 0.5 x fontSize wide and a line is 1.25 x
-// fontSize high; wrapping breaks at spaces, and inside a word only when the
-// word alone is wider than the line. Pictures take no room in measurements.
-// Layouts that measure text therefore differ from the window's, which uses
-// the real fonts: a layout that places controls by CalcSize would put them
-// elsewhere headless, and a window's clicks on them would miss. No game code
-// does so today; one that must should measure with the window's fonts here
-// too rather than lay out by the fixed advance.
+// Text is measured with the window's own fonts (gui_fonts.h, baked in memory
+// without any GL), so CalcSize and CalcHeight give the window's figures and
+// a layout placed by measured text puts its controls where the window does.
+// Content pictures take no room in measurements here: there are no textures
+// to ask, so a layout that sizes by a picture must give the size itself.
 #pragma once
 
 #include <memory>
@@ -38,9 +34,6 @@ class HeadlessGui final : public CoreGui {
     width_ = width;
     height_ = height;
   }
-
-  glm::vec2 CalcSize(const GuiContent& c, const GuiStyle& style) const override;
-  float CalcHeight(const GuiContent& c, const GuiStyle& style, float width) const override;
 
  private:
   float width_ = 800;

@@ -4,13 +4,13 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <filesystem>
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 
+#include "platform/gui/gui_fonts.h"
 #include "platform/input/input.h"
 #include "platform/render/desktop_window.h"
 #include "platform/render/render_gl.h"
@@ -18,20 +18,6 @@
 namespace rd {
 namespace {
 
-constexpr float kBakedSizes[] = {14, 24, 40};  // pixels; sizes between scale the next larger bake down
-constexpr const char* kFontFiles[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf",
-};
-// Latin with its accents, typographic punctuation, the euro, arrows, stars
-// and check marks. ImGui keeps the pointer until the atlas is built, hence
-// static storage; it lives for the process.
-constexpr ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0x20AC, 0x20AC,
-                                    0x2190, 0x2193, 0x2605, 0x2606, 0x2713, 0x2714, 0};
-
-constexpr float kImageGap = 4;     // between a content picture and its text
 
 ImU32 Col(glm::vec4 c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
 
@@ -50,7 +36,8 @@ ImGuiGui::ImGuiGui(const DesktopWindow& window, const GlRenderer& renderer, cons
     : window_(window), renderer_(renderer) {
   ReadInputFrom(&input);
   IMGUI_CHECKVERSION();
-  ImGuiContext* ctx = ImGui::CreateContext();
+  // The shared fonts' atlas, so what is drawn is what both backends measured.
+  ImGuiContext* ctx = ImGui::CreateContext(GuiFonts::Shared().Atlas());
   context_ = ctx;
   ImGui::SetCurrentContext(ctx);
   ImGuiIO& io = ImGui::GetIO();
@@ -58,27 +45,6 @@ ImGuiGui::ImGuiGui(const DesktopWindow& window, const GlRenderer& renderer, cons
   io.LogFilename = nullptr;
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
 
-  sizesPerStyle_ = static_cast<int>(std::size(kBakedSizes));
-  for (int style = 0; style < 4; ++style) {
-    const bool present = std::filesystem::exists(kFontFiles[style]);
-    for (int i = 0; i < sizesPerStyle_; ++i) {
-      ImFont* f = nullptr;
-      if (present) {
-        ImFontConfig cfg;
-        cfg.OversampleH = kBakedSizes[i] < 20 ? 2 : 1;
-        cfg.OversampleV = 1;
-        f = io.Fonts->AddFontFromFileTTF(kFontFiles[style], kBakedSizes[i], &cfg, kGlyphRanges);
-      }
-      if (style == 0) {
-        // Without DejaVu every size and style is the built-in 13 px font.
-        if (f) fonts_.push_back({f, kBakedSizes[i]});
-        else fonts_.push_back({io.Fonts->Fonts.empty() ? io.Fonts->AddFontDefault() : io.Fonts->Fonts[0], 13});
-      } else {
-        fonts_.push_back(f ? Font{f, kBakedSizes[i]} : fonts_[i]);
-      }
-    }
-  }
-  io.Fonts->Build();
   ImGui_ImplOpenGL3_Init("#version 330 core");
 }
 
@@ -143,8 +109,7 @@ void ImGuiGui::OnEndFrame() {
         dl->AddRect(a, b, Col(it.color), it.rounding, 0, 1.0f);
         break;
       case Prim::Text: {
-        const Font& f = fonts_[it.font];
-        dl->AddText(static_cast<ImFont*>(f.font), it.size, a, Col(it.color), it.text.data(),
+        dl->AddText(it.font, it.size, a, Col(it.color), it.text.data(),
                     it.text.data() + it.text.size());
         break;
       }
@@ -193,77 +158,9 @@ void ImGuiGui::Present() {
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-// ---- fonts and text --------------------------------------------------------
-
-float ImGuiGui::FontSize(const GuiStyle& style) const {
-  return static_cast<float>(style.fontSize > 0 ? style.fontSize : 12);
-}
-
-int ImGuiGui::FontFor(const GuiStyle& style) const {
-  const float size = FontSize(style);
-  int i = 0;
-  while (i + 1 < sizesPerStyle_ && fonts_[i].baked < size) ++i;
-  const int s = std::clamp(static_cast<int>(style.fontStyle), 0, 3);
-  return s * sizesPerStyle_ + i;
-}
-
-std::vector<std::string_view> ImGuiGui::WrapLines(std::string_view text, int font, float size,
-                                                   float wrapWidth) const {
-  std::vector<std::string_view> lines;
-  const Font& f = fonts_[font];
-  const auto* imfont = static_cast<ImFont*>(f.font);
-  const float scale = size / imfont->FontSize;
-  size_t start = 0;
-  while (true) {
-    const size_t nl = text.find('\n', start);
-    const std::string_view para = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    if (wrapWidth <= 0 || para.empty()) {
-      lines.push_back(para);
-    } else {
-      const char* s = para.data();
-      const char* end = para.data() + para.size();
-      while (s < end) {
-        const char* brk = imfont->CalcWordWrapPositionA(scale, s, end, wrapWidth);
-        if (brk == s) brk = s + 1;  // a glyph wider than the line still takes one
-        // Trailing blanks of a wrapped line take no room.
-        const char* lineEnd = brk;
-        while (lineEnd > s && (lineEnd[-1] == ' ' || lineEnd[-1] == '\t')) --lineEnd;
-        lines.emplace_back(s, static_cast<size_t>(lineEnd - s));
-        s = brk;
-        while (s < end && (*s == ' ' || *s == '\t')) ++s;
-      }
-    }
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
-  }
-  return lines;
-}
-
-glm::vec2 ImGuiGui::TextSize(std::string_view text, int font, float size, float wrapWidth) const {
-  if (text.empty()) return glm::vec2(0.0f);
-  const auto* imfont = static_cast<ImFont*>(fonts_[font].font);
-  float width = 0;
-  const std::vector<std::string_view> lines = WrapLines(text, font, size, wrapWidth);
-  for (std::string_view l : lines)
-    width = std::max(width, imfont->CalcTextSizeA(size, FLT_MAX, 0, l.data(), l.data() + l.size()).x);
-  return {width, static_cast<float>(lines.size()) * size};
-}
-
-glm::vec2 ImGuiGui::CalcSize(const GuiContent& c, const GuiStyle& style) const {
-  const glm::vec2 text = TextSize(c.text, FontFor(style), FontSize(style), 0);
-  glm::vec2 image(0.0f);
-  if (const Texture* t = c.image ? renderer_.GetTexture(c.image) : nullptr) image = glm::vec2(t->width, t->height);
-  const float gap = image.x > 0 && text.x > 0 ? kImageGap : 0;
-  return {image.x + gap + text.x + style.padding.left + style.padding.right,
-          std::max(image.y, text.y) + style.padding.top + style.padding.bottom};
-}
-
-float ImGuiGui::CalcHeight(const GuiContent& c, const GuiStyle& style, float width) const {
-  const float avail = width - style.padding.left - style.padding.right;
-  const glm::vec2 text = TextSize(c.text, FontFor(style), FontSize(style), style.wordWrap ? std::max(1.0f, avail) : 0);
-  float image = 0;
-  if (const Texture* t = c.image ? renderer_.GetTexture(c.image) : nullptr) image = static_cast<float>(t->height);
-  return std::max(text.y, image) + style.padding.top + style.padding.bottom;
+glm::vec2 ImGuiGui::PictureSize(TextureId image) const {
+  const Texture* t = renderer_.GetTexture(image);
+  return t ? glm::vec2(t->width, t->height) : glm::vec2(0.0f);
 }
 
 // ---- painting --------------------------------------------------------------
@@ -303,8 +200,9 @@ void ImGuiGui::Frame(const Call& call, const Rect& screen, Look look, float roun
 void ImGuiGui::Content(const Call& call, const Rect& screen, std::string_view text, TextureId picture) {
   const GuiStyle& style = call.style;
   const Rect box = Inset(screen, style.padding);
-  const int font = FontFor(style);
-  const float size = FontSize(style);
+  const GuiFonts& fonts = GuiFonts::Shared();
+  ImFont* font = fonts.FaceFor(style);
+  const float size = GuiFonts::PixelSize(style);
 
   glm::vec2 image(0.0f);
   unsigned gl = 0;
@@ -318,12 +216,11 @@ void ImGuiGui::Content(const Call& call, const Rect& screen, std::string_view te
   const float gap = image.x > 0 && !text.empty() ? kImageGap : 0;
   const float wrap = style.wordWrap ? std::max(1.0f, box.w - image.x - gap) : 0;
   const std::vector<std::string_view> lines = text.empty() ? std::vector<std::string_view>{}
-                                                             : WrapLines(text, font, size, wrap);
-  const auto* imfont = static_cast<ImFont*>(fonts_[font].font);
+                                                             : fonts.Lines(text, style, wrap);
   std::vector<float> widths;
   float textW = 0;
   for (std::string_view l : lines) {
-    widths.push_back(imfont->CalcTextSizeA(size, FLT_MAX, 0, l.data(), l.data() + l.size()).x);
+    widths.push_back(fonts.LineWidth(l, style));
     textW = std::max(textW, widths.back());
   }
   const float textH = static_cast<float>(lines.size()) * size;
@@ -425,8 +322,8 @@ void ImGuiGui::PaintCaret(const Call& call) {
   // The caret after the last character (single-line fields, left-aligned or not).
   const GuiStyle& s = call.style;
   const Rect box = Inset(call.screen, s.padding);
-  const float size = FontSize(s);
-  const float w = TextSize(call.text, FontFor(s), size, 0).x;
+  const float size = GuiFonts::PixelSize(s);
+  const float w = GuiFonts::Shared().LineWidth(call.text, s);
   const int col = Column(s.alignment), row = Row(s.alignment);
   Item caret;
   caret.prim = Prim::Fill;

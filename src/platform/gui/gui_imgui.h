@@ -19,9 +19,10 @@
 //
 // Look: the skin's styles give the text (size, style, colour, alignment,
 // wrapping) and padding; frames are rounded dark panels whose shade shows
-// hover and press. Labels never draw a frame. Fonts are DejaVu Sans in four
-// styles when the system has it (ImGui's built-in font otherwise), baked at a
-// few sizes and scaled to the size asked. The GL context must be current from
+// hover and press. Labels never draw a frame. Text is drawn with the faces
+// of GuiFonts::Shared() (gui_fonts.h), whose atlas the ImGui context borrows,
+// so it shows at the very widths both backends measure; this backend only
+// uploads the atlas as a texture. The GL context must be current from
 // construction to destruction.
 #pragma once
 
@@ -30,6 +31,8 @@
 #include <vector>
 
 #include "platform/gui/gui_core.h"
+
+struct ImFont;
 
 namespace rd {
 
@@ -52,14 +55,12 @@ class ImGuiGui final : public CoreGui {
   float ScreenWidth() const override;
   float ScreenHeight() const override;
 
-  glm::vec2 CalcSize(const GuiContent& c, const GuiStyle& style) const override;
-  float CalcHeight(const GuiContent& c, const GuiStyle& style, float width) const override;
-
  protected:
   void OnBeginFrame() override;
   void OnEndFrame() override;
   void Paint(const Call& call) override;
   void PaintScrollBars(const std::vector<ScrollBar>& bars) override;
+  glm::vec2 PictureSize(TextureId image) const override;
 
  private:
   enum class Look : uint8_t { Panel, Button, Hover, Pressed, Track, Thumb, Check };
@@ -73,21 +74,11 @@ class ImGuiGui final : public CoreGui {
     float rounding = 0;
     glm::vec4 uv{0, 1, 1, 0};  // u0 v0 u1 v1 for images
     unsigned texture = 0;
-    int font = 0;   // index into fonts_
-    float size = 0; // font pixels
+    ImFont* font = nullptr;  // a face of GuiFonts::Shared()
+    float size = 0;          // font pixels
     std::string text;
     std::vector<glm::vec4> fan;  // Fan: x, y, u, v per vertex, a fan around the first
   };
-  struct Font {
-    void* font = nullptr;  // ImFont*
-    float baked = 0;       // pixel size it was baked at
-  };
-
-  int FontFor(const GuiStyle& style) const;
-  float FontSize(const GuiStyle& style) const;
-  glm::vec2 TextSize(std::string_view text, int font, float size, float wrapWidth) const;
-  std::vector<std::string_view> WrapLines(std::string_view text, int font, float size, float wrapWidth) const;
-
   // The painting of one call: its depth, clip and colours.
   void Push(const Call& call, Item item);
   void Frame(const Call& call, const Rect& screen, Look look, float rounding = 4);
@@ -100,8 +91,6 @@ class ImGuiGui final : public CoreGui {
   const DesktopWindow& window_;
   const GlRenderer& renderer_;
   void* context_ = nullptr;  // ImGuiContext*
-  std::vector<Font> fonts_;  // [style * sizes + size index]
-  int sizesPerStyle_ = 1;
 
   std::vector<Item> items_;
   bool inFrame_ = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/gui_driver.h"
+#include "platform/gui/gui_fonts.h"
 #include "platform/gui/gui_headless.h"
 #include "platform/gui/gui_skin_loader.h"
 #include "platform/input/input_headless.h"
@@ -286,33 +287,52 @@ TEST(HeadlessGuiTest, ColourAndDepthAreRecordedAndResetEachFrame) {
   gui.EndFrame();
 }
 
-TEST(HeadlessGuiTest, TextMetricsAreAFixedAdvanceFont) {
+TEST(HeadlessGuiTest, MeasuresTextByGlyphWithTheWindowsFonts) {
+  if (GuiFonts::Shared().BuiltIn()) GTEST_SKIP() << "DejaVu Sans is not installed in " << GuiFonts::kSystemDir;
   HeadlessGui gui;
   GuiStyle s;
-  s.fontSize = 16;  // 8 px per character, 20 px per line
-  s.padding = {2, 2, 1, 1};
-  EXPECT_EQ(gui.CalcSize("Gold", s), glm::vec2(4 * 8 + 4, 20 + 2));
-  EXPECT_EQ(gui.CalcSize("a\nlonger", s), glm::vec2(6 * 8 + 4, 40 + 2));
-  EXPECT_EQ(gui.CalcSize("\xC3\xA9t\xC3\xA9", s).x, 3 * 8 + 4);  // code points, not bytes
+  s.fontSize = 16;
+  s.padding = {2, 3, 1, 4};
+  const glm::vec2 thin = gui.CalcSize("iiii", s), wide = gui.CalcSize("WWWW", s);
+  // Four glyphs either way; a fixed advance would give both one width.
+  EXPECT_LT(thin.x * 2, wide.x) << "iiii " << thin.x << " against WWWW " << wide.x;
+  EXPECT_EQ(thin.y, 16 + 5) << "one line of 16 px and the padding";
+  EXPECT_EQ(gui.CalcSize("a\nlonger", s), glm::vec2(gui.CalcSize("longer", s).x, 2 * 16 + 5));
+  EXPECT_EQ(gui.CalcSize("", s), glm::vec2(5, 5)) << "empty text takes only the padding";
+  // The faces are the styles': bold is wider, a larger size scales up.
+  GuiStyle bold = s;
+  bold.fontStyle = FontStyle::Bold;
+  EXPECT_GT(gui.CalcSize("Wave 12", bold).x, gui.CalcSize("Wave 12", s).x);
+  GuiStyle big = s;
+  big.fontSize = 32;
+  EXPECT_NEAR(gui.CalcSize("Wave 12", big).x - 5, 2 * (gui.CalcSize("Wave 12", s).x - 5), 2);
+}
 
+TEST(HeadlessGuiTest, WrapsAtBlanksWithinTheWidthLeftByThePadding) {
+  HeadlessGui gui;
+  GuiStyle s;
+  s.fontSize = 16;
+  s.padding = {2, 2, 1, 1};
   s.wordWrap = true;
+  // Widths from the measure itself, so the cases hold for any font.
+  const auto w = [&](const char* text) { return gui.CalcSize(text, s).x; };
   struct Case {
     const char* text;
-    float width;  // 8 px a character after 4 px of padding
+    float width;
     int lines;
   };
   const Case cases[] = {
-      {"Cannon Tower", 100, 1},       // 12 characters, 12 fit
-      {"Cannon Tower", 92, 2},        // 11 fit: breaks at the space
-      {"a b c d", 28, 2},             // 3 fit: "a b", "c d"
-      {"abcdefghij", 36, 3},          // 4 fit: a long word is cut
-      {"one\n\ntwo", 500, 3},         // an empty line still takes a line
+      {"Cannon Tower", w("Cannon Tower"), 1},       // just fits
+      {"Cannon Tower", w("Cannon Tower") - 1, 2},   // breaks at the blank
+      {"a b c d", w("a b c"), 2},                   // "a b c", "d"
+      {"abcdefghij", w("abcd") + 1, 3},             // a word wider than the line is cut
+      {"one\n\ntwo", 500, 3},                      // an empty line still takes a line
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(gui.CalcHeight(c.text, s, c.width), c.lines * 20 + 2) << c.text << " at " << c.width;
+    EXPECT_EQ(gui.CalcHeight(c.text, s, c.width), c.lines * 16 + 2) << c.text << " at " << c.width;
   }
   s.wordWrap = false;
-  EXPECT_EQ(gui.CalcHeight("Cannon Tower", s, 10), 22);
+  EXPECT_EQ(gui.CalcHeight("Cannon Tower", s, 10), 18);
 }
 
 TEST(HeadlessGuiTest, ChangedIsSetByValueChangesOnlyAndClearedEachFrame) {

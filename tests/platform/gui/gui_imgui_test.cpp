@@ -2,7 +2,9 @@
 // injected input give the same answers frame by frame, and a click acts in
 // the frame its input arrives. Needs a GL context for ImGui's device objects
 // (a hidden window, as in desktop_render_test.cpp); skipped without one.
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "platform/gl_test_window.h"
 
+#include "platform/gui/gui_fonts.h"
 #include "platform/gui/gui_headless.h"
 #include "platform/gui/gui_imgui.h"
 #include "platform/input/input_headless.h"
@@ -22,6 +25,12 @@
 #include "platform/render/render_gl.h"
 
 namespace rd {
+
+// Readable rectangles in failure messages.
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
+
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
@@ -193,6 +202,92 @@ TEST_F(ImGuiGuiTest, DraggingASliderSetsChangedAndASoftwareCursorHidesTheSystemO
   gui_->SetCursor(GuiCursor{});
   Frame(pass);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+// A pass placed by measured text, as a HUD that sizes to its words: a row of
+// labels right-aligned to the screen's edge, each as wide as its text; a
+// wrapped label a third of the screen wide and as tall as its lines; under
+// it a button sized to its caption and a bold box sized to its text.
+constexpr const char* kRow[] = {"iiii", "WWWW", "Gold: 1250", "Wave 3 of 12"};
+constexpr const char* kWrapped = "Cannon towers fire slowly but hit every creep in the blast.";
+constexpr const char* kCaption = "Start the next wave";
+
+bool MeasuredLayout(Gui& g) {
+  const GuiSkin& skin = g.Skin();
+  GuiStyle row = skin.label;
+  row.wordWrap = false;
+  row.fontSize = 14;
+  float x = g.ScreenWidth() - 8;
+  for (auto it = std::rbegin(kRow); it != std::rend(kRow); ++it) {
+    const glm::vec2 size = g.CalcSize(*it, row);
+    x -= size.x;
+    g.Label(Rect{x, 8, size.x, size.y}, *it, &row);
+    x -= 6;
+  }
+  GuiStyle wrapped = skin.label;
+  wrapped.fontSize = 16;
+  const float width = std::floor(g.ScreenWidth() / 3);
+  const float height = g.CalcHeight(kWrapped, wrapped, width);
+  g.Label(Rect{8, 40, width, height}, kWrapped, &wrapped);
+  const glm::vec2 button = g.CalcSize(kCaption, skin.button);
+  const bool clicked = g.Button(Rect{8, 48 + height, button.x, button.y}, kCaption);
+  GuiStyle tip = skin.box;
+  tip.fontStyle = FontStyle::Bold;
+  const glm::vec2 box = g.CalcSize("Upgrade: +20% range", tip);
+  g.Box(Rect{g.ScreenWidth() - box.x - 8, 48 + height, box.x, box.y}, "Upgrade: +20% range", &tip);
+  return clicked;
+}
+
+TEST_F(ImGuiGuiTest, LaysOutByMeasuredTextAsTheHeadlessGuiDoesAtEachScreenSize) {
+  const glm::ivec2 sizes[] = {{kWidth, kHeight}, {kWidth + 200, kHeight + 60}};
+  for (const glm::ivec2 size : sizes) {
+    window_->SetSize(size);
+    window_->PollEvents();
+    ASSERT_EQ(gui_->ScreenWidth(), static_cast<float>(size.x));
+    HeadlessInput headlessInput;
+    HeadlessGui headless;
+    headless.SetScreenSize(gui_->ScreenWidth(), gui_->ScreenHeight());
+    headless.ReadInputFrom(&headlessInput);
+    bool inWindow = false, inHeadless = false;
+    const auto both = [&] {
+      Frame([&](Gui& g) { inWindow = MeasuredLayout(g); });
+      headlessInput.BeginFrame();
+      headless.BeginFrame();
+      inHeadless = MeasuredLayout(headless);
+      headless.EndFrame();
+    };
+    both();
+    const std::vector<CoreGui::Call>& w = gui_->LastFrame().calls;
+    const std::vector<CoreGui::Call>& h = headless.LastFrame().calls;
+    ASSERT_EQ(w.size(), h.size());
+    for (size_t i = 0; i < w.size(); ++i) {
+      EXPECT_EQ(w[i].screen, h[i].screen) << ToString(w[i].kind) << " '" << w[i].text << "' at " << size.x << "x"
+                                          << size.y;
+    }
+    // The layout measured something a fixed advance could not fake: glyphs
+    // of unequal width, and a label wrapped onto several lines.
+    const CoreGui::Call* thin = gui_->FindLabel("iiii");
+    const CoreGui::Call* wide = gui_->FindLabel("WWWW");
+    const CoreGui::Call* wrapped = gui_->FindLabel(kWrapped);
+    ASSERT_TRUE(thin && wide && wrapped);
+    if (!GuiFonts::Shared().BuiltIn()) {
+      EXPECT_LT(thin->screen.w * 2, wide->screen.w);
+    }
+    EXPECT_GE(wrapped->screen.h, 3 * 16);
+
+    // A click aimed from the window's layout, just inside the auto-sized
+    // button's right edge, clicks it in both: a journal's press lands alike.
+    const CoreGui::Call* button = gui_->FindButton(kCaption);
+    ASSERT_NE(button, nullptr);
+    const glm::vec2 at = Screen({button->screen.x + button->screen.w - 2, button->screen.y + button->screen.h / 2});
+    input_.Click(at);
+    headlessInput.Click(at);
+    both();
+    EXPECT_TRUE(inWindow) << size.x << "x" << size.y;
+    EXPECT_TRUE(inHeadless) << size.x << "x" << size.y;
+  }
+  window_->SetSize({kWidth, kHeight});
+  window_->PollEvents();
 }
 
 TEST_F(ImGuiGuiTest, AResizedWindowReachesTheGuiAndTheRenderer) {
