@@ -4,7 +4,24 @@
 #include <climits>
 #include <cstdlib>
 
+// The decoder is compiled here rather than taken from the shared stb
+// library, for one change: every block it allocates starts zeroed. It fills
+// a JPEG's pixel planes only where the file's scans reach, and handed back
+// the rest as whatever the heap held, so a damaged download gave a different
+// picture on each load. Its functions are static (STB_IMAGE_STATIC), so they
+// cannot meet the library's copies, which the encoder and others still use.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(p, size) std::realloc(p, size)
+#define STBI_FREE(p) std::free(p)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #include <stb_image.h>
+#pragma GCC diagnostic pop
 #include <stb_image_write.h>
 
 #include "platform/core/file_bytes.h"
@@ -39,6 +56,67 @@ bool CheckImageSize(int64_t width, int64_t height, std::string* error) {
   return false;
 }
 
+namespace {
+
+// The decoder (stb_image 2.27) builds a JPEG Huffman table from a DHT
+// segment's sixteen code counts without checking that they total at most 256
+// symbols, and writes one entry per symbol into a 257-entry array, so a
+// crafted picture overwrote the decoder's other tables and pointers. Every
+// FF C4 pair in the file is read here the way the decoder would read it, with
+// bytes past the end as zeroes as it does; checking each pair, not only those
+// at segment starts, means no resynchronisation of the decoder's can reach a
+// table this walk did not see. False when some table is too large.
+bool JpegHuffmanTablesFit(std::span<const uint8_t> b) {
+  // The decoder takes a file as JPEG when it starts with FF D8, after any
+  // number of extra FF fill bytes.
+  size_t start = 0;
+  while (start < b.size() && b[start] == 0xFF) ++start;
+  if (start == 0 || start >= b.size() || b[start] != 0xD8) return true;
+  auto at = [&](size_t i) -> int { return i < b.size() ? b[i] : 0; };
+  for (size_t p = start + 1; p + 1 < b.size(); ++p) {
+    if (b[p] != 0xFF || b[p + 1] != 0xC4) continue;
+    size_t i = p + 2;
+    int remaining = (at(i) << 8 | at(i + 1)) - 2;
+    i += 2;
+    while (remaining > 0) {
+      const int q = at(i++);
+      if ((q >> 4) > 1 || (q & 15) > 3) break;  // the decoder refuses the file here
+      int symbols = 0;
+      for (int k = 0; k < 16; ++k) symbols += at(i++);
+      if (symbols > 256) return false;
+      i += static_cast<size_t>(symbols);
+      remaining -= 17 + symbols;
+      if (i > b.size()) break;
+    }
+  }
+  return true;
+}
+
+// The decoder grows its buffer for a PNG's compressed data to what each IDAT
+// chunk's length claims before it reads the chunk, so a 200-byte file that
+// claims 1.5 GB of data had it allocate 2 GB. The chunks are walked here as
+// the decoder walks them; false when an IDAT claims more than the file holds
+// after its header. Other chunks it skips, and past the end it fails.
+bool PngChunksFit(std::span<const uint8_t> b) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (b.size() < 8 || !std::equal(kSignature, kSignature + 8, b.begin())) return true;  // not a PNG
+  auto be32 = [&](size_t i) {
+    return uint32_t{b[i]} << 24 | uint32_t{b[i + 1]} << 16 | uint32_t{b[i + 2]} << 8 | uint32_t{b[i + 3]};
+  };
+  size_t p = 8;
+  while (p + 8 <= b.size()) {
+    const uint64_t length = be32(p);
+    const uint32_t type = be32(p + 4);
+    const uint64_t left = b.size() - (p + 8);
+    if (type == 0x49444154u && length > left) return false;  // "IDAT"
+    if (type == 0x49454E44u || length + 4 > left) break;      // "IEND", or nothing more to read
+    p += 8 + static_cast<size_t>(length) + 4;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* error) {
   // The decoder takes an int length; anything that long is far over the limit.
   if (bytes.size() > static_cast<size_t>(INT_MAX)) {
@@ -47,6 +125,15 @@ bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* erro
   }
   const auto* data = bytes.data();
   const int length = static_cast<int>(bytes.size());
+  // Before the size query too: it reads the tables that come before a JPEG's frame.
+  if (!JpegHuffmanTablesFit(bytes)) {
+    if (error) *error = "cannot decode the picture (a JPEG Huffman table holds more than 256 codes)";
+    return false;
+  }
+  if (!PngChunksFit(bytes)) {
+    if (error) *error = "cannot decode the picture (a PNG data chunk claims more bytes than the file holds)";
+    return false;
+  }
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &w, &h, &channels)) {
     if (error) *error = std::string("cannot read the picture's size (") + stbi_failure_reason() + ")";
