@@ -10,6 +10,11 @@
 // the rest as whatever the heap held, so a damaged download gave a different
 // picture on each load. Its functions are static (STB_IMAGE_STATIC), so they
 // cannot meet the library's copies, which the encoder and others still use.
+// Only PNG and JPEG are compiled in: content and downloads are nothing else,
+// the headless reader takes nothing else, and the other formats' readers
+// were more code for outside bytes to reach (the PNM one overflowed its ints).
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_MALLOC(size) std::calloc(1, size)

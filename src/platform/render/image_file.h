@@ -35,11 +35,11 @@ inline constexpr int64_t kMaxImagePixels = int64_t{4096} * 4096;
 // below are refused too.
 bool CheckImageSize(int64_t width, int64_t height, std::string* error);
 
-// Any picture format the decoder knows (PNG, JPEG, GIF, BMP...) to RGBA8,
-// after CheckImageSize and after the checks for files the decoder itself
-// mishandles (image_file.cpp). False with the reason in `error`. The same
-// bytes always give the same pixels, even where a damaged file leaves some
-// undescribed.
+// A PNG or JPEG picture to RGBA8 (other formats are refused, as the headless
+// reader refuses them), after CheckImageSize and after the checks for files
+// the decoder itself mishandles (image_file.cpp). False with the reason in
+// `error`. The same bytes always give the same pixels, even where a damaged
+// file leaves some undescribed.
 bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* error);
 
 // False with `error` naming the file and the fault.

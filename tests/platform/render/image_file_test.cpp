@@ -73,7 +73,9 @@ TEST(ImageLimitTest, OversizedHeadersAreRefusedBeforeDecodingByBothReaders) {
     const char* decodeReason = "more than";
   };
   const Case cases[] = {
-      {"gif 35209 x 20039", {'G', 'I', 'F', '8', '9', 'a', 0x89, 0x89, 0x47, 0x4e}, false},
+      // Neither reader takes GIF at all.
+      {"gif 35209 x 20039", {'G', 'I', 'F', '8', '9', 'a', 0x89, 0x89, 0x47, 0x4e}, false,
+       "cannot read the picture's size"},
       {"png 16384 square", PngHeader(16384, 16384), true},
       // The decoder's own header check already refuses this one.
       {"png 2147483647 square", PngHeader(0x7fffffff, 0x7fffffff), true, "cannot read the picture's size"},
