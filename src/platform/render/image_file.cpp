@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 // The decoder is compiled here rather than taken from the shared stb
 // library, for one change: every block it allocates starts zeroed. It fills
@@ -63,6 +65,63 @@ bool CheckImageSize(int64_t width, int64_t height, std::string* error) {
 
 namespace {
 
+uint32_t Be32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+bool Fail(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return false;
+}
+
+bool ReadPngSize(std::span<const uint8_t> b, int* w, int* h, std::string* error) {
+  // Signature (8), then the first chunk, which must be IHDR: length 13, type,
+  // width and height big-endian.
+  if (b.size() < 8 + 8 + 8) return Fail(error, "PNG is truncated before its IHDR chunk");
+  if (Be32(b.data() + 8) != 13 || std::string_view(reinterpret_cast<const char*>(b.data() + 12), 4) != "IHDR") {
+    return Fail(error, "PNG does not start with an IHDR chunk");
+  }
+  const uint32_t width = Be32(b.data() + 16);
+  const uint32_t height = Be32(b.data() + 20);
+  std::string why;
+  if (!CheckImageSize(width, height, &why)) return Fail(error, "PNG: " + why);
+  *w = static_cast<int>(width);
+  *h = static_cast<int>(height);
+  return true;
+}
+
+bool ReadJpegSize(std::span<const uint8_t> b, int* w, int* h, std::string* error) {
+  size_t pos = 2;  // after SOI
+  while (pos < b.size()) {
+    if (b[pos] != 0xFF) return Fail(error, "JPEG marker expected at byte " + std::to_string(pos));
+    while (pos < b.size() && b[pos] == 0xFF) ++pos;  // fill bytes
+    if (pos >= b.size()) break;
+    const uint8_t marker = b[pos++];
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length field
+    if (marker == 0xD9 || marker == 0xDA) break;  // end of image / scan data: no frame header came
+    if (pos + 2 > b.size()) break;
+    const uint16_t length = Be16(b.data() + pos);
+    if (length < 2) return Fail(error, "JPEG segment with length " + std::to_string(length));
+    // SOF0..SOF15 carry the size; C4 (Huffman tables), C8 (reserved) and CC
+    // (arithmetic conditioning) share the range but are not frames.
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (length < 7 || pos + 7 > b.size()) break;
+      const int height = Be16(b.data() + pos + 3);
+      const int width = Be16(b.data() + pos + 5);
+      std::string why;
+      if (!CheckImageSize(width, height, &why)) return Fail(error, "JPEG: " + why);
+      *w = width;
+      *h = height;
+      return true;
+    }
+    pos += length;
+  }
+  return Fail(error, "JPEG has no frame header");
+}
+
 // The decoder (stb_image 2.27) builds a JPEG Huffman table from a DHT
 // segment's sixteen code counts without checking that they total at most 256
 // symbols, and writes one entry per symbol into a 257-entry array, so a
@@ -105,13 +164,10 @@ bool JpegHuffmanTablesFit(std::span<const uint8_t> b) {
 bool PngChunksFit(std::span<const uint8_t> b) {
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (b.size() < 8 || !std::equal(kSignature, kSignature + 8, b.begin())) return true;  // not a PNG
-  auto be32 = [&](size_t i) {
-    return uint32_t{b[i]} << 24 | uint32_t{b[i + 1]} << 16 | uint32_t{b[i + 2]} << 8 | uint32_t{b[i + 3]};
-  };
   size_t p = 8;
   while (p + 8 <= b.size()) {
-    const uint64_t length = be32(p);
-    const uint32_t type = be32(p + 4);
+    const uint64_t length = Be32(b.data() + p);
+    const uint32_t type = Be32(b.data() + p + 4);
     const uint64_t left = b.size() - (p + 8);
     if (type == 0x49444154u && length > left) return false;  // "IDAT"
     if (type == 0x49454E44u || length + 4 > left) break;      // "IEND", or nothing more to read
@@ -122,6 +178,17 @@ bool PngChunksFit(std::span<const uint8_t> b) {
 
 }  // namespace
 
+bool ReadImageSize(std::span<const uint8_t> bytes, int* width, int* height, std::string* error) {
+  static constexpr uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() >= 8 && std::equal(kPng, kPng + 8, bytes.begin())) {
+    return ReadPngSize(bytes, width, height, error);
+  }
+  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+    return ReadJpegSize(bytes, width, height, error);
+  }
+  return Fail(error, "not a PNG or JPEG picture");
+}
+
 bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* error) {
   // The decoder takes an int length; anything that long is far over the limit.
   if (bytes.size() > static_cast<size_t>(INT_MAX)) {
@@ -130,6 +197,10 @@ bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* erro
   }
   const auto* data = bytes.data();
   const int length = static_cast<int>(bytes.size());
+  // The decoder also takes JPEGs with stray bytes before or between their
+  // segments and PNGs led by Apple's CgBI chunk; the headless reader does not.
+  int headerWidth = 0, headerHeight = 0;
+  if (!ReadImageSize(bytes, &headerWidth, &headerHeight, error)) return false;
   // Before the size query too: it reads the tables that come before a JPEG's frame.
   if (!JpegHuffmanTablesFit(bytes)) {
     if (error) *error = "cannot decode the picture (a JPEG Huffman table holds more than 256 codes)";
@@ -145,6 +216,12 @@ bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* erro
     return false;
   }
   if (!CheckImageSize(w, h, error)) return false;
+  if (w != headerWidth || h != headerHeight) {
+    if (error)
+      *error = "the picture's header says " + std::to_string(headerWidth) + " x " + std::to_string(headerHeight) +
+               ", its decoder finds " + std::to_string(w) + " x " + std::to_string(h);
+    return false;
+  }
   uint8_t* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
   if (!pixels) {
     if (error) *error = std::string("cannot decode the picture (") + stbi_failure_reason() + ")";

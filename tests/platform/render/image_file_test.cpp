@@ -75,10 +75,9 @@ TEST(ImageLimitTest, OversizedHeadersAreRefusedBeforeDecodingByBothReaders) {
   const Case cases[] = {
       // Neither reader takes GIF at all.
       {"gif 35209 x 20039", {'G', 'I', 'F', '8', '9', 'a', 0x89, 0x89, 0x47, 0x4e}, false,
-       "cannot read the picture's size"},
+       "not a PNG or JPEG picture"},
       {"png 16384 square", PngHeader(16384, 16384), true},
-      // The decoder's own header check already refuses this one.
-      {"png 2147483647 square", PngHeader(0x7fffffff, 0x7fffffff), true, "cannot read the picture's size"},
+      {"png 2147483647 square", PngHeader(0x7fffffff, 0x7fffffff), true},
       {"png 8192 x 4096", PngHeader(8192, 4096), true},
   };
   for (const Case& c : cases) {
@@ -161,6 +160,26 @@ TEST(ImageDecodeTest, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
   const std::vector<uint8_t> tooMany(16, 17);  // 272 codes
   EXPECT_FALSE(DecodeImage(GreyJpeg(tooMany), image, &error));
   EXPECT_THAT(error, HasSubstr("more than 256 codes"));
+}
+
+// The decoder takes JPEGs that the headless reader refuses; they loaded on
+// the desktop and failed headless, so a scene looked different in tests.
+TEST(ImageDecodeTest, PicturesTheHeadlessReaderRefusesAreNotDecodedEither) {
+  std::vector<uint8_t> one(16, 0);
+  one[0] = 1;
+  const Bytes good = GreyJpeg(one);
+  Bytes fillFirst = good;
+  fillFirst.insert(fillFirst.begin(), 0xFF);
+  Bytes strayByte = good;
+  strayByte.insert(strayByte.begin() + 2, 0x00);
+  for (const Bytes& bytes : {fillFirst, strayByte}) {
+    int w = 0, h = 0;
+    std::string error;
+    EXPECT_FALSE(ReadImageSize(bytes, &w, &h, &error));
+    Image image;
+    EXPECT_FALSE(DecodeImage(bytes, image, &error));
+    EXPECT_FALSE(error.empty());
+  }
 }
 
 // A 100-byte PNG whose data chunk claimed 1.5 GB made the decoder allocate
