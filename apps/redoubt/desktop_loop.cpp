@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -105,6 +106,8 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
 
   // ---- frames ----
   JournalRecorder recorder;
+  // A replay lays the GUI out on the screen the session started on.
+  recorder.SetScreen(window->DrawableSize());
   SteadyFrameClock clock;
   FramePacer pacer(clock);
   const bool limited = w.frames >= 0;
@@ -169,6 +172,14 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
       if (!w.quiet) std::cerr << "redoubt: input journal " << w.record.string() << "\n";
     } else {
       std::cerr << "redoubt: " << error << "\n";
+    }
+  }
+  if (!w.dump.empty()) {
+    std::ofstream out(w.dump, std::ios::binary | std::ios::trunc);
+    out << ToJson(engine.Dump()) << '\n';
+    if (!out) {
+      std::cerr << "redoubt: cannot write " << w.dump.string() << "\n";
+      return 1;
     }
   }
   return shotFailed ? 1 : 0;

@@ -46,6 +46,9 @@ struct WindowedOptions {
   // When set, the session's input is written here as an input journal
   // (input_journal.h) once the loop ends, however it ends.
   std::filesystem::path record;
+  // When set, the final state (Engine::Dump, as the headless runner's --dump
+  // writes it) is written here once the loop ends.
+  std::filesystem::path dump;
 };
 
 // 0 on a normal end, 1 when the scene cannot be loaded or the screenshot

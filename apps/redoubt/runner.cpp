@@ -22,6 +22,7 @@
 #include "platform/input/input_headless.h"
 #include "platform/input/input_journal.h"
 #include "platform/render/desktop_window.h"
+#include "platform/render/render_headless.h"
 
 #ifndef REDOUBT_DEFAULT_CONTENT
 #define REDOUBT_DEFAULT_CONTENT "content"
@@ -52,8 +53,12 @@ constexpr const char* kHelp =
     "                      game time per real second, as more fixed steps, never\n"
     "                      longer ones; the game's own pause and fast-forward\n"
     "                      apply on top of it\n"
-    "  --dump FILE.json    write the final state: frame, time, every object with its\n"
-    "                      fields, the log lines and the state hash\n"
+    "  --size WxH          screen size in pixels: the window's, or the screen a\n"
+    "                      headless run lays its GUI out on (default: 1280x720, or\n"
+    "                      the --input journal's screen)\n"
+    "  --dump FILE.json    write the final state, windowed or headless: frame, time,\n"
+    "                      every object with its fields, the log lines and the\n"
+    "                      state hash\n"
     "  --input FILE.json   headless: replay this input journal (player input by\n"
     "                      frame; see docs/content.md)\n"
     "  --record FILE.json  windowed: record the session's input as a journal,\n"
@@ -82,6 +87,7 @@ struct Options {
   uint64_t seed = 1;
   std::optional<long long> frames;
   float timescale = 1;
+  std::optional<glm::ivec2> size;
   std::string dump;
   std::string screenshot;
   std::string input;   // journal to replay (headless)
@@ -179,6 +185,19 @@ int Parse(int argc, char** argv, Options& o) {
       }
       if (a == "--seed") o.seed = seed;
       else o.frames = n;
+    } else if (a == "--size") {
+      const char* v = need(i, "--size");
+      if (!v) return 2;
+      const std::string_view text = v;
+      const size_t x = text.find('x');
+      long long w = 0, h = 0;
+      if (x == std::string_view::npos || !ParseWhole(text.substr(0, x), w) || !ParseWhole(text.substr(x + 1), h) ||
+          w < 1 || h < 1 || w > 16384 || h > 16384) {
+        std::cerr << "redoubt: --size expects WIDTHxHEIGHT in pixels, 1 to 16384 each, such as 1280x720; got '" << v
+                  << "'\n";
+        return 2;
+      }
+      o.size = glm::ivec2(static_cast<int>(w), static_cast<int>(h));
     } else if (a == "--timescale") {
       const char* v = need(i, "--timescale");
       if (!v) return 2;
@@ -231,12 +250,15 @@ int RunHeadless(const Options& o) {
   Engine engine(eo);
   std::string error;
   std::optional<JournalPlayer> player;
+  glm::ivec2 screen = o.size.value_or(kDefaultJournalScreen);
   if (!o.input.empty()) {
     InputJournal journal;
     if (!LoadInputJournal(o.input, journal, error)) {
       std::cerr << "redoubt: " << error << "\n";
       return 1;
     }
+    // The journal's screen, unless the command line names another.
+    if (!o.size) screen = journal.screen;
     // The engine starts with the headless backends; a journal drives exactly those.
     auto* input = dynamic_cast<HeadlessInput*>(&engine.input());
     if (!input) {
@@ -246,6 +268,10 @@ int RunHeadless(const Options& o) {
     }
     player.emplace(std::move(journal), *input, dynamic_cast<HeadlessGui*>(&engine.gui()));
   }
+  // The GUI's layout and the cameras' aspect follow the screen, as in the window.
+  if (auto* gui = dynamic_cast<HeadlessGui*>(&engine.gui()))
+    gui->SetScreenSize(static_cast<float>(screen.x), static_cast<float>(screen.y));
+  if (auto* renderer = dynamic_cast<HeadlessRenderer*>(&engine.renderer())) renderer->SetScreenSize(screen);
   if (!engine.LoadSceneNow(o.scene, &error)) {
     std::cerr << "redoubt: " << error << "\n";
     return 1;
@@ -307,6 +333,11 @@ int RunMain(int argc, char** argv) {
     w.record = o.record;
     w.quiet = o.quiet;
     w.stats = o.stats;
+    w.dump = o.dump;
+    if (o.size) {
+      w.width = o.size->x;
+      w.height = o.size->y;
+    }
     if (!o.screenshot.empty()) {
       w.screenshot = o.screenshot;
       w.screenshotFrame = o.frames.value_or(120);

@@ -3,11 +3,15 @@
 #include <cmath>
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "level/services/audio_manager.h"
 #include "level/services/object_pool_manager.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio_source.h"
+#include "platform/content/asset_fields.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"

@@ -31,13 +31,10 @@
 #include <cstdint>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
-// component.h first: field.h reads Object members and needs it complete.
 #include "platform/audio/audio.h"
-#include "platform/content/asset_fields.h"
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 #include "platform/core/live_table.h"
 
 namespace rd {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/time.h"
 #include "platform/core/transform.h"
 #include "platform/gui/gui.h"

@@ -32,10 +32,10 @@
 
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 
 namespace rd {
 

@@ -9,7 +9,6 @@
 
 #include "level/services/overlay_bar_sizes.h"
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 
 namespace rd {
 

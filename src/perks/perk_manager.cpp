@@ -1,18 +1,20 @@
 #include "perks/perk_manager.h"
 
+#include "level/services/level_statics.h"
+#include "platform/core/field.h"
 #include "units/tower_perk_lookup.h"
 
 namespace rd {
 
 RD_REGISTER_COMPONENT(PerkManager)
 
-float PerkManager::allTowerHPBuffModifier = 0;
-float PerkManager::allTowerHPBuffValue = 0;
-float PerkManager::allTowerDefBuffModifier = 0;
-float PerkManager::allTowerDefBuffValue = 0;
-float PerkManager::allTowerCriticalChance = 0;
-float PerkManager::allTowerCriticalDmgModifier = 0;
-float PerkManager::allTowerCriticalDmgValue = 0;
+RD_LEVEL_STATIC(float, PerkManager::allTowerHPBuffModifier, 0);
+RD_LEVEL_STATIC(float, PerkManager::allTowerHPBuffValue, 0);
+RD_LEVEL_STATIC(float, PerkManager::allTowerDefBuffModifier, 0);
+RD_LEVEL_STATIC(float, PerkManager::allTowerDefBuffValue, 0);
+RD_LEVEL_STATIC(float, PerkManager::allTowerCriticalChance, 0);
+RD_LEVEL_STATIC(float, PerkManager::allTowerCriticalDmgModifier, 0);
+RD_LEVEL_STATIC(float, PerkManager::allTowerCriticalDmgValue, 0);
 
 namespace {
 

@@ -7,15 +7,14 @@
 #pragma once
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 
 namespace rd {
 
 class PerkManager final : public Component {
   RD_COMPONENT(PerkManager)
  public:
-  // Totals for all towers. Process lifetime: they start at 0 and perks add
-  // to them; nothing resets them between levels yet.
+  // Totals for all towers. Level statics (level_statics.h): 0 when a scene
+  // loads, and the level's perks add to them.
   static float allTowerHPBuffModifier;  // fraction of the tower's base HP added
   static float allTowerHPBuffValue;     // flat HP added
   static float allTowerDefBuffModifier;  // fraction of damage removed

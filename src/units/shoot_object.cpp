@@ -1,5 +1,7 @@
 #include "units/shoot_object.h"
 
+#include "platform/core/field.h"
+
 namespace rd {
 
 RD_REGISTER_COMPONENT(ShootObject)

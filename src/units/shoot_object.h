@@ -5,7 +5,6 @@
 #pragma once
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 #include "units/attack_info.h"
 
 namespace rd {

@@ -31,6 +31,10 @@ class TowerPerkLookup {
   static const TowerPerkLookup& Current();
   // Null puts the neutral lookup back.
   static void Install(const TowerPerkLookup* lookup);
+
+ private:
+  // Process static (level_statics.h): whatever the perk system installed.
+  static const TowerPerkLookup* installed_;
 };
 
 }  // namespace rd

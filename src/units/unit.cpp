@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/glm.hpp>
+
 #include "level/services/damage_table.h"
 #include "level/services/global_stats_modifier.h"
+#include "level/services/level_statics.h"
 #include "level/services/object_pool_manager.h"
+#include "platform/content/asset_fields.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/time.h"
 #include "platform/physics/collider.h"
 #include "units/shoot_object.h"
@@ -37,8 +42,8 @@ struct FieldTraits<std::optional<Dot>> {
 
 RD_REGISTER_COMPONENT(Unit)
 
-Event<Unit&> Unit::onLifeUnitAttackedE;
-Event<int> Unit::onDeadE;
+RD_STATIC_EVENT(Event<Unit&>, Unit::onLifeUnitAttackedE);
+RD_STATIC_EVENT(Event<int>, Unit::onDeadE);
 
 namespace {
 

@@ -23,18 +23,18 @@
 #include <string>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
-#include "platform/content/asset_fields.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
-#include "platform/core/field.h"
 #include "platform/core/live_table.h"
 #include "platform/core/routine.h"
 #include "units/unit_attribute.h"
 #include "units/unit_effects.h"
 
 namespace rd {
+
+struct Texture;
 
 class PathTD;
 class ShootObject;
@@ -103,7 +103,7 @@ class Unit : public Component {
 
   static void Describe(Fields<Unit>& f);
 
-  // ---- events (process lifetime; listeners unsubscribe when inactive) ----
+  // ---- events (process statics, level_statics.h; a listener holds a Subscription) ----
   // Every damage taken by a life unit, before the death check.
   static Event<Unit&> onLifeUnitAttackedE;
   // A creep's death has been processed; the creep's wave id.

@@ -1,15 +1,16 @@
 #include "units/unit_creep.h"
 
+#include "level/services/level_statics.h"
 #include "level/services/object_pool_manager.h"
 
 namespace rd {
 
 RD_REGISTER_COMPONENT(UnitCreep)
 
-Event<int> UnitCreep::onScoreE;
-Event<int> UnitCreep::onScoreDeductLifeE;
-Event<int> UnitCreep::onPlayerScoreE;
-Event<const GainResourcePos&> UnitCreep::onGainResourceE;
+RD_STATIC_EVENT(Event<int>, UnitCreep::onScoreE);
+RD_STATIC_EVENT(Event<int>, UnitCreep::onScoreDeductLifeE);
+RD_STATIC_EVENT(Event<int>, UnitCreep::onPlayerScoreE);
+RD_STATIC_EVENT(Event<const GainResourcePos&>, UnitCreep::onGainResourceE);
 
 void UnitCreep::Describe(Fields<UnitCreep>& f) {
   f.Inherit<Unit>();

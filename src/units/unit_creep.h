@@ -28,7 +28,7 @@ class UnitCreep : public Unit {
 
   static void Describe(Fields<UnitCreep>& f);
 
-  // ---- events (process lifetime; listeners unsubscribe when inactive) ----
+  // ---- events (process statics, level_statics.h; a listener holds a Subscription) ----
   // Reached the end of its path: its wave id, -1 when the path loops.
   static Event<int> onScoreE;
   // Every time it reaches the end: its life cost.

@@ -1,17 +1,18 @@
 #include "units/unit_tower.h"
 
+#include "level/services/level_statics.h"
 #include "level/services/object_pool_manager.h"
 
 namespace rd {
 
 RD_REGISTER_COMPONENT(UnitTower)
 
-Event<UnitTower&> UnitTower::onTowerSelectedE;
-Event<UnitTower&> UnitTower::onBuildStartedE;
-Event<UnitTower&> UnitTower::onBuildCompleteE;
-Event<UnitTower&> UnitTower::onDestroyE;
-Event<std::string> UnitTower::onDragNDropE;
-Event<const GainResourcePos&> UnitTower::onGainResourceE;
+RD_STATIC_EVENT(Event<UnitTower&>, UnitTower::onTowerSelectedE);
+RD_STATIC_EVENT(Event<UnitTower&>, UnitTower::onBuildStartedE);
+RD_STATIC_EVENT(Event<UnitTower&>, UnitTower::onBuildCompleteE);
+RD_STATIC_EVENT(Event<UnitTower&>, UnitTower::onDestroyE);
+RD_STATIC_EVENT(Event<std::string>, UnitTower::onDragNDropE);
+RD_STATIC_EVENT(Event<const GainResourcePos&>, UnitTower::onGainResourceE);
 
 void UnitTower::Describe(Fields<UnitTower>& f) {
   f.Inherit<Unit>();

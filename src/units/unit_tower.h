@@ -38,7 +38,7 @@ class UnitTower : public Unit {
 
   static void Describe(Fields<UnitTower>& f);
 
-  // ---- events (process lifetime; listeners unsubscribe when inactive) ----
+  // ---- events (process statics, level_statics.h; a listener holds a Subscription) ----
   static Event<UnitTower&> onTowerSelectedE;  // an upgrade replaced a tower by this one
   static Event<UnitTower&> onBuildStartedE;
   static Event<UnitTower&> onBuildCompleteE;

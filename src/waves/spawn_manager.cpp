@@ -1,16 +1,19 @@
 #include "waves/spawn_manager.h"
 
+#include "level/services/level_statics.h"
+#include "platform/core/field.h"
+
 namespace rd {
 
 RD_REGISTER_COMPONENT(SpawnManager)
 
-Event<int> SpawnManager::onWaveStartSpawnE;
-Event<int> SpawnManager::onWaveSpawnedE;
-Event<int> SpawnManager::onWaveClearedE;
-Event<bool> SpawnManager::onClearForSpawningE;
-Event<float> SpawnManager::onContinousWaveSkippedE;
-Event<int> SpawnManager::onWaveClearedSkippedE;
-Ref<SpawnManager> SpawnManager::spawnManager;
+RD_STATIC_EVENT(Event<int>, SpawnManager::onWaveStartSpawnE);
+RD_STATIC_EVENT(Event<int>, SpawnManager::onWaveSpawnedE);
+RD_STATIC_EVENT(Event<int>, SpawnManager::onWaveClearedE);
+RD_STATIC_EVENT(Event<bool>, SpawnManager::onClearForSpawningE);
+RD_STATIC_EVENT(Event<float>, SpawnManager::onContinousWaveSkippedE);
+RD_STATIC_EVENT(Event<int>, SpawnManager::onWaveClearedSkippedE);
+RD_LEVEL_STATIC(Ref<SpawnManager>, SpawnManager::spawnManager);
 
 void Wave::Describe(Fields<Wave>& f) {
   f.Add("waveID", &Wave::waveID);

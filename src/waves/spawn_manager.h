@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/enum_names.h"
 #include "platform/core/event.h"
-#include "platform/core/field.h"
 #include "platform/core/live_table.h"
 
 namespace rd {
@@ -44,7 +44,7 @@ class SpawnManager final : public Component {
 
   static void Describe(Fields<SpawnManager>& f);
 
-  // Process lifetime; listeners unsubscribe when they become inactive.
+  // Process statics (level_statics.h); a listener holds a Subscription.
   // Handlers: WaveStartSpawnHandler (the wave's index + 2, so the first
   // wave announces 2), WaveSpawnedHandler, WaveClearedHandler,
   // WaveClearedForSpawningHandler, CWaveSkippedHandler (seconds that were

@@ -2,12 +2,15 @@
 // determinism of its state hash, run against the shipped demo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/value.h"
 
@@ -128,6 +131,11 @@ TEST(Runner, BadCommandLinesAndScenesFailClearly) {
       {"--seed 0x10", 2, "--seed expects a whole number"},
       {"--screenshot shot.png", 2, "--screenshot needs rendering; it cannot be combined with --headless"},
       {"--timescale -1", 2, "--timescale expects a number from 0 to 100"},
+      {"--size 1280", 2, "--size expects WIDTHxHEIGHT in pixels, 1 to 16384 each, such as 1280x720; got '1280'"},
+      {"--size 0x720", 2, "--size expects WIDTHxHEIGHT"},
+      {"--size 1280x-720", 2, "--size expects WIDTHxHEIGHT"},
+      {"--size 20000x720", 2, "--size expects WIDTHxHEIGHT"},
+      {"--size 1280x720x3", 2, "--size expects WIDTHxHEIGHT"},
       {"--bogus", 2, "unknown option '--bogus'"},
       {"--scene", 2, "--scene needs a value"},
       {"--scene NoSuchScene --frames 1", 1, "no scene 'NoSuchScene'"},
@@ -177,9 +185,15 @@ TEST(Runner, ResultLineUnlessQuietAndUntilEndOwnsUpToItsCap) {
   }
 }
 
+// The GL driver keeps a few allocations for the life of a windowed program
+// that a leak checker in the child would report as the game's and fail the
+// run on (the in-process tests exempt them the same way, gl_test_window.h).
+void ExemptGlDriverLeaks() { setenv("ASAN_OPTIONS", "detect_leaks=0", 0); }
+
 // Windowed runs go to SDL's offscreen driver when there is no display; a
 // machine with no OpenGL at all skips.
 TEST(Runner, ScreenshotThatIsNotWrittenFails) {
+  ExemptGlDriverLeaks();
   const std::string window = "--quiet --content " + std::string(REDOUBT_CONTENT_DIR) + " --scene Demo";
   auto good = TempFile("shot.png");
   std::filesystem::remove(good);
@@ -276,6 +290,57 @@ TEST(Runner, InputJournalReplaysDeterministicallyAndChangesTheGame) {
   EXPECT_EQ(ReadDump(d).Find("frame")->AsInt(), 31 + 60);
 }
 
+long long ExtraOrbs(const std::filesystem::path& dump) {
+  const rd::Value state = ReadDump(dump);
+  for (const rd::Value& o : state.Find("objects")->items())
+    if (const rd::Value* d = o.Find("components")->Find("DemoDirector")) return d->Find("extraOrbs")->AsInt();
+  return -1;
+}
+
+TEST(Runner, AReplayLaysTheGuiOutOnTheJournalsScreenUnlessSizeNamesAnother) {
+  // A click on "Spawn an orb" (GUI rectangle 10, 50, 160, 34) on an 800 x 480
+  // screen; on a 1280 x 720 one the same point is below the button.
+  auto journal = TempFile("small-screen-journal.json");
+  std::ofstream(journal) << R"({"version": 1, "screen": {"width": 800, "height": 480}, "events": [
+      {"frame": 10, "type": "pointerDown", "x": 90, "y": 413}, {"frame": 12, "type": "pointerUp"}]})";
+  auto own = TempFile("own-screen.json"), big = TempFile("big-screen.json");
+  const std::string run = Base() + " --scene Demo --frames 30 --input " + journal.string();
+  ASSERT_EQ(Exec(run + " --dump " + own.string()).code, 0);
+  ASSERT_EQ(Exec(run + " --size 1280x720 --dump " + big.string()).code, 0);
+  EXPECT_EQ(ExtraOrbs(own), 1);
+  EXPECT_EQ(ExtraOrbs(big), 0);
+}
+
+// The window's --dump is the headless one's: the same scene, seed and frames
+// without input end in the same state, and so does a replay of the window's
+// journal, which names the window's screen. Skipped where no OpenGL context
+// opens.
+TEST(Runner, AWindowedRunDumpsItsFinalStateAsAHeadlessOneDoes) {
+  // SDL's offscreen driver works with or without a display; no sound card needed.
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ExemptGlDriverLeaks();
+  auto windowed = TempFile("windowed-dump.json"), headless = TempFile("headless-dump.json");
+  auto journal = TempFile("windowed-journal.json"), replayed = TempFile("replayed-dump.json");
+  std::filesystem::remove(windowed);
+  const std::string args = " --content " + std::string(REDOUBT_CONTENT_DIR) + " --scene Demo --frames 40 --seed 2";
+  ExecResult w =
+      Exec("--quiet" + args + " --size 640x360 --dump " + windowed.string() + " --record " + journal.string());
+  if (w.output.find("no OpenGL context") != std::string::npos) GTEST_SKIP() << w.output;
+  ASSERT_EQ(w.code, 0) << w.output;
+  ASSERT_TRUE(std::filesystem::exists(windowed)) << w.output;
+  ASSERT_EQ(Exec("--headless --quiet" + args + " --size 640x360 --dump " + headless.string()).code, 0);
+  EXPECT_EQ(ReadDump(windowed).Find("frame")->AsInt(), 40);
+  EXPECT_EQ(HashOf(windowed), HashOf(headless));
+
+  const rd::Value recorded = ReadDump(journal);
+  ASSERT_NE(recorded.Find("screen"), nullptr);
+  EXPECT_EQ(recorded.Find("screen")->Find("width")->AsInt(), 640);
+  EXPECT_EQ(recorded.Find("screen")->Find("height")->AsInt(), 360);
+  ASSERT_EQ(Exec("--headless --quiet" + args + " --input " + journal.string() + " --dump " + replayed.string()).code, 0);
+  EXPECT_EQ(HashOf(replayed), HashOf(windowed));
+}
+
 TEST(Runner, BadInputJournalsFailWithTheirPath) {
   auto bad = TempFile("bad-journal.json");
   std::ofstream(bad) << R"({"version": 1, "events": [{"frame": 3, "type": "keyDown", "key": "Spce"}]})";
@@ -287,11 +352,55 @@ TEST(Runner, BadInputJournalsFailWithTheirPath) {
   EXPECT_NE(both.output.find("--input and --record cannot be combined"), std::string::npos) << both.output;
 }
 
+// Runs append to one log; the run line and each entry's prefix tell them
+// apart, and the frame says when in the run a line was written.
+TEST(Runner, TwoRunsInOneLogFileCanBeToldApart) {
+  auto state = TempFile("log-state");
+  std::filesystem::remove_all(state);
+  const std::string env = "XDG_STATE_HOME=" + state.string() + " ";
+  for (int run = 0; run < 2; ++run) {
+    std::string cmd = env + REDOUBT_BINARY + " " + Base() + " --scene Demo --frames 240 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  std::ifstream in(state / "redoubt" / "redoubt.log");
+  ASSERT_TRUE(in) << state;
+  std::vector<std::string> runs;
+  std::vector<std::vector<long>> frames(2);
+  std::string line;
+  while (std::getline(in, line)) {
+    ASSERT_EQ(line.rfind('[', 0), 0u) << line;
+    const std::string id = line.substr(1, 8);
+    if (line.compare(9, 6, "] run ") == 0) {
+      EXPECT_EQ(line.substr(15, 8), id) << line;
+      runs.push_back(id);
+      continue;
+    }
+    ASSERT_FALSE(runs.empty()) << "entry before any run line: " << line;
+    EXPECT_EQ(id, runs.back()) << line;
+    ASSERT_EQ(line.compare(9, 2, " f"), 0) << line;
+    const size_t close = line.find("] ", 11);
+    ASSERT_NE(close, std::string::npos) << line;
+    // The text after the prefix is the line the game wrote.
+    if (line.compare(close + 2, 6, "Demo: ") == 0 && runs.size() <= 2)
+      frames[runs.size() - 1].push_back(std::stol(line.substr(11, close - 11)));
+  }
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_NE(runs[0], runs[1]);
+  // Both runs are the same game, so their progress lines fall on the same
+  // frames, and later lines on later frames.
+  ASSERT_FALSE(frames[0].empty());
+  EXPECT_EQ(frames[0], frames[1]);
+  EXPECT_TRUE(std::is_sorted(frames[0].begin(), frames[0].end()));
+  EXPECT_GT(frames[0].back(), 0);
+  EXPECT_LT(frames[0].back(), 240);
+  std::filesystem::remove_all(state);
+}
+
 TEST(Runner, HelpDocumentsEveryOption) {
   ExecResult r = Exec("--help");
   ASSERT_EQ(r.code, 0);
   for (const char* opt : {"--headless", "--scene", "--content", "--seed", "--frames", "--until-end", "--timescale",
-                          "--dump", "--autoplay", "--input", "--record"})
+                          "--size", "--dump", "--autoplay", "--input", "--record"})
     EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
 }
 

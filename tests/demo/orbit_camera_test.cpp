@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/object.h"
 #include "platform/core/transform.h"
 #include "platform/gui/gui.h"

@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_targets.h"
 
+#include <cmath>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -14,6 +15,8 @@ void RunAnimationClip(std::span<const uint8_t> input) {
   if (!ParseJson(AsText(input), doc, error)) return;
   AnimationClip clip;
   if (!ParseAnimationClip(doc, clip, error)) return ExpectReason("animation_clip", error);
+  // A float holds what the file gave: no number became an infinity.
+  Expect(std::isfinite(clip.length), "animation_clip", "a clip of infinite length was taken");
   // Players sample before, inside and past a clip's length.
   for (const AnimationTrack& track : clip.tracks) {
     Expect(!track.keys.empty(), "animation_clip", "a track without keys was taken");

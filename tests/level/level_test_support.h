@@ -18,6 +18,7 @@
 #include "level/control/game_control.h"
 #include "level/control/score_manager.h"
 #include "level/services/layer_manager.h"
+#include "level/services/level_statics.h"
 #include "level/services/resource_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/event.h"
@@ -64,34 +65,26 @@ class LevelContent {
   std::filesystem::path root_;
 };
 
-// The statics a level leaves for the next one, back to a fresh process.
-inline void ResetLevelStatics() {
-  GameControl::gameState = _GameState::Idle;
-  GameControl::selectedTower = nullptr;
-  ResourceManager::resourcesA = ResourceArray();
-  ScoreManager::playerScore = 0;
-  ScoreManager::displayScore = 0;
-}
+// Each test plays a fresh game: every static back to its declared start,
+// the carried values and settings included.
+inline void ResetLevelStatics() { LevelStatics::ResetAll(); }
 
 // Counts the raises of an event while it lives.
 template <typename... Args>
 class EventCounter {
  public:
-  explicit EventCounter(Event<Args...>& e, std::function<void(Args...)> also = nullptr) : event_(e) {
-    id_ = e.Subscribe([this, also](Args... args) {
-      ++count;
-      if (also) also(args...);
-    });
-  }
-  ~EventCounter() { event_.Unsubscribe(id_); }
+  explicit EventCounter(Event<Args...>& e, std::function<void(Args...)> also = nullptr)
+      : subscription_(e.Subscribe([this, also](Args... args) {
+          ++count;
+          if (also) also(args...);
+        })) {}
   EventCounter(const EventCounter&) = delete;
   EventCounter& operator=(const EventCounter&) = delete;
 
   int count = 0;
 
  private:
-  Event<Args...>& event_;
-  SubscriptionId id_ = 0;
+  Subscription subscription_;
 };
 
 // The controller's object with a GameControl, a ResourceManager and a

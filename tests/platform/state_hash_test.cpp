@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/test_components.h"
@@ -96,7 +97,7 @@ TEST(StateHashTest, PinnedValueMatchesInEveryBuild) {
   // what the hash covers updates this number.
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(HashAfter({.seed = 7})));
-  EXPECT_STREQ(hex, "631596c11a968de1");
+  EXPECT_STREQ(hex, "d350d7bcb1ff71a5");
 }
 
 class StateHashChangeTest : public EngineTest {

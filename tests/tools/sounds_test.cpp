@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "level/services/audio_manager.h"
+#include "platform/audio/audio.h"
 #include "platform/audio/wav_info.h"
 #include "platform/content/resources.h"
 #include "platform/core/engine.h"

@@ -172,7 +172,7 @@ TEST_F(UnitDamageTest, KillFailsAgainstAShieldAboveTenTimesHP) {
 
 TEST_F(UnitDamageTest, ACreepDiesOnceAnnouncingItsWave) {
   std::vector<int> deaths;
-  Unit::onDeadE.Subscribe([&](int wave) { deaths.push_back(wave); });
+  Subscription dead = Unit::onDeadE.Subscribe([&](int wave) { deaths.push_back(wave); });
   UnitCreep* c = Creep(10);
   c->waveID = 4;
   c->ApplyDamage(20);
@@ -194,7 +194,7 @@ TEST_F(UnitDamageTest, ACreepDiesOnceAnnouncingItsWave) {
 
 TEST_F(UnitDamageTest, ScoredAndPooledUnitsTakeNoFurtherDamage) {
   std::vector<int> deaths;
-  Unit::onDeadE.Subscribe([&](int wave) { deaths.push_back(wave); });
+  Subscription dead = Unit::onDeadE.Subscribe([&](int wave) { deaths.push_back(wave); });
   OverlayRecorder rec;
 
   UnitCreep* scored = Creep(10, 5);
@@ -221,7 +221,7 @@ TEST_F(UnitDamageTest, ScoredAndPooledUnitsTakeNoFurtherDamage) {
 TEST_F(UnitDamageTest, LifeUnitsAnnounceEveryHitBeforeDying) {
   std::vector<float> hpSeen;
   std::vector<bool> deadSeen;
-  Unit::onLifeUnitAttackedE.Subscribe([&](Unit& u) {
+  Subscription attacked = Unit::onLifeUnitAttackedE.Subscribe([&](Unit& u) {
     hpSeen.push_back(u.GetCurrentHP());
     deadSeen.push_back(u.IsDead());
   });
@@ -230,7 +230,7 @@ TEST_F(UnitDamageTest, LifeUnitsAnnounceEveryHitBeforeDying) {
     u.tieToPlayerLife = true;
   });
   int destroyed = 0;
-  UnitTower::onDestroyE.Subscribe([&](UnitTower& d) { destroyed += &d == t ? 1 : 100; });
+  Subscription gone = UnitTower::onDestroyE.Subscribe([&](UnitTower& d) { destroyed += &d == t ? 1 : 100; });
   t->ApplyDamage(4);
   t->ApplyDamage(20);
   EXPECT_EQ(hpSeen, (std::vector<float>{6, 0}));

@@ -40,14 +40,15 @@ inline void RunSeconds(Engine& engine, double seconds) {
 // Every damage text announced while it lives.
 class OverlayRecorder {
  public:
-  OverlayRecorder() {
-    EffectOverlay::onEffectOverlayE.Subscribe([this](const EffectOverlay& e) { seen.push_back(e); }, this);
-  }
-  ~OverlayRecorder() { EffectOverlay::onEffectOverlayE.Unsubscribe(this); }
+  OverlayRecorder()
+      : subscription_(EffectOverlay::onEffectOverlayE.Subscribe([this](const EffectOverlay& e) { seen.push_back(e); })) {}
   OverlayRecorder(const OverlayRecorder&) = delete;
   OverlayRecorder& operator=(const OverlayRecorder&) = delete;
 
   std::vector<EffectOverlay> seen;
+
+ private:
+  Subscription subscription_;
 };
 
 // Puts every process-wide table and factor the unit core reads back to

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include <glm/glm.hpp>
+
 #include "level/services/audio_manager.h"
 #include "level/services/layer_manager.h"
+#include "level/services/level_statics.h"
 #include "level/services/object_pool_manager.h"
 #include "level/services/overlay_bar_sizes.h"
 #include "level/services/resource_manager.h"
 #include "perks/perk_manager.h"
 #include "platform/core/engine.h"
+#include "platform/core/object.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -22,13 +26,13 @@ namespace rd {
 
 RD_REGISTER_COMPONENT(GameControl)
 
-_GameState GameControl::gameState = _GameState::Idle;
-Ref<GameControl> GameControl::gameControl;
-Ref<UnitTower> GameControl::selectedTower;
-Event<std::string> GameControl::onGameMessageE;
-Event<bool> GameControl::onGameOverE;
-Event<> GameControl::onResourceE;
-Event<> GameControl::onLifeE;
+RD_LEVEL_STATIC(_GameState, GameControl::gameState, _GameState::Idle);
+RD_LEVEL_STATIC(Ref<GameControl>, GameControl::gameControl);
+RD_LEVEL_STATIC(Ref<UnitTower>, GameControl::selectedTower);
+RD_STATIC_EVENT(Event<std::string>, GameControl::onGameMessageE);
+RD_STATIC_EVENT(Event<bool>, GameControl::onGameOverE);
+RD_STATIC_EVENT(Event<>, GameControl::onResourceE);
+RD_STATIC_EVENT(Event<>, GameControl::onLifeE);
 
 void GameControl::Describe(Fields<GameControl>& f) {
   f.Add("playerLifeCap", &GameControl::playerLifeCap);
@@ -52,8 +56,9 @@ void GameControl::Describe(Fields<GameControl>& f) {
   f.Add("waveClearedCount", &GameControl::waveClearedCount);
   f.Add("lifeUnitCountFull", &GameControl::lifeUnitCountFull);
   f.Add("dragNDrop", &GameControl::dragNDrop);
-  f.Add("gameState", &GameControl::gameState_);
-  f.Add("selectedTower", &GameControl::selectedTower_);
+  // Shown here for the dump; the state hash takes them from the statics.
+  f.Add("gameState", &GameControl::gameState_, false);
+  f.Add("selectedTower", &GameControl::selectedTower_, false);
 }
 
 // ---- lifecycle -------------------------------------------------------------
@@ -71,10 +76,6 @@ void GameControl::OnCreate() {
   if (useAudioManager && !engine.FindComponent<AudioManager>(true)) AudioManager::Init();
 
   gameControl = this;
-  gameState = _GameState::Idle;
-  // The previous level's selection belonged to a scene that is gone (or is
-  // going); a new level starts with none.
-  selectedTower = nullptr;
 
   for (Ref<Object>* indicator : {&rangeIndicatorH, &rangeIndicatorConeH, &rangeIndicatorF}) {
     Object* original = indicator->get();
@@ -99,21 +100,12 @@ void GameControl::OnCreate() {
 }
 
 void GameControl::OnActivate() {
-  SpawnManager::onWaveStartSpawnE.Subscribe(this, &GameControl::OnWaveStartSpawned);
-  SpawnManager::onWaveClearedE.Subscribe(this, &GameControl::OnWaveCleared);
-  Unit::onLifeUnitAttackedE.Subscribe(this, &GameControl::OnDeductUnitLife);
-  UnitCreep::onScoreDeductLifeE.Subscribe(this, &GameControl::OnDeductLife);
-  UnitTower::onDestroyE.Subscribe(this, &GameControl::OnTowerDestroy);
-  UnitTower::onDragNDropE.Subscribe(this, &GameControl::onTowerDragNDropEnd);
-}
-
-void GameControl::OnDeactivate() {
-  SpawnManager::onWaveStartSpawnE.Unsubscribe(this);
-  SpawnManager::onWaveClearedE.Unsubscribe(this);
-  Unit::onLifeUnitAttackedE.Unsubscribe(this);
-  UnitCreep::onScoreDeductLifeE.Unsubscribe(this);
-  UnitTower::onDestroyE.Unsubscribe(this);
-  UnitTower::onDragNDropE.Unsubscribe(this);
+  ListenWhileActive(SpawnManager::onWaveStartSpawnE, &GameControl::OnWaveStartSpawned);
+  ListenWhileActive(SpawnManager::onWaveClearedE, &GameControl::OnWaveCleared);
+  ListenWhileActive(Unit::onLifeUnitAttackedE, &GameControl::OnDeductUnitLife);
+  ListenWhileActive(UnitCreep::onScoreDeductLifeE, &GameControl::OnDeductLife);
+  ListenWhileActive(UnitTower::onDestroyE, &GameControl::OnTowerDestroy);
+  ListenWhileActive(UnitTower::onDragNDropE, &GameControl::onTowerDragNDropEnd);
 }
 
 void GameControl::OnFirstFrame() {

@@ -19,16 +19,15 @@
 // loss, life-unit hits and cleared waves change nothing, so the life bonus
 // and the game-over hand-off happen exactly once.
 //
-// The statics (state, instance, selected tower, events) outlive the scene;
-// the next controller's creation resets the state and the selection, and the
-// selection is a Ref, so a tower destroyed with its scene reads null.
+// Its statics are level statics (level_statics.h): the engine puts them back
+// to Idle, no controller and no selection when the next scene loads.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "level/services/static_field.h"
 #include "platform/core/component.h"
@@ -78,16 +77,14 @@ class GameControl final : public Component {
 
   static void Describe(Fields<GameControl>& f);
 
-  // ---- statics ----
-  // Process lifetime; every controller's creation sets Idle again.
+  // ---- level statics (level_statics.h) ----
   static _GameState gameState;
   // Published at creation; reads null once that controller is destroyed.
   static Ref<GameControl> gameControl;
-  // Process lifetime, cleared by every controller's creation; reads null
-  // once the tower is destroyed.
+  // Reads null once the tower is destroyed.
   static Ref<UnitTower> selectedTower;
 
-  // Process lifetime; listeners unsubscribe when they become inactive.
+  // Process statics; a listener holds a Subscription.
   // Handlers GameMessageHandler, GameOverHandler (true: won), ResourceHandler
   // (after every gain or spend through the facade, rejected ones included),
   // LifeHandler (after every change of life, cap or life units).
@@ -151,7 +148,6 @@ class GameControl final : public Component {
  protected:
   void OnCreate() override;
   void OnActivate() override;
-  void OnDeactivate() override;
   void OnFirstFrame() override;
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "level/control/game_control.h"
+#include "level/services/level_statics.h"
 #include "platform/core/rounding.h"
 #include "platform/core/time.h"
 #include "units/unit_creep.h"
@@ -12,12 +13,13 @@ namespace rd {
 
 RD_REGISTER_COMPONENT(ScoreManager)
 
-int ScoreManager::playerScore = 0;
-int ScoreManager::displayScore = 0;
-Ref<ScoreManager> ScoreManager::instance;
-Event<int> ScoreManager::onScoreUpdateE;
-Event<int> ScoreManager::onCleanWaveE;
-Event<int> ScoreManager::onBossWaveE;
+RD_LEVEL_STATIC(int, ScoreManager::playerScore, 0);
+// What is shown; hashed with the rest, since the display steps on game time.
+RD_LEVEL_STATIC(int, ScoreManager::displayScore, 0);
+RD_LEVEL_STATIC(Ref<ScoreManager>, ScoreManager::instance);
+RD_STATIC_EVENT(Event<int>, ScoreManager::onScoreUpdateE);
+RD_STATIC_EVENT(Event<int>, ScoreManager::onCleanWaveE);
+RD_STATIC_EVENT(Event<int>, ScoreManager::onBossWaveE);
 
 void ScoreManager::Describe(Fields<ScoreManager>& f) {
   f.Add("deductScoreForCreepLost", &ScoreManager::deductScoreForCreepLost);
@@ -35,35 +37,25 @@ void ScoreManager::Describe(Fields<ScoreManager>& f) {
   f.Add("totalTimeInterval", &ScoreManager::totalTimeInterval);
   f.Add("timeStart", &ScoreManager::timeStart);
   f.Add("timeEnd", &ScoreManager::timeEnd);
-  f.Add("playerScore", &ScoreManager::playerScore_);
-  // What is shown, not what counts: kept out of the state hash.
+  // Shown here for the dump; the state hash takes it from the statics.
+  f.Add("playerScore", &ScoreManager::playerScore_, false);
+  // Hashed with the statics.
   f.Add("displayScore", &ScoreManager::displayScore_, false);
 }
 
 // ---- lifecycle -------------------------------------------------------------
 
 void ScoreManager::OnActivate() {
-  SpawnManager::onWaveStartSpawnE.Subscribe(this, &ScoreManager::OnNewWave);
-  SpawnManager::onWaveClearedE.Subscribe(this, &ScoreManager::OnWaveCleared);
-  SpawnManager::onContinousWaveSkippedE.Subscribe(this, &ScoreManager::OnCWaveSkipped);
-  SpawnManager::onWaveClearedSkippedE.Subscribe(this, &ScoreManager::OnWaveCSkipped);
-  UnitCreep::onPlayerScoreE.Subscribe(this, &ScoreManager::OnCreepEvent);
-  GameControl::onGameOverE.Subscribe(this, &ScoreManager::OnGameOver);
-}
-
-void ScoreManager::OnDeactivate() {
-  SpawnManager::onWaveStartSpawnE.Unsubscribe(this);
-  SpawnManager::onWaveClearedE.Unsubscribe(this);
-  SpawnManager::onContinousWaveSkippedE.Unsubscribe(this);
-  SpawnManager::onWaveClearedSkippedE.Unsubscribe(this);
-  UnitCreep::onPlayerScoreE.Unsubscribe(this);
-  GameControl::onGameOverE.Unsubscribe(this);
+  ListenWhileActive(SpawnManager::onWaveStartSpawnE, &ScoreManager::OnNewWave);
+  ListenWhileActive(SpawnManager::onWaveClearedE, &ScoreManager::OnWaveCleared);
+  ListenWhileActive(SpawnManager::onContinousWaveSkippedE, &ScoreManager::OnCWaveSkipped);
+  ListenWhileActive(SpawnManager::onWaveClearedSkippedE, &ScoreManager::OnWaveCSkipped);
+  ListenWhileActive(UnitCreep::onPlayerScoreE, &ScoreManager::OnCreepEvent);
+  ListenWhileActive(GameControl::onGameOverE, &ScoreManager::OnGameOver);
 }
 
 void ScoreManager::OnFirstFrame() {
   instance = this;
-  playerScore = 0;
-  displayScore = 0;
   scoreGainOverTimeInterval = std::min(1, scoreGainOverTimeInterval);
   StartRoutine(DisplayRoutine(), "DisplayRoutine");
 }

@@ -11,7 +11,7 @@
 //
 // Points from a float factor are truncated toward zero. Times are game
 // seconds (Time::time, scaled by the time scale). The score and the display
-// value are statics that start at 0 in each level before its first frame.
+// value are level statics (level_statics.h): 0 when a scene loads.
 #pragma once
 
 #include "level/services/static_field.h"
@@ -47,7 +47,7 @@ class ScoreManager final : public Component {
 
   static void Describe(Fields<ScoreManager>& f);
 
-  // Process lifetime; listeners unsubscribe when they become inactive.
+  // Process statics; a listener holds a Subscription.
   // Handlers ScoreUpdateHandler (the score, on every display step),
   // CleanWaveHandler (the combo before its increment), BossWaveHandler (the
   // boss bonus).
@@ -73,7 +73,7 @@ class ScoreManager final : public Component {
   void OnCreepEvent(int score);
   void OnGameOver(bool flag);
 
-  // Process statics, reset before each level's first frame.
+  // Level statics.
   static int playerScore;
   static int displayScore;
   // Published before the first frame; reads null once it is destroyed.
@@ -81,7 +81,6 @@ class ScoreManager final : public Component {
 
  protected:
   void OnActivate() override;
-  void OnDeactivate() override;
   void OnFirstFrame() override;
 
  private:

@@ -1,7 +1,11 @@
 #include "level/services/audio_manager.h"
 
+#include "level/services/level_statics.h"
+#include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
+#include "platform/content/asset_fields.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
 #include "platform/render/camera.h"
@@ -10,11 +14,18 @@ namespace rd {
 
 RD_REGISTER_COMPONENT(AudioManager)
 
-std::array<AudioObject, AudioManager::kEffectSourceCount> AudioManager::audioObject;
-AudioManager* AudioManager::audioManager = nullptr;
-float AudioManager::musicVolume = 0.75f;
-float AudioManager::sfxVolume = 0.75f;
-Ref<Object> AudioManager::cam;
+// Which sources a sound still owns; a null entry is a source that is gone.
+Value WriteStatic(const AudioManager::AudioObjects& sources, const WriteContext&) {
+  Value out = Value::MakeArray();
+  for (const AudioObject& a : sources) out.Push(a.source ? Value(a.inUse) : Value());
+  return out;
+}
+
+RD_LEVEL_STATIC(AudioManager::AudioObjects, AudioManager::audioObject);
+RD_LEVEL_STATIC(AudioManager*, AudioManager::audioManager, nullptr);
+RD_LEVEL_STATIC(Ref<Object>, AudioManager::cam);
+RD_PROCESS_STATIC_UNHASHED(float, AudioManager::musicVolume, 0.75f);
+RD_PROCESS_STATIC_UNHASHED(float, AudioManager::sfxVolume, 0.75f);
 
 AudioObject::AudioObject(AudioSource* s, Transform* transform) : source(s), thisT(transform) {}
 
@@ -78,13 +89,10 @@ void AudioManager::OnCreate() {
 // TODO: subscribe OnPerkUnlocked to PerkManager::onPerkUnlockedE, and
 // OnEnergyUpdated (with AbilityManager::GetMaximumEnergy() as the cap),
 // OnAbilityActivate and OnAbilityReady to AbilityManager::onUpdateEnergyE,
-// onAbilityActivateE and onAbilityReadyE, keyed by `this`. Those managers do
-// not exist yet; their events are wired here once they do.
+// onAbilityActivateE and onAbilityReadyE, each with ListenWhileActive (which
+// also releases them when the manager deactivates). Those managers do not
+// exist yet; their events are wired here once they do.
 void AudioManager::OnActivate() {}
-
-// TODO: unsubscribe all four handlers above (Unsubscribe(this) on each event)
-// once the perk and ability managers exist.
-void AudioManager::OnDeactivate() {}
 
 void AudioManager::OnDestroyed() {
   if (audioManager == this) audioManager = nullptr;
@@ -133,9 +141,10 @@ Routine AudioManager::FreeWhenDone(Ref<AudioSource> source, int index, double se
 }
 
 void AudioManager::PlayOn(const AudioClip* clip, const glm::vec3* pos) {
-  if (!clip) return;
+  // The manager first: any call stands it up, so the first real sound of a
+  // level never pays for creating twenty sources.
   if (!audioManager) Init();
-  if (!audioManager) return;
+  if (!clip || !audioManager) return;
 
   int index = 0;
   for (int i = 0; i < kEffectSourceCount; ++i)

@@ -22,15 +22,12 @@
 
 #include <glm/vec3.hpp>
 
-// component.h first: field.h reads Object members and needs it complete.
-#include "platform/audio/audio.h"
-#include "platform/content/asset_fields.h"
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 #include "platform/core/live_table.h"
 
 namespace rd {
 
+struct AudioClip;
 class AudioSource;
 class Object;
 class Transform;
@@ -81,8 +78,8 @@ class AudioManager final : public Component {
 
   // Plays `clip` on the first free effect source (source 0, cutting its
   // sound, when all 20 are busy), moved to `pos` in the first form and left
-  // where it stands in the second. Creates the manager when there is none;
-  // a null clip plays nothing.
+  // where it stands in the second. Creates the manager when there is none,
+  // with a clip or without; a null clip then plays nothing.
   static void PlaySound(const AudioClip* clip, glm::vec3 pos);
   static void PlaySound(const AudioClip* clip);
 
@@ -115,23 +112,24 @@ class AudioManager final : public Component {
   void OnAbilityActivate();
   void OnAbilityReady();
 
-  // The effect sources of the manager created last. Process lifetime; the
-  // refs inside read null once that manager is destroyed.
-  static std::array<AudioObject, kEffectSourceCount> audioObject;
-  // The instance: the first manager created while none was published; null
-  // again once it is destroyed.
+  // Level statics (level_statics.h): the effect sources of the manager
+  // created last (the refs inside read null once that manager is
+  // destroyed), the instance (the first manager created while none was
+  // published; null again once it is destroyed) and the main camera's
+  // object when the manager was created (null when the scene had none; the
+  // music player sits at it).
+  using AudioObjects = std::array<AudioObject, kEffectSourceCount>;
+  static AudioObjects audioObject;
   static AudioManager* audioManager;
-  // Process lifetime; see SetMusicVolume / SetSFXVolume.
+  static Ref<Object> cam;
+  // Process statics, out of the state hash (settings that change what is
+  // heard, not what happens); see SetMusicVolume / SetSFXVolume.
   static float musicVolume;
   static float sfxVolume;
-  // The main camera's object when the manager was created (null when the
-  // scene had none); the music player sits at it.
-  static Ref<Object> cam;
 
  protected:
   void OnCreate() override;
   void OnActivate() override;
-  void OnDeactivate() override;
   void OnDestroyed() override;
 
  private:

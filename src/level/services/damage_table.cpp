@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "level/services/level_statics.h"
 #include "platform/content/resources.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/log.h"
 
 namespace rd {
@@ -11,8 +13,8 @@ namespace rd {
 RD_REGISTER_COMPONENT(DamageArmorListPrefab)
 RD_REGISTER_COMPONENT(DamageTable)
 
-std::vector<ArmorType> DamageTable::armorTypes;
-std::vector<DamageType> DamageTable::dmgTypes;
+RD_PROCESS_STATIC(std::vector<ArmorType>, DamageTable::armorTypes);
+RD_PROCESS_STATIC(std::vector<DamageType>, DamageTable::dmgTypes);
 
 void DamageType::Describe(Fields<DamageType>& f) {
   f.Add("typeID", &DamageType::typeID);

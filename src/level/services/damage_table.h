@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 
 namespace rd {
 
@@ -59,7 +58,8 @@ class DamageArmorListPrefab final : public Component {
 class DamageTable final : public Component {
   RD_COMPONENT(DamageTable)
  public:
-  // Process lifetime; index = type id. Replaced when a level's table loads.
+  // Process statics (level_statics.h); index = type id. Replaced when a
+  // level's table loads.
   static std::vector<ArmorType> armorTypes;
   static std::vector<DamageType> dmgTypes;
 

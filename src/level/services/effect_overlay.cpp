@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "level/services/level_statics.h"
+
 namespace rd {
 
-Event<const EffectOverlay&> EffectOverlay::onEffectOverlayE;
+RD_STATIC_EVENT(Event<const EffectOverlay&>, EffectOverlay::onEffectOverlayE);
 
 EffectOverlay::EffectOverlay(glm::vec3 p, std::string m) : pos(p), msg(std::move(m)) { onEffectOverlayE.Raise(*this); }
 

@@ -31,7 +31,7 @@ struct EffectOverlay {
   EffectOverlay(const EffectOverlay&) = default;
   EffectOverlay& operator=(const EffectOverlay&) = default;
 
-  // Process lifetime; listeners unsubscribe when inactive.
+  // Process lifetime (level_statics.h); a listener holds a Subscription.
   static Event<const EffectOverlay&> onEffectOverlayE;
 };
 

@@ -9,7 +9,7 @@ namespace rd {
 
 class GlobalStatsModifier {
  public:
-  // Process lifetime, like settings.
+  // Process statics, like settings (level_statics.h).
   static float TowerToCreepDmg;  // damage dealt to creeps
   static float CreepToTowerDmg;  // damage dealt to towers
   static float TowerHP;

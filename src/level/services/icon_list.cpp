@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "platform/content/asset_fields.h"
 #include "platform/content/resources.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 
 namespace rd {
 

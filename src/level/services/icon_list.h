@@ -11,11 +11,11 @@
 
 #include <vector>
 
-#include "platform/content/asset_fields.h"
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 
 namespace rd {
+
+struct Texture;
 
 class Engine;
 

@@ -1,12 +1,14 @@
 #include "level/services/layer_manager.h"
 
+#include "level/services/level_statics.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 
 namespace rd {
 
 RD_REGISTER_COMPONENT(LayerManager)
 
-Ref<LayerManager> LayerManager::layerManager;
+RD_LEVEL_STATIC(Ref<LayerManager>, LayerManager::layerManager);
 
 namespace {
 // The numbers a freshly constructed manager holds, for reads with none.

@@ -9,7 +9,6 @@
 #pragma once
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 #include "platform/core/live_table.h"
 
 namespace rd {

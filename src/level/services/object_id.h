@@ -4,7 +4,6 @@
 #pragma once
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 
 namespace rd {
 
@@ -19,10 +18,7 @@ class ObjectID final : public Component {
   void SetID(int id) { ID = id; }
   int GetID() const { return ID; }
 
-  static void Describe(Fields<ObjectID>& f) {
-    f.Add("ID", &ObjectID::ID);
-    f.Add("pooled", &ObjectID::pooled);
-  }
+  static void Describe(Fields<ObjectID>& f);
 };
 
 }  // namespace rd

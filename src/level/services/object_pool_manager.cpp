@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include <glm/glm.hpp>
+
+#include "level/services/level_statics.h"
 #include "level/services/object_id.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/log.h"
 #include "platform/core/routine.h"
 
@@ -11,11 +15,25 @@ namespace rd {
 
 RD_REGISTER_COMPONENT(ObjectPoolManager)
 
-std::deque<ObjectPoolManager::Pool> ObjectPoolManager::poolList_;
-bool ObjectPoolManager::cumulative_ = true;
-ObjectPoolManager* ObjectPoolManager::opm_ = nullptr;
-Transform* ObjectPoolManager::thisT_ = nullptr;
-int ObjectPoolManager::currentIDCount_ = 0;
+// Each pool's id, template and counts; the instances hash as objects.
+Value WriteStatic(const std::deque<ObjectPoolManager::Pool>& pools, const WriteContext& ctx) {
+  Value out = Value::MakeArray();
+  for (const ObjectPoolManager::Pool& p : pools) {
+    Value e = Value::MakeObject();
+    e.Set("id", p.ID);
+    e.Set("prefab", p.GetPrefab() ? WriteObjectRef(p.GetPrefab(), ctx) : Value());
+    e.Set("created", p.GetTotalCount());
+    e.Set("spare", static_cast<int64_t>(p.GetAvailableCount()));
+    out.Push(std::move(e));
+  }
+  return out;
+}
+
+RD_LEVEL_STATIC_RESET(std::deque<ObjectPoolManager::Pool>, ObjectPoolManager::poolList_, [] { ClearAll(); });
+RD_LEVEL_STATIC(int, ObjectPoolManager::currentIDCount_, 0);
+RD_PROCESS_STATIC(bool, ObjectPoolManager::cumulative_, true);
+RD_LEVEL_STATIC(ObjectPoolManager*, ObjectPoolManager::opm_, nullptr);
+RD_LEVEL_STATIC(Transform*, ObjectPoolManager::thisT_, nullptr);
 
 namespace {
 
@@ -283,9 +301,17 @@ int ObjectPoolManager::CheckIfObjectExist(const Object* prefab) {
   return -1;
 }
 
+int ObjectPoolManager::CheckIfObjectExist(const Transform* prefab) {
+  return CheckIfObjectExist(prefab ? &prefab->object() : nullptr);
+}
+
 int ObjectPoolManager::CheckIfObjectIsTagged(const Object* instance) {
   const ObjectID* tag = instance ? FindTag(*instance) : nullptr;
   return tag ? tag->GetID() : -1;
+}
+
+int ObjectPoolManager::CheckIfObjectIsTagged(const Transform* instance) {
+  return CheckIfObjectIsTagged(instance ? &instance->object() : nullptr);
 }
 
 }  // namespace rd

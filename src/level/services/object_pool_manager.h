@@ -26,11 +26,11 @@
 #include <deque>
 #include <vector>
 
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
+// Positions and rotations pass by value through declarations only; the
+// callers that build them include the full types.
+#include <glm/fwd.hpp>
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 #include "platform/core/live_table.h"
 
 namespace rd {
@@ -144,10 +144,12 @@ class ObjectPoolManager final : public Component {
   static std::vector<Ref<Object>> GetList(const Object* prefab);
   static std::vector<Ref<Object>> GetList(const Transform* prefab);
 
-  // The template's pool id, or -1.
+  // The template's pool id, or -1 (also for null).
   static int CheckIfObjectExist(const Object* prefab);
-  // The instance's ObjectID, or -1 when it carries no tag.
+  static int CheckIfObjectExist(const Transform* prefab);
+  // The instance's ObjectID, or -1 when it carries no tag (or is null).
   static int CheckIfObjectIsTagged(const Object* instance);
+  static int CheckIfObjectIsTagged(const Transform* instance);
 
   // Inspection: the pools by id, the pools created since Init, the manager.
   static const std::deque<Pool>& PoolList() { return poolList_; }
@@ -159,18 +161,21 @@ class ObjectPoolManager final : public Component {
   void OnDestroyed() override;
 
  private:
-  // Process lifetime: pools outlive scenes until the next Init replaces them.
-  // A deque, because instantiating into one pool runs hooks that may create
+  // Statics (level_statics.h). Level: the pools, whose reset at a scene load
+  // destroys what is left of their instances (ClearAll), and the id count;
+  // Init does the same again for callers that start the pools over by
+  // themselves. A
+  // deque, because instantiating into one pool runs hooks that may create
   // another (a creep pre-populates its effects when created): appending must
   // not move the pool that is being filled.
   static std::deque<Pool> poolList_;
-  // Process lifetime; never reset by Init, like a setting.
+  static int currentIDCount_;
+  // Process: never reset, like a setting.
   static bool cumulative_;
-  // The hosting component and its transform; cleared when it is destroyed.
+  // Level too: the hosting component and its transform; cleared when it is
+  // destroyed.
   static ObjectPoolManager* opm_;
   static Transform* thisT_;
-  // Process lifetime, reset by Init.
-  static int currentIDCount_;
 };
 
 }  // namespace rd

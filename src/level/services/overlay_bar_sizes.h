@@ -10,10 +10,11 @@
 namespace rd {
 
 struct OverlayBarSizes {
-  // Process lifetime; every level controller sets them again when created.
-  static inline float widthModifier = 1;   // 1 = the designed width
-  static inline float heightModifier = 1;  // 1 = the designed height
-  static inline glm::vec3 offset{0};       // world offset from the tower's position
+  // Level statics (level_statics.h); the level controller sets them from
+  // its designer fields right after the reset.
+  static float widthModifier;   // 1 = the designed width
+  static float heightModifier;  // 1 = the designed height
+  static glm::vec3 offset;      // world offset from the tower's position
 };
 
 }  // namespace rd

@@ -5,17 +5,19 @@
 #include <optional>
 
 #include "level/services/icon_list.h"
+#include "level/services/level_statics.h"
 #include "platform/content/resources.h"
 #include "platform/content/xml.h"
 #include "platform/core/engine.h"
+#include "platform/core/field_document.h"
 #include "platform/core/log.h"
 
 namespace rd {
 
 RD_REGISTER_COMPONENT(ResourceManager)
 
-ResourceArray ResourceManager::resourcesA;
-Ref<ResourceManager> ResourceManager::resourceManager;
+RD_PROCESS_STATIC(ResourceArray, ResourceManager::resourcesA);
+RD_LEVEL_STATIC(Ref<ResourceManager>, ResourceManager::resourceManager);
 
 bool Resource::CheckMatch(const Resource* target) const {
   return target && target->name == name && target->icon == icon;
@@ -33,7 +35,8 @@ void ResourceManager::Describe(Fields<ResourceManager>& f) {
   f.Add("resources", &ResourceManager::resources);
   f.Add("useValueFromPrevLevel", &ResourceManager::useValueFromPrevLevel);
   f.Add("accumulateValueFromPrevLevel", &ResourceManager::accumulateValueFromPrevLevel);
-  f.Add("resourcesA", &ResourceManager::carried_);
+  // Shown here for the dump; the state hash takes it from the statics.
+  f.Add("resourcesA", &ResourceManager::carried_, false);
 }
 
 // ---- catalogue -------------------------------------------------------------
@@ -51,6 +54,10 @@ std::optional<size_t> ParseIndex(std::string_view text) {
   return out;
 }
 
+// The catalogue lists a handful of resource kinds; the bound is far above
+// that and is checked before the file is read.
+constexpr DocumentFormat kCatalogueFormat{"a resource catalogue", size_t{64} << 10};
+
 std::string DescribeNode(XmlNode n) {
   switch (n.Kind()) {
     case XmlNodeKind::Element: return "the element <" + std::string(n.Name()) + ">";
@@ -65,22 +72,27 @@ std::string DescribeNode(XmlNode n) {
 
 std::vector<Resource> ReadResourceCatalogue(Engine& engine) {
   std::string error;
-  auto text = engine.resources().LoadText(ResourceManager::kCataloguePath, &error);
-  if (!text) {
+  auto file = engine.resources().Resolve(ResourceManager::kCataloguePath, {".xml", ".txt"}, &error);
+  if (!file) {
     Log::Write("Resource catalogue " + std::string(ResourceManager::kCataloguePath) +
                " could not be read, the level has no resource kinds: " + error);
     return {};
   }
-  const std::string file = text->file.string();
-  auto doc = XmlDocument::Parse(text->text, &error);
+  const std::string name = file->string();
+  std::string text;
+  if (!ReadDocumentText(*file, kCatalogueFormat, text, error)) {
+    Log::Write(error + "; the level has no resource kinds");
+    return {};
+  }
+  auto doc = XmlDocument::Parse(text, &error);
   if (!doc) {
-    Log::Write(file + ": the resource catalogue is not valid XML (" + error + "), the level has no resource kinds");
+    Log::Write(name + ": not valid XML at " + error + "; the level has no resource kinds");
     return {};
   }
   XmlNode top = doc->Root().FirstChild();
   if (top.Kind() != XmlNodeKind::Element || top.Name() != "something") {
-    Log::Write(file + ": expected the resource catalogue to start with the element <something>, found " +
-               DescribeNode(top) + "; the level has no resource kinds");
+    Log::Write(name + ": expected the element <something> first, found " + DescribeNode(top) +
+               "; the level has no resource kinds");
     return {};
   }
 

@@ -116,14 +116,14 @@ class ResourceManager final : public Component {
   // The live records; an empty list when no manager is published.
   static std::vector<Resource>& GetResourceList();
 
-  // The carried records. Process lifetime: kept across scene loads, replaced
-  // by NewSceneNotification.
+  // The carried records. A process static (level_statics.h): kept across
+  // scene loads, replaced by NewSceneNotification.
   static ResourceArray resourcesA;
   // The published manager; reads null once it is destroyed.
   static Ref<ResourceManager> resourceManager;
 
  private:
-  StaticView<&resourcesA> carried_;  // lists resourcesA in dumps and the state hash
+  StaticView<&resourcesA> carried_;  // lists resourcesA in dumps
 };
 
 }  // namespace rd

@@ -43,7 +43,7 @@
 
 #include "platform/animation/animation_clip.h"
 #include "platform/core/component.h"
-#include "platform/core/field.h"
+#include "platform/core/enum_names.h"
 #include "platform/core/live_table.h"
 
 namespace rd {

@@ -48,6 +48,8 @@ enum class AnimatedProperty : uint8_t { Position, Rotation, Scale };
 struct AnimationKey {
   float time = 0;  // clip seconds
   glm::vec3 value{0.0f};
+
+  static void Describe(Fields<AnimationKey>& f);
 };
 
 struct AnimationTrack {
@@ -58,6 +60,8 @@ struct AnimationTrack {
 
   // The curve's value at `time` clip seconds.
   glm::vec3 Sample(float time) const;
+
+  static void Describe(Fields<AnimationTrack>& f);
 };
 
 struct AnimationClip {
@@ -69,9 +73,13 @@ struct AnimationClip {
 
 using AnimationClipPtr = std::shared_ptr<const AnimationClip>;
 
+// A clip file may be at most kMaxAnimationClipBytes long.
+inline constexpr size_t kMaxAnimationClipBytes = size_t{4} << 20;
+
 // Reads the clip format above from `v`. On failure `error` gives the place
 // in the file and what was expected ("tracks[1].keys[0].time: expected a
-// number"). `out.name` and `out.resourcePath` are left to the caller.
+// number"). Every number must fit a float. `out.name` and
+// `out.resourcePath` are left to the caller.
 bool ParseAnimationClip(const Value& v, AnimationClip& out, std::string& error);
 // Loads ROOT/PATH.json; the clip is named after the path's last part. Null
 // with `error` (naming the file) on failure.

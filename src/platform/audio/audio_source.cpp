@@ -1,6 +1,8 @@
 #include "platform/audio/audio_source.h"
 
+#include "platform/content/asset_fields.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 
 namespace rd {
 

@@ -3,9 +3,7 @@
 #pragma once
 
 #include "platform/audio/audio.h"
-#include "platform/content/asset_fields.h"
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 
 namespace rd {
 

@@ -5,26 +5,40 @@
 #include "platform/content/resources.h"
 #include "platform/core/engine.h"
 #include "platform/core/field.h"
+#include "platform/core/field_document.h"
 #include "platform/core/value.h"
 
 namespace rd {
 namespace {
 
-const char* const kEntryKeys = "name, active, layer, position, rotation, scale, components, children, template";
+// Scenes hold a level's layout and a few hundred entries; templates one
+// object tree. The bounds are far above any shipped file and keep a stray
+// export from taking the game's memory before a word of it is checked.
+constexpr DocumentFormat kSceneFormat{"a scene file", size_t{4} << 20};
+constexpr DocumentFormat kTemplateFormat{"a template file", size_t{1} << 20};
 
 class FileContext final : public ReadContext {
  public:
-  FileContext(Engine& engine, bool isTemplate) : engine_(engine), isTemplate_(isTemplate) {}
+  FileContext(Engine& engine, const std::filesystem::path& file, bool isTemplate)
+      : engine_(engine), isTemplate_(isTemplate) {
+    SetFile(file.string());
+  }
+
+  // The template at `path`, or null with the error recorded: a template
+  // that cannot be found is this file's fault, a broken one is its own.
+  Object* Template(std::string_view path) {
+    std::string error;
+    bool broken = false;
+    Object* t = engine_.resources().LoadTemplate(path, &error, &broken);
+    if (t) return t;
+    if (broken) FailInside(std::move(error));
+    else Fail("a template path (" + error + ")");
+    return nullptr;
+  }
 
   void ResolveObject(std::string_view text, std::function<void(Object*)> assign) override {
     if (!text.empty() && text[0] == '@') {
-      std::string error;
-      Object* t = engine_.resources().LoadTemplate(text.substr(1), &error);
-      if (!t) {
-        Fail("a template path (" + error + ")");
-        return;
-      }
-      assign(t);
+      if (Object* t = Template(text.substr(1))) assign(t);
       return;
     }
     pending_.push_back({std::string(text), std::move(assign), Path()});
@@ -56,6 +70,8 @@ class FileContext final : public ReadContext {
     pending_.clear();
     return !Failed();
   }
+
+  Engine& engine() { return engine_; }
 
  private:
   struct Pending {
@@ -135,82 +151,134 @@ bool ReadComponents(Object& o, const Value& v, FileContext& ctx) {
 // a stack overflow.
 constexpr int kMaxTreeDepth = 64;
 
-bool BuildEntry(Engine& engine, const Value& e, ObjectTree& tree, Object* parent, FileContext& ctx,
-                bool allowTemplate, int depth = 1) {
+// One object entry while it is built: the object is made (fresh, or copied
+// from its template) before the entry's fields are read into it.
+struct EntryBuild {
+  ObjectTree* tree = nullptr;
+  Object* object = nullptr;
+  FileContext* ctx = nullptr;
+  bool allowTemplate = true;
+  int depth = 1;
+};
+
+bool BuildEntry(const Value& e, ObjectTree& tree, Object* parent, FileContext& ctx, bool allowTemplate, int depth);
+
+void DescribeEntry(Fields<EntryBuild>& f) {
+  f.Named("an object entry").Expect("an object entry");
+  f.Custom("name", [](EntryBuild& b, const Value& v, ReadContext& ctx) {
+    if (!v.IsString()) return ctx.Fail("a string");
+    b.object->SetName(v.AsString());
+    return true;
+  });
+  f.Custom("active", [](EntryBuild& b, const Value& v, ReadContext& ctx) {
+    if (!v.IsBool()) return ctx.Fail("true or false");
+    b.object->SetActive(v.AsBool());
+    return true;
+  });
+  f.Custom("layer", [](EntryBuild& b, const Value& v, ReadContext& ctx) {
+    if (!v.IsInt() || v.AsInt() < 0 || v.AsInt() > 31) return ctx.Fail("a layer number from 0 to 31");
+    b.object->SetLayer(static_cast<int>(v.AsInt()));
+    return true;
+  });
+  f.Custom("position", [](EntryBuild& b, const Value& v, ReadContext& ctx) {
+    glm::vec3 p;
+    if (!FieldTraits<glm::vec3>::Read(v, p, ctx)) return false;
+    b.object->transform().SetLocalPosition(p);
+    return true;
+  });
+  f.Custom("rotation", [](EntryBuild& b, const Value& v, ReadContext& ctx) {
+    glm::vec3 r;
+    if (!FieldTraits<glm::vec3>::Read(v, r, ctx)) return false;
+    b.object->transform().SetLocalEulerAngles(r);
+    return true;
+  });
+  f.Custom("scale", [](EntryBuild& b, const Value& v, ReadContext& ctx) {
+    glm::vec3 s;
+    if (!FieldTraits<glm::vec3>::Read(v, s, ctx)) return false;
+    b.object->transform().SetLocalScale(s);
+    return true;
+  });
+  // Read after the children exist, so references to them resolve: see
+  // BuildEntry.
+  f.Custom("components", [](EntryBuild&, const Value&, ReadContext&) { return true; });
+  f.Custom("children", [](EntryBuild& b, const Value& v, ReadContext& ctx) {
+    if (!v.IsArray()) return ctx.Fail("an array of object entries");
+    for (size_t i = 0; i < v.size(); ++i) {
+      ScopedPath cp(ctx, IndexPart(i));
+      if (!BuildEntry(v[i], *b.tree, b.object, *b.ctx, b.allowTemplate, b.depth + 1)) return false;
+    }
+    return true;
+  });
+  // Read first of all, since the template is what the other fields change.
+  f.Custom("template", [](EntryBuild&, const Value&, ReadContext&) { return true; });
+}
+
+const TypeInfo& EntryType() {
+  // Built on first use; lives for the process.
+  static const TypeInfo type = DescribeType<EntryBuild>(DescribeEntry);
+  return type;
+}
+
+bool BuildEntry(const Value& e, ObjectTree& tree, Object* parent, FileContext& ctx, bool allowTemplate, int depth) {
   if (depth > kMaxTreeDepth)
     return ctx.Fail("children nested at most " + std::to_string(kMaxTreeDepth) + " levels deep");
   if (!e.IsObject()) return ctx.Fail("an object entry");
-  Object* o = nullptr;
+  ObjectTree made;
   if (const Value* t = e.Find("template")) {
     ScopedPath tp(ctx, ".template");
     if (!allowTemplate) return ctx.Fail("no 'template' key inside a template file");
     if (!t->IsString()) return ctx.Fail("a template path");
-    std::string error;
-    Object* original = engine.resources().LoadTemplate(t->AsString(), &error);
-    if (!original) return ctx.Fail("a template path (" + error + ")");
-    ObjectTree copy = ContentLoader::Copy(*original);
-    o = copy.root.get();
-    if (parent) {
-      o->transform().SetParent(&parent->transform(), false);
-      tree.descendants.push_back(std::move(copy.root));
-    } else {
-      tree.root = std::move(copy.root);
-    }
-    for (auto& d : copy.descendants) tree.descendants.push_back(std::move(d));
+    Object* original = ctx.Template(t->AsString());
+    if (!original) return false;
+    made = ContentLoader::Copy(*original);
   } else {
-    auto owned = std::make_unique<Object>();
-    o = owned.get();
-    if (parent) {
-      o->transform().SetParent(&parent->transform(), false);
-      tree.descendants.push_back(std::move(owned));
-    } else {
-      tree.root = std::move(owned);
-    }
+    made.root = std::make_unique<Object>();
   }
+  Object* o = made.root.get();
+  if (parent) {
+    o->transform().SetParent(&parent->transform(), false);
+    tree.descendants.push_back(std::move(made.root));
+  } else {
+    tree.root = std::move(made.root);
+  }
+  for (auto& d : made.descendants) tree.descendants.push_back(std::move(d));
 
-  for (const auto& [key, value] : e.members()) {
-    ScopedPath kp(ctx, "." + key);
-    if (key == "template") continue;
-    if (key == "name") {
-      if (!value.IsString()) return ctx.Fail("a string");
-      o->SetName(value.AsString());
-    } else if (key == "active") {
-      if (!value.IsBool()) return ctx.Fail("true or false");
-      o->SetActive(value.AsBool());
-    } else if (key == "layer") {
-      if (!value.IsInt() || value.AsInt() < 0 || value.AsInt() > 31) return ctx.Fail("a layer number from 0 to 31");
-      o->SetLayer(static_cast<int>(value.AsInt()));
-    } else if (key == "position" || key == "rotation" || key == "scale") {
-      glm::vec3 v;
-      if (!FieldTraits<glm::vec3>::Read(value, v, ctx)) return false;
-      if (key == "position") o->transform().SetLocalPosition(v);
-      else if (key == "rotation") o->transform().SetLocalEulerAngles(v);
-      else o->transform().SetLocalScale(v);
-    } else if (key == "components") {
-      // Read after the children exist, so references to them resolve; see below.
-    } else if (key == "children") {
-      if (!value.IsArray()) return ctx.Fail("an array of object entries");
-      for (size_t i = 0; i < value.size(); ++i) {
-        ScopedPath cp(ctx, IndexPart(i));
-        if (!BuildEntry(engine, value[i], tree, o, ctx, allowTemplate, depth + 1)) return false;
-      }
-    } else {
-      return ctx.Fail(std::string("one of ") + kEntryKeys + ", found '" + key + "'");
-    }
-  }
+  EntryBuild build{&tree, o, &ctx, allowTemplate, depth};
+  if (!EntryType().ReadAll(&build, e, ctx)) return false;
   if (const Value* comps = e.Find("components")) return ReadComponents(*o, *comps, ctx);
   return true;
 }
 
-bool ReadFile(Engine& engine, const std::filesystem::path& file, Value& out, std::string& error) {
+// A scene file while it is built: its entries become trees in file order.
+struct SceneBuild {
+  FileContext* ctx = nullptr;
+  std::vector<ObjectTree> trees;
+};
+
+void DescribeScene(Fields<SceneBuild>& f) {
+  f.Named("a scene").Expect("an object with an \"objects\" array").Ignore("comment");
+  f.Custom("objects", [](SceneBuild& s, const Value& v, ReadContext& ctx) {
+     if (!v.IsArray()) return ctx.Fail("an array of object entries");
+     for (size_t i = 0; i < v.size(); ++i) {
+       ScopedPath p(ctx, IndexPart(i));
+       ObjectTree tree;
+       const bool ok = BuildEntry(v[i], tree, nullptr, *s.ctx, true, 1);
+       if (tree.root) s.trees.push_back(std::move(tree));
+       if (!ok) return false;
+     }
+     return true;
+   }).Required("an array of object entries");
+}
+
+const TypeInfo& SceneType() {
+  // Built on first use; lives for the process.
+  static const TypeInfo type = DescribeType<SceneBuild>(DescribeScene);
+  return type;
+}
+
+bool ReadFile(const std::filesystem::path& file, const DocumentFormat& format, Value& out, std::string& error) {
   std::string text;
-  if (!engine.resources().ReadText(file, text, &error)) return false;
-  std::string parseError;
-  if (!ParseJson(text, out, parseError)) {
-    error = file.string() + ": " + parseError;
-    return false;
-  }
-  return true;
+  return ReadDocumentText(file, format, text, error) && ParseDocument(text, file.string(), format, out, error);
 }
 
 }  // namespace
@@ -218,46 +286,29 @@ bool ReadFile(Engine& engine, const std::filesystem::path& file, Value& out, std
 bool ContentLoader::LoadScene(Engine& engine, const std::filesystem::path& file, std::vector<ObjectTree>& out,
                               std::string& error) {
   Value doc;
-  if (!ReadFile(engine, file, doc, error)) return false;
-  FileContext ctx(engine, false);
-  std::vector<ObjectTree> trees;
-  const Value* objects = doc.IsObject() ? doc.Find("objects") : nullptr;
-  if (!objects || !objects->IsArray()) {
-    error = file.string() + ": expected an object with an \"objects\" array";
-    return false;
-  }
-  for (const auto& [key, value] : doc.members())
-    if (key != "objects" && key != "comment") {
-      error = file.string() + ": " + key + ": expected only \"objects\" (and \"comment\") at the top level";
-      return false;
-    }
-  for (size_t i = 0; i < objects->size(); ++i) {
-    ScopedPath p(ctx, "objects[" + std::to_string(i) + "]");
-    ObjectTree tree;
-    bool ok = BuildEntry(engine, (*objects)[i], tree, nullptr, ctx, true);
-    if (tree.root) trees.push_back(std::move(tree));
-    if (!ok) break;
-  }
-  if (!ctx.Failed()) ctx.ResolvePending(trees);
+  if (!ReadFile(file, kSceneFormat, doc, error)) return false;
+  FileContext ctx(engine, file, false);
+  SceneBuild scene{&ctx, {}};
+  if (SceneType().ReadAll(&scene, doc, ctx)) ctx.ResolvePending(scene.trees);
   if (ctx.Failed()) {
-    error = file.string() + ": " + ctx.error();
+    error = ctx.Message();
     return false;
   }
-  out = std::move(trees);
+  out = std::move(scene.trees);
   return true;
 }
 
 bool ContentLoader::LoadTemplate(Engine& engine, const std::filesystem::path& file, const std::string& resourcePath,
                                  ObjectTree& out, std::string& error) {
   Value doc;
-  if (!ReadFile(engine, file, doc, error)) return false;
-  FileContext ctx(engine, true);
+  if (!ReadFile(file, kTemplateFormat, doc, error)) return false;
+  FileContext ctx(engine, file, true);
   std::vector<ObjectTree> trees(1);
-  bool ok = BuildEntry(engine, doc, trees[0], nullptr, ctx, true);
+  bool ok = BuildEntry(doc, trees[0], nullptr, ctx, true, 1);
   if (ok && !trees[0].root) ok = ctx.Fail("an object entry");
   if (ok) ctx.ResolvePending(trees);
   if (ctx.Failed()) {
-    error = file.string() + ": " + ctx.error();
+    error = ctx.Message();
     return false;
   }
   out = std::move(trees[0]);

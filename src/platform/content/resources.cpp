@@ -88,7 +88,8 @@ std::optional<TextResource> Resources::LoadText(std::string_view resourcePath, s
   return out;
 }
 
-Object* Resources::LoadTemplate(std::string_view resourcePath, std::string* error) {
+Object* Resources::LoadTemplate(std::string_view resourcePath, std::string* error, bool* brokenFile) {
+  if (brokenFile) *brokenFile = false;
   std::string key(resourcePath);
   if (auto it = templates_.find(key); it != templates_.end()) {
     if (!it->second) {
@@ -105,6 +106,7 @@ Object* Resources::LoadTemplate(std::string_view resourcePath, std::string* erro
   if (!ContentLoader::LoadTemplate(engine_, *file, key, tree, loadError)) {
     templates_.erase(key);
     if (error) *error = loadError;
+    if (brokenFile) *brokenFile = true;
     return nullptr;
   }
   auto entry = std::make_unique<TemplateEntry>();

@@ -51,8 +51,10 @@ class Resources {
   // exists or it cannot be read.
   std::optional<TextResource> LoadText(std::string_view resourcePath, std::string* error) const;
 
-  // A template by resource path, loaded once. Null with `error` on failure.
-  Object* LoadTemplate(std::string_view resourcePath, std::string* error);
+  // A template by resource path, loaded once. Null with `error` on failure;
+  // `brokenFile` then tells a fault of the template file itself (its error
+  // names that file) from a path that names no template or a cycle.
+  Object* LoadTemplate(std::string_view resourcePath, std::string* error, bool* brokenFile = nullptr);
   // The resource path a template was loaded from; empty for other objects.
   std::string TemplatePath(const Object* o) const;
   const AudioClip* LoadClip(std::string_view resourcePath, std::string* error);

@@ -43,6 +43,8 @@ void Component::SyncActive() {
   } else if (!want && notifiedActive_) {
     notifiedActive_ = false;
     OnDeactivate();
+    // After the hook, which may still raise events it listens to.
+    whileActive_.clear();
   }
 }
 

@@ -16,14 +16,27 @@
 //   OnDestroyed    once, when the component or its object is destroyed
 //
 // A component never owns its object; the object owns it. Routines started
-// from a component are hosted on its object.
+// from a component are hosted on its object. Event handlers added with
+// ListenWhileActive belong to the component: the engine releases them right
+// after OnDeactivate, which also runs when the component or its object is
+// destroyed, so a listener lists its subscriptions once, in OnActivate.
+//
+// This header is what a component type's own header needs: the base, the
+// RD_COMPONENT macro and the names of the field registry. It declares Object,
+// Transform and the field types without their definitions (and so without
+// glm): code that calls into the object, its transform or GetComponent
+// includes platform/core/object.h, and a type's Describe and registration
+// include platform/core/field.h in its .cpp. It holds subscription handles
+// but not events: whoever passes an Event to ListenWhileActive has event.h.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/live_table.h"
 #include "platform/core/routine.h"
+#include "platform/core/subscription.h"
 
 namespace rd {
 
@@ -32,6 +45,8 @@ class Transform;
 class Collider;
 class Renderer;
 struct TypeInfo;
+template <typename T>
+class Fields;
 
 class Component : public Tracked {
  public:
@@ -52,8 +67,13 @@ class Component : public Tracked {
   void StopRoutine(std::string_view name);
   void StopAllRoutines();
 
-  template <typename T>
-  T* GetComponent() const;
+  // O is always Object: naming it as a parameter defers the lookup to the
+  // call, where a file that has not included object.h gets a compile error
+  // (an out-of-line definition in object.h would be a link error instead).
+  template <typename T, typename O = Object>
+  T* GetComponent() const {
+    return static_cast<O*>(object_)->template GetComponent<T>();
+  }
 
   // Engine internals: which hooks have run.
   bool created() const { return created_; }
@@ -63,6 +83,17 @@ class Component : public Tracked {
 
  protected:
   Component();
+
+  // Calls `method` on every raise of `event` until this component next stops
+  // being active and enabled (or is destroyed). Meant for OnActivate, so a
+  // component enabled again subscribes again. Does nothing while the
+  // component is not active: an OnActivate that switched its own component
+  // off has had its OnDeactivate already, and nothing would release it.
+  template <typename T, typename... Args>
+  void ListenWhileActive(Event<Args...>& event, void (T::*method)(Args...)) {
+    if (!notifiedActive_) return;
+    whileActive_.push_back(event.Subscribe(static_cast<T*>(this), method));
+  }
 
   virtual void OnCreate() {}
   virtual void OnActivate() {}
@@ -90,15 +121,18 @@ class Component : public Tracked {
   bool notifiedActive_ = false;
   bool destroyed_ = false;
   uint64_t serial_;
+  // Released after OnDeactivate; a component freed without that hook (the
+  // engine's own teardown) releases them as it is destroyed.
+  std::vector<Subscription> whileActive_;
 };
 
-}  // namespace rd
+// In the class body of every component type; RD_REGISTER_COMPONENT
+// (field.h) in its .cpp defines StaticType.
+#define RD_COMPONENT(Class)                                                 \
+ public:                                                                   \
+  static const ::rd::TypeInfo& StaticType();                               \
+  const ::rd::TypeInfo& Type() const override { return StaticType(); }     \
+                                                                           \
+ private:
 
-#include "platform/core/object.h"
-
-namespace rd {
-template <typename T>
-T* Component::GetComponent() const {
-  return object_->GetComponent<T>();
-}
 }  // namespace rd

@@ -8,6 +8,7 @@
 #include "platform/content/content_loader.h"
 #include "platform/content/resources.h"
 #include "platform/core/field.h"
+#include "platform/core/global_state.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/gui/gui.h"
@@ -56,6 +57,8 @@ Engine::Engine(EngineOptions options)
       screenAwake_(CreateHeadlessScreenAwake()),
       host_(CreateHeadlessHostBridge()) {
   g_engine = this;
+  Log::FollowFrames(&time_.frameCount);
+  gui_->ReadInputFrom(input_.get());
   SetCurrentScheduler(&routines_);
   Random::Seed(options_.seed);
   time_.realtime = WallSeconds();
@@ -69,6 +72,7 @@ Engine::~Engine() {
   objects_.clear();
   resources_->Clear();
   if (g_engine == this) g_engine = nullptr;
+  if (Log::FollowedFrames() == &time_.frameCount) Log::FollowFrames(nullptr);
   if (CurrentScheduler() == &routines_) SetCurrentScheduler(nullptr);
 }
 
@@ -76,8 +80,15 @@ Engine& Engine::Current() { return *g_engine; }
 Engine* Engine::CurrentOrNull() { return g_engine; }
 
 void Engine::SetAudio(std::unique_ptr<AudioService> s) { audio_ = std::move(s); }
-void Engine::SetInput(std::unique_ptr<Input> s) { input_ = std::move(s); }
-void Engine::SetGui(std::unique_ptr<Gui> s) { gui_ = std::move(s); }
+// The GUI reads the engine's input, whichever of the two is replaced.
+void Engine::SetInput(std::unique_ptr<Input> s) {
+  input_ = std::move(s);
+  gui_->ReadInputFrom(input_.get());
+}
+void Engine::SetGui(std::unique_ptr<Gui> s) {
+  gui_ = std::move(s);
+  gui_->ReadInputFrom(input_.get());
+}
 void Engine::SetRenderer(std::unique_ptr<Renderer> s) { renderer_ = std::move(s); }
 void Engine::SetPreferences(std::unique_ptr<Preferences> s) { preferences_ = std::move(s); }
 void Engine::SetHttp(std::unique_ptr<HttpService> s) { http_ = std::move(s); }
@@ -383,6 +394,9 @@ bool Engine::LoadSceneNow(std::string_view name, std::string* error) {
     return false;
   }
   UnloadScene();
+  // The old level's statics end with its objects, before any object of the
+  // new scene is created and could read or set them.
+  ResetGlobalStateForScene();
   sceneName_ = std::string(name);
   time_.levelLoadTime = time_.time;
   Random::Seed(options_.seed);
@@ -596,6 +610,7 @@ Value Engine::Dump(bool includeLog) const {
     objects.Push(std::move(e));
   }
   root.Set("objects", std::move(objects));
+  root.Set("statics", WriteGlobalState(ctx, false));
   root.Set("routines", static_cast<int64_t>(routines_.LiveCount()));
   if (includeLog) {
     Value lines = Value::MakeArray();
@@ -641,6 +656,7 @@ uint64_t Engine::StateHash() const {
     objects.Push(std::move(e));
   }
   state.Set("objects", std::move(objects));
+  state.Set("statics", WriteGlobalState(ctx, true));
   return HashValue(state);
 }
 

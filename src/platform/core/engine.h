@@ -101,7 +101,9 @@ class Engine {
   void LoadScene(std::string_view name);
   void ReloadScene();
   // Loads now; false with `error` filled when the file is missing or wrong,
-  // in which case the current scene is untouched.
+  // in which case the current scene is untouched. Between the old scene and
+  // the new one the statics outside every scene that belong to one level are
+  // reset (global_state.h).
   bool LoadSceneNow(std::string_view name, std::string* error = nullptr);
   const std::string& sceneName() const { return sceneName_; }
   // A scene's way to say the program may end (a finished demo, the exit
@@ -181,9 +183,11 @@ class Engine {
   Camera* MainCamera() const;
 
   // ---- inspection ----
-  // Everything the game would need to resume, excluding wall-clock values.
+  // Everything the game would need to resume, excluding wall-clock values;
+  // the statics outside the scene included (global_state.h).
   uint64_t StateHash() const;
-  // frame, time, every live object with its registered fields, log lines.
+  // frame, time, every live object with its registered fields, the statics,
+  // log lines.
   Value Dump(bool includeLog = true) const;
 
   // ---- engine internals (objects and components call these) ----

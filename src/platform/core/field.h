@@ -23,9 +23,12 @@
 #include <charconv>
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -35,6 +38,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/component.h"
+#include "platform/core/enum_names.h"
 #include "platform/core/live_table.h"
 #include "platform/core/value.h"
 
@@ -50,6 +55,12 @@ glm::vec3 EulerFromQuat(const glm::quat& q);
 
 // What a field reader needs from the loader: error reporting with a path, and
 // reference resolution deferred until every object of the file exists.
+//
+// Errors have one form everywhere in content: "FILE: PATH: expected WHAT,
+// found WHAT" (Message()). The path is kept as a stack of its parts, pushed
+// and popped as reading descends, and joined into text only when an error is
+// recorded: a deep tree costs one part per level, not a copy of the whole
+// path per level.
 class ReadContext {
  public:
   virtual ~ReadContext() = default;
@@ -58,15 +69,46 @@ class ReadContext {
   // `return ctx.Fail(...)`.
   bool Fail(std::string_view expected);
   bool FailAt(std::string path, std::string_view expected);
+  // Fails at a place below the current one ("keys[3].time"), for checks that
+  // run over a whole record once its members are read.
+  bool FailBelow(std::string_view relative, std::string_view expected);
+  // Takes over an error that another file's reading formatted whole (a
+  // template's own fault, named by that template's file): kept word for word.
+  bool Adopt(std::string message);
+  // A fault of another file that this one names (a broken template or
+  // clip): that file's own message leads, followed by where this file named
+  // it, "(named at FILE: PATH)".
+  bool FailInside(std::string message);
   // Adds what the file held to an error that does not say it yet:
-  // "expected a number, found the string \"fast\"".
+  // "expected a number, found the string \"fast\"". NoteMissing says that
+  // nothing was there. Only an error recorded at the current place is
+  // noted: an enclosing record must not describe its own value as what a
+  // member deep inside it got wrong.
   void NoteFound(const Value& found);
+  void NoteMissing();
   bool Failed() const { return !error_.empty(); }
+  // "PATH: expected WHAT, found WHAT", without the file.
   const std::string& error() const { return error_; }
+  // The whole message, led by the file when one was named.
+  std::string Message() const;
+  const std::string& file() const { return file_; }
+  void SetFile(std::string file) { file_ = std::move(file); }
   std::string Path() const;
 
   void Push(std::string_view member);  // ".name" or "[3]" style, given whole
   void Pop();
+
+  // JSON has no infinity; component fields accept the text "inf" for it.
+  // Files that must hold only finite numbers (journals, clips, meshes) turn
+  // that off.
+  bool acceptsInfinityText() const { return acceptsInfinityText_; }
+  void SetAcceptsInfinityText(bool accept) { acceptsInfinityText_ = accept; }
+
+  // Nesting of recursive records (widgets inside widgets): Enter fails with
+  // a clear error past `limit` levels, so a hostile file cannot run the
+  // reader's recursion off the stack. Every successful Enter needs a Leave.
+  bool Enter(size_t limit, std::string_view what);
+  void Leave() { --nesting_; }
 
   // A reference to a scene object (path or name), or to a template when the
   // text starts with '@'. `assign` receives the object, or null with an
@@ -76,8 +118,16 @@ class ReadContext {
   virtual const void* LoadAsset(std::string_view kind, std::string_view path) = 0;
 
  protected:
+  bool MayNote() const;
   std::vector<std::string> path_;
   std::string error_;
+  std::string file_;
+  bool adopted_ = false;
+  // The path's depth when the error was recorded by Fail; SIZE_MAX for
+  // errors given with their own path, which say what was found themselves.
+  size_t errorDepth_ = SIZE_MAX;
+  bool acceptsInfinityText_ = true;
+  size_t nesting_ = 0;
 };
 
 // "[3]": an array element's part of a path.
@@ -126,11 +176,21 @@ class CopyContext {
 struct FieldInfo {
   std::string name;
   std::function<bool(void* self, const Value& v, ReadContext& ctx)> read;
+  // Null for fields that exist only in files (a document's "version"): they
+  // are read, never written or copied.
   std::function<Value(const void* self, const WriteContext& ctx)> write;
   std::function<void(void* self, const void* from, CopyContext& ctx)> copy;
   // Fields that only describe presentation (icons, descriptions) can be kept
   // out of the state hash.
   bool hashed = true;
+  // A required field absent from its record fails with `expected` (by default
+  // 'a "name" member'), found nothing.
+  bool required = false;
+  std::string expected;
+  // Element counts of a list field, checked before any element is read, so
+  // an oversized list is refused before it costs anything more.
+  size_t minItems = 0;
+  size_t maxItems = SIZE_MAX;
 };
 
 struct TypeInfo {
@@ -139,6 +199,14 @@ struct TypeInfo {
   int firstFrameOrder = 0;
   std::function<std::unique_ptr<Component>()> create;  // null for records and abstract bases
   std::vector<FieldInfo> fields;
+  // What a value of this type is, for the error when the file holds
+  // something else; empty says "an object".
+  std::string expected;
+  // Keys read and dropped (a file's "comment").
+  std::vector<std::string> ignored;
+  // Checks over the whole record, run in order once its members are read
+  // (keys in time order, one normal per position).
+  std::vector<std::function<bool(void* self, ReadContext& ctx)>> checks;
 
   const FieldInfo* Find(std::string_view field) const;
   // Reads every member of `v` (an object) into `self`; unknown names fail.
@@ -159,6 +227,59 @@ const TypeInfo& RecordType();
 template <typename T>
 struct FieldTraits;
 
+// Settings of the field just added: Fields<T>::Add and Custom return one.
+class FieldOptions {
+ public:
+  FieldOptions(TypeInfo& info, size_t index) : info_(info), index_(index) {}
+  // The field must be present; `expected` names it in the error.
+  FieldOptions& Required(std::string expected = {}) {
+    FieldInfo& f = field();
+    f.required = true;
+    f.expected = expected.empty() ? "a \"" + f.name + "\" member" : std::move(expected);
+    return *this;
+  }
+  FieldOptions& Items(size_t min, size_t max) {
+    field().minItems = min;
+    field().maxItems = max;
+    return *this;
+  }
+
+ protected:
+  FieldInfo& field() { return info_.fields[index_]; }
+  TypeInfo& info_;
+  size_t index_;
+};
+
+template <typename T, typename M>
+class MemberOptions : public FieldOptions {
+ public:
+  MemberOptions(TypeInfo& info, size_t index, std::function<M&(void*)> member)
+      : FieldOptions(info, index), member_(std::move(member)) {}
+  MemberOptions& Required(std::string expected = {}) {
+    FieldOptions::Required(std::move(expected));
+    return *this;
+  }
+  MemberOptions& Items(size_t min, size_t max) {
+    FieldOptions::Items(min, max);
+    return *this;
+  }
+  // A rule on the value once read ("a time of 0 or more"); `expected` is
+  // the error when it does not hold.
+  template <typename Pred>
+  MemberOptions& Check(Pred pred, std::string expected) {
+    FieldInfo& f = field();
+    f.read = [read = std::move(f.read), member = member_, pred, expected](void* self, const Value& v,
+                                                                          ReadContext& ctx) {
+      if (!read(self, v, ctx)) return false;
+      return pred(static_cast<const M&>(member(self))) || ctx.Fail(expected);
+    };
+    return *this;
+  }
+
+ private:
+  std::function<M&(void*)> member_;
+};
+
 template <typename T>
 class Fields {
  public:
@@ -166,7 +287,7 @@ class Fields {
 
   template <typename M, typename B>
     requires std::is_base_of_v<B, T> || std::is_same_v<B, T>
-  Fields& Add(std::string name, M B::*member, bool hashed = true) {
+  MemberOptions<T, M> Add(std::string name, M B::*member, bool hashed = true) {
     FieldInfo f;
     f.name = std::move(name);
     f.hashed = hashed;
@@ -180,6 +301,42 @@ class Fields {
       FieldTraits<M>::Copy(static_cast<T*>(self)->*member, static_cast<const T*>(from)->*member, ctx);
     };
     info_.fields.push_back(std::move(f));
+    return MemberOptions<T, M>(info_, info_.fields.size() - 1,
+                               [member](void* self) -> M& { return static_cast<T*>(self)->*member; });
+  }
+
+  // A field read by hand: `read(T& self, const Value& v, ReadContext& ctx)`
+  // for values that no one C++ member holds as written (a colour given as
+  // "#RRGGBB" or as numbers, a key by its name). Read only: never written,
+  // copied or hashed.
+  template <typename Read>
+  FieldOptions Custom(std::string name, Read read) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.hashed = false;
+    f.read = [read](void* self, const Value& v, ReadContext& ctx) { return read(*static_cast<T*>(self), v, ctx); };
+    info_.fields.push_back(std::move(f));
+    return FieldOptions(info_, info_.fields.size() - 1);
+  }
+
+  // How errors call the record: "expected a field of NAME (...)".
+  Fields& Named(std::string name) {
+    info_.name = std::move(name);
+    return *this;
+  }
+  // The error when the file holds something other than an object.
+  Fields& Expect(std::string expected) {
+    info_.expected = std::move(expected);
+    return *this;
+  }
+  Fields& Ignore(std::string key) {
+    info_.ignored.push_back(std::move(key));
+    return *this;
+  }
+  // `check(T& self, ReadContext& ctx)`, run once every member is read.
+  template <typename Fn>
+  Fields& Check(Fn check) {
+    info_.checks.push_back([check](void* self, ReadContext& ctx) { return check(*static_cast<T*>(self), ctx); });
     return *this;
   }
 
@@ -188,15 +345,19 @@ class Fields {
     requires std::is_base_of_v<Base, T>
   Fields& Inherit() {
     const TypeInfo& base = TypeOf<Base>();
+    auto up = [](void* self) -> void* { return static_cast<Base*>(static_cast<T*>(self)); };
+    auto cup = [](const void* self) -> const void* { return static_cast<const Base*>(static_cast<const T*>(self)); };
     for (const FieldInfo& bf : base.fields) {
       FieldInfo f = bf;
-      auto up = [](void* self) -> void* { return static_cast<Base*>(static_cast<T*>(self)); };
-      auto cup = [](const void* self) -> const void* { return static_cast<const Base*>(static_cast<const T*>(self)); };
       f.read = [r = bf.read, up](void* self, const Value& v, ReadContext& ctx) { return r(up(self), v, ctx); };
-      f.write = [w = bf.write, cup](const void* self, const WriteContext& ctx) { return w(cup(self), ctx); };
-      f.copy = [c = bf.copy, up, cup](void* self, const void* from, CopyContext& ctx) { c(up(self), cup(from), ctx); };
+      if (bf.write)
+        f.write = [w = bf.write, cup](const void* self, const WriteContext& ctx) { return w(cup(self), ctx); };
+      if (bf.copy)
+        f.copy = [c = bf.copy, up, cup](void* self, const void* from, CopyContext& ctx) { c(up(self), cup(from), ctx); };
       info_.fields.push_back(std::move(f));
     }
+    for (const auto& check : base.checks)
+      info_.checks.push_back([check, up](void* self, ReadContext& ctx) { return check(up(self), ctx); });
     return *this;
   }
 
@@ -210,6 +371,17 @@ class Fields {
   }
   TypeInfo& info_;
 };
+
+// A type described by a function rather than by its own Describe, for
+// records whose header belongs to another service (a GUI style, a widget):
+// the file format is declared beside its reader.
+template <typename T>
+TypeInfo DescribeType(void (*describe)(Fields<T>&)) {
+  TypeInfo t;
+  Fields<T> f(t);
+  describe(f);
+  return t;
+}
 
 template <typename T>
 const TypeInfo& RecordType() {
@@ -251,14 +423,6 @@ TypeInfo MakeComponentType(const char* name, int firstFrameOrder) {
   return t;
 }
 
-// In the class body of every component type.
-#define RD_COMPONENT(Class)                                                 \
- public:                                                                   \
-  static const ::rd::TypeInfo& StaticType();                               \
-  const ::rd::TypeInfo& Type() const override { return StaticType(); }     \
-                                                                           \
- private:
-
 // In the type's .cpp. Order: lower runs OnFirstFrame earlier.
 #define RD_REGISTER_COMPONENT_ORDERED(Class, order)                                       \
   const ::rd::TypeInfo& Class::StaticType() {                                             \
@@ -297,15 +461,32 @@ struct FieldTraits<bool> : FieldTraitsBase<bool> {
   static Value Write(const bool& b, const WriteContext&) { return Value(b); }
 };
 
+// Numbers are checked against the range of the type that stores them: a
+// file's 1e39 must not become a float's infinity, nor 3e9 an int's wrap.
 template <std::integral T>
   requires(!std::is_same_v<T, bool>)
 struct FieldTraits<T> : FieldTraitsBase<T> {
+  static const std::string& Expected() {
+    // Built once per integer type; lives for the process.
+    static const std::string text = "an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                                    std::to_string(std::numeric_limits<T>::max());
+    return text;
+  }
   static bool Read(const Value& v, T& out, ReadContext& ctx) {
+    if (v.IsInt()) {
+      if (!std::in_range<T>(v.AsInt())) return ctx.Fail(Expected());
+      out = static_cast<T>(v.AsInt());
+      return true;
+    }
     if (!v.IsNumber() || v.AsDouble() != std::floor(v.AsDouble())) return ctx.Fail("an integer");
-    double d = v.AsDouble();
-    if (d < static_cast<double>(std::numeric_limits<T>::min()) || d > static_cast<double>(std::numeric_limits<T>::max()))
-      return ctx.Fail("an integer in range");
-    out = static_cast<T>(v.AsInt());
+    // Whole numbers written as floats (3.0, or past int64 as 1e19). The
+    // upper bound is max + 1, which is exact as a double even where max is
+    // not (2^63, 2^64).
+    const double d = v.AsDouble();
+    if (!(d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+          d < static_cast<double>(std::numeric_limits<T>::max()) + 1.0))
+      return ctx.Fail(Expected());
+    out = static_cast<T>(d);
     return true;
   }
   static Value Write(const T& i, const WriteContext&) { return Value(static_cast<int64_t>(i)); }
@@ -313,17 +494,31 @@ struct FieldTraits<T> : FieldTraitsBase<T> {
 
 template <std::floating_point T>
 struct FieldTraits<T> : FieldTraitsBase<T> {
+  static const std::string& Expected() {
+    // Built once per floating type; lives for the process.
+    static const std::string text = [] {
+      char buf[32];
+      auto r = std::to_chars(buf, buf + sizeof buf, std::numeric_limits<T>::max(), std::chars_format::scientific, 3);
+      const std::string max(buf, r.ptr);
+      return "a number from -" + max + " to " + max;
+    }();
+    return text;
+  }
+  // A number within T's finite range: the double the file held must not
+  // turn into an infinity when stored.
+  static bool ReadNumber(const Value& v, T& out, ReadContext& ctx) {
+    if (!v.IsNumber()) return ctx.Fail("a number");
+    const double d = v.AsDouble();
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max()))) return ctx.Fail(Expected());
+    out = static_cast<T>(d);
+    return true;
+  }
   static bool Read(const Value& v, T& out, ReadContext& ctx) {
-    if (v.IsNumber()) {
-      out = static_cast<T>(v.AsDouble());
-      return true;
-    }
-    // JSON has no infinity; designers write it as text.
-    if (v.IsString() && (v.AsString() == "inf" || v.AsString() == "-inf")) {
+    if (v.IsString() && ctx.acceptsInfinityText() && (v.AsString() == "inf" || v.AsString() == "-inf")) {
       out = v.AsString()[0] == '-' ? -INFINITY : INFINITY;
       return true;
     }
-    return ctx.Fail("a number");
+    return ReadNumber(v, out, ctx);
   }
   static Value Write(const T& f, const WriteContext&) {
     if constexpr (std::is_same_v<T, float>) return FloatValue(f);
@@ -345,18 +540,51 @@ template <int N>
 struct FieldTraits<glm::vec<N, float, glm::defaultp>> : FieldTraitsBase<glm::vec<N, float, glm::defaultp>> {
   using V = glm::vec<N, float, glm::defaultp>;
   static bool Read(const Value& v, V& out, ReadContext& ctx) {
+    // Built once per vector size; lives for the process.
     static const std::string expected = "an array of " + std::to_string(N) + " numbers";
     if (!v.IsArray() || v.size() != static_cast<size_t>(N)) return ctx.Fail(expected);
+    V read;
     for (int i = 0; i < N; ++i) {
       if (!v[i].IsNumber()) return ctx.Fail(expected);
-      out[i] = static_cast<float>(v[i].AsDouble());
+      ScopedPath p(ctx, IndexPart(static_cast<size_t>(i)));
+      if (!FieldTraits<float>::ReadNumber(v[i], read[i], ctx)) {
+        ctx.NoteFound(v[i]);
+        return false;
+      }
     }
+    out = read;
     return true;
   }
   static Value Write(const V& p, const WriteContext&) {
     Value a = Value::MakeArray();
     for (int i = 0; i < N; ++i) a.Push(FloatValue(p[i]));
     return a;
+  }
+};
+
+// A field that may be left out: null or absent is no value.
+template <typename T>
+struct FieldTraits<std::optional<T>> {
+  static bool Read(const Value& v, std::optional<T>& out, ReadContext& ctx) {
+    if (v.IsNull()) {
+      out.reset();
+      return true;
+    }
+    T read{};
+    if (!FieldTraits<T>::Read(v, read, ctx)) return false;
+    out = std::move(read);
+    return true;
+  }
+  static Value Write(const std::optional<T>& o, const WriteContext& ctx) {
+    return o ? FieldTraits<T>::Write(*o, ctx) : Value();
+  }
+  static void Copy(std::optional<T>& dst, const std::optional<T>& src, CopyContext& ctx) {
+    if (!src) {
+      dst.reset();
+      return;
+    }
+    if (!dst) dst.emplace();
+    FieldTraits<T>::Copy(*dst, *src, ctx);
   }
 };
 
@@ -375,18 +603,8 @@ struct FieldTraits<glm::quat> : FieldTraitsBase<glm::quat> {
 };
 
 // Enumerations read from their integer value or, when EnumNames<E> is
-// specialised, from their name; they are written by name when known.
-template <typename E>
-struct EnumNames {
-  static constexpr std::array<const char*, 0> names{};
-};
-
-#define RD_ENUM_NAMES(E, ...)                                                    \
-  template <>                                                                    \
-  struct rd::EnumNames<E> {                                                      \
-    static constexpr auto names = std::to_array<const char*>({__VA_ARGS__});     \
-  };
-
+// specialised (enum_names.h), from their name; they are written by name when
+// known.
 template <typename E>
   requires std::is_enum_v<E>
 struct FieldTraits<E> : FieldTraitsBase<E> {

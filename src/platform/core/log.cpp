@@ -1,8 +1,12 @@
 #include "platform/core/log.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 
@@ -16,7 +20,28 @@ struct LogState {
   bool toStderr = false;
   std::ofstream file;
   std::vector<LogCapture*> captures;
+  const uint64_t* frames = nullptr;
 };
+
+std::string MakeRunId() {
+  using namespace std::chrono;
+  // Microseconds tell apart runs in one second; the pid, runs started in the
+  // same microsecond. Mixed (not printed side by side) to keep the prefix short.
+  const auto us = static_cast<uint64_t>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+  uint64_t h = (us ^ (static_cast<uint64_t>(::getpid()) << 40)) * 0x9E3779B97F4A7C15ull;
+  char id[9];
+  std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(h >> 32));
+  return id;
+}
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  return text;
+}
 
 LogState& State() {
   static LogState state;
@@ -36,7 +61,14 @@ void Log::Write(std::string_view line) {
   s.lines.emplace_back(line);
   for (LogCapture* c : s.captures) c->lines_.emplace_back(line);
   if (s.toStderr) std::cerr << line << '\n';
-  if (s.file.is_open()) s.file << line << '\n' << std::flush;
+  if (s.file.is_open()) {
+    s.file << '[' << RunId() << " f";
+    if (s.frames)
+      s.file << *s.frames;
+    else
+      s.file << '-';
+    s.file << "] " << line << '\n' << std::flush;
+  }
 }
 
 const std::vector<std::string>& Log::Lines() { return State().lines; }
@@ -61,7 +93,12 @@ void Log::MirrorToFile(const std::filesystem::path& file) {
     std::filesystem::rename(file, old, ec);
   }
   s.file.open(file, std::ios::app);
-  if (!s.file.is_open()) std::cerr << "redoubt: cannot open log file " << file.string() << '\n';
+  if (!s.file.is_open()) {
+    std::cerr << "redoubt: cannot open log file " << file.string() << '\n';
+    return;
+  }
+  s.file << '[' << RunId() << "] run " << RunId() << " started " << UtcNow() << ", pid " << ::getpid() << '\n'
+         << std::flush;
 }
 
 void Log::CloseFile() { State().file.close(); }
@@ -72,6 +109,15 @@ std::filesystem::path Log::DefaultFile() {
   const char* home = std::getenv("HOME");
   return std::filesystem::path(home && *home ? home : ".") / ".local" / "state" / "redoubt" / "redoubt.log";
 }
+
+const std::string& Log::RunId() {
+  // Process lifetime: one id per run, however often the file is reopened.
+  static const std::string id = MakeRunId();
+  return id;
+}
+
+void Log::FollowFrames(const uint64_t* frameCount) { State().frames = frameCount; }
+const uint64_t* Log::FollowedFrames() { return State().frames; }
 
 LogCapture::LogCapture() { State().captures.push_back(this); }
 LogCapture::~LogCapture() {

@@ -4,6 +4,14 @@
 // (for `--dump` and for tests), optionally mirrors them to a file and to
 // stderr, and lets tests capture lines with a scoped LogCapture.
 //
+// Runs append to one file, so each file entry is "[RUN fFRAME] line": RUN
+// names this process (its start time and pid, see RunId) and FRAME is the
+// engine's frame count when the line was written ("f-" with no engine). The
+// file opens each run with a line "[RUN] run RUN started ...". Only the file
+// carries the prefix: the memory buffer, the dump and stderr keep the bare
+// lines that tests and docs quote. The frame is read, never written: the log
+// stays outside the simulation and its hash.
+//
 // This is process state: the line buffer lives for the process and is cleared
 // by the runner at start-up and by LogCapture users as they need.
 #pragma once
@@ -38,6 +46,14 @@ class Log {
 
   // $XDG_STATE_HOME/redoubt/redoubt.log, else ~/.local/state/redoubt/redoubt.log.
   static std::filesystem::path DefaultFile();
+
+  // Eight hex digits from the wall clock and the pid, fixed for the life of
+  // the process.
+  static const std::string& RunId();
+  // The frame count file entries carry; the engine points it at its own
+  // while it lives and clears it (null) as it goes. Not owned.
+  static void FollowFrames(const uint64_t* frameCount);
+  static const uint64_t* FollowedFrames();
 
   static LogSink Sink() { return [](std::string_view l) { Write(l); }; }
 

@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/core/routine_scheduler.h"
+#include "platform/core/routine_wait_until.h"
 
 namespace rd {
 namespace {

@@ -2,7 +2,7 @@
 // Routine that suspends with
 //   co_await WaitSeconds(s);   // s game seconds (scaled by the time scale)
 //   co_await NextFrame();      // one simulation step
-//   co_await WaitUntil(pred);  // polled once per step until true
+//   co_await WaitUntil(pred);  // polled once per step (routine_wait_until.h)
 //   co_await OtherRoutine();   // runs a nested routine to its end
 //
 // Routines are started on a host object (Component::StartRoutine or
@@ -21,7 +21,6 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -102,21 +101,6 @@ struct WaitSeconds {
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;
-  void await_resume() const noexcept {}
-};
-
-// Waits until `done` answers true; checked once per step, first at the next
-// step. Used for HTTP requests and other outside completions. Name the
-// awaiter when the predicate captures something with a destructor:
-//   WaitUntil answered([call] { return call->IsDone(); });
-//   co_await answered;
-// GCC 12 destroys a lambda temporary inside a co_await expression twice,
-// which releases a captured shared_ptr once too often.
-struct WaitUntil {
-  std::function<bool()> done;
-  explicit WaitUntil(std::function<bool()> d) : done(std::move(d)) {}
-  bool await_ready() const { return false; }
-  void await_suspend(Routine::Handle h);
   void await_resume() const noexcept {}
 };
 

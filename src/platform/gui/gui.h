@@ -1,11 +1,14 @@
 // The immediate-mode GUI: every GUI pass the interface code calls Box, Label,
 // Button... with a rectangle, and a control reports its interaction as its
 // return value (a Button returns true in the frame it was clicked). Nothing is
-// retained between frames except the skin and the pointer's hover. The HUD,
+// retained between frames except the skin, the last frame's controls (where
+// presses land), the control holding a press and the text focus. The HUD,
 // menus, build menus, tooltips, the perk window and the overlays draw through
-// this interface only; the desktop backend draws with an immediate-mode
-// library over the renderer, the headless one (gui_headless.h) records the
-// calls and lets tests click.
+// this interface only. How controls answer the pointer is decided once, in
+// gui_core.h, for every backend; the desktop backend (gui_imgui.h) paints with
+// an immediate-mode library over the renderer, the headless one
+// (gui_headless.h) only records, and tests click through the input service
+// like a player (gui_driver.h).
 //
 // Coordinates: GUI rectangles have their origin at the top-left corner of the
 // screen, y growing downwards, in pixels. The pointer (input.h) is in screen
@@ -37,6 +40,8 @@
 #include "platform/render/render.h"
 
 namespace rd {
+
+class Input;
 
 struct Rect {
   float x = 0, y = 0, w = 0, h = 0;
@@ -177,6 +182,10 @@ class Gui {
 
   virtual void BeginFrame() = 0;
   virtual void EndFrame() = 0;
+
+  // The input whose pointer, buttons, wheel and typed text the controls read
+  // in each frame; borrowed, and replaced whenever the engine's input is.
+  virtual void ReadInputFrom(const Input* input) = 0;
 
   // Pixels.
   virtual float ScreenWidth() const = 0;

@@ -1,9 +1,10 @@
 #include "platform/gui/gui_skin_loader.h"
 
-#include <cstdlib>
+#include <cmath>
+#include <limits>
 
 #include "platform/content/resources.h"
-#include "platform/core/file_bytes.h"
+#include "platform/core/field_document.h"
 #include "platform/core/value.h"
 
 namespace rd {
@@ -13,95 +14,129 @@ constexpr const char* kAnchorNames[] = {"UpperLeft",  "UpperCenter",  "UpperRigh
                                         "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
 constexpr const char* kFontStyleNames[] = {"Normal", "Bold", "Italic", "BoldItalic"};
 
-std::string Found(const Value& v) {
-  if (v.IsString()) return "the string \"" + v.AsString() + "\"";
-  return v.Describe();
+// A skin is a few dozen styles; the bound is far above any of them.
+constexpr DocumentFormat kSkinFormat{"a GUI skin", size_t{256} << 10};
+
+bool ReadPadding(const Value& v, RectOffset& out, ReadContext& ctx);
+
+// The style's own settings; "from" is applied before them (ReadStyle), since
+// it replaces the whole style.
+void DescribeStyle(Fields<GuiStyle>& f) {
+  f.Named("a style").Expect("an object of style settings");
+  f.Custom("from", [](GuiStyle&, const Value&, ReadContext&) { return true; });
+  f.Custom("fontSize", [](GuiStyle& s, const Value& v, ReadContext& ctx) {
+    if (!v.IsInt() || v.AsInt() < 0 || v.AsInt() > std::numeric_limits<int>::max())
+      return ctx.Fail("a font size in pixels (a whole number, 0 or more)");
+    s.fontSize = static_cast<int>(v.AsInt());
+    return true;
+  });
+  f.Custom("fontStyle", [](GuiStyle& s, const Value& v, ReadContext& ctx) {
+    return (v.IsString() && FontStyleFromName(v.AsString(), s.fontStyle)) ||
+           ctx.Fail("one of Normal, Bold, Italic, BoldItalic");
+  });
+  f.Custom("alignment", [](GuiStyle& s, const Value& v, ReadContext& ctx) {
+    return (v.IsString() && TextAnchorFromName(v.AsString(), s.alignment)) ||
+           ctx.Fail("an alignment such as UpperLeft, MiddleCenter or LowerRight");
+  });
+  f.Custom("textColor", [](GuiStyle& s, const Value& v, ReadContext& ctx) {
+    return ReadGuiColor(v, s.textColor) || ctx.Fail("a colour: [r, g, b], [r, g, b, a] or \"#RRGGBB\"");
+  });
+  f.Add("wordWrap", &GuiStyle::wordWrap);
+  f.Custom("padding", [](GuiStyle& s, const Value& v, ReadContext& ctx) { return ReadPadding(v, s.padding, ctx); });
+  f.Add("background", &GuiStyle::background);
 }
 
-class SkinReader {
- public:
-  SkinReader(std::string_view file, std::string& error) : file_(file), error_(error) {}
+void DescribeSides(Fields<RectOffset>& f) {
+  f.Named("a padding").Expect("a padding: a number, [left, right, top, bottom] or {\"left\": ...}");
+  f.Add("left", &RectOffset::left);
+  f.Add("right", &RectOffset::right);
+  f.Add("top", &RectOffset::top);
+  f.Add("bottom", &RectOffset::bottom);
+}
 
-  bool Fail(const std::string& path, const std::string& expected, const Value* found) {
-    error_ = std::string(file_) + ": " + path + ": expected " + expected;
-    if (found) error_ += ", found " + Found(*found);
-    return false;
-  }
+const TypeInfo& StyleType() {
+  // Built on first use; lives for the process.
+  static const TypeInfo type = DescribeType<GuiStyle>(DescribeStyle);
+  return type;
+}
 
-  bool Number(const Value& v, const std::string& path, float& out) {
-    if (!v.IsNumber()) return Fail(path, "a number", &v);
-    out = static_cast<float>(v.AsDouble());
+const TypeInfo& SidesType() {
+  // Built on first use; lives for the process.
+  static const TypeInfo type = DescribeType<RectOffset>(DescribeSides);
+  return type;
+}
+
+// A number for all four sides, [left, right, top, bottom], or an object
+// naming some of them.
+bool ReadPadding(const Value& v, RectOffset& out, ReadContext& ctx) {
+  if (v.IsNumber()) {
+    float p = 0;
+    if (!FieldTraits<float>::ReadNumber(v, p, ctx)) return false;
+    out = {p, p, p, p};
     return true;
   }
-
-  bool Style(const Value& v, const std::string& path, const GuiSkin& skin, GuiStyle& out) {
-    if (!v.IsObject()) return Fail(path, "an object of style settings", &v);
-    if (const Value* from = v.Find("from")) {
-      if (!from->IsString()) return Fail(path + ".from", "the name of a style", from);
-      const GuiStyle* base = skin.Find(from->AsString());
-      if (!base) return Fail(path + ".from", "a built-in style or one defined earlier in the file", from);
-      const std::string keep = out.name;
-      out = *base;
-      out.name = keep;
-    }
-    for (const auto& [key, item] : v.members()) {
-      const std::string at = path + "." + key;
-      if (key == "from") continue;
-      if (key == "fontSize") {
-        if (!item.IsInt() || item.AsInt() < 0) return Fail(at, "a font size in pixels (a whole number, 0 or more)", &item);
-        out.fontSize = static_cast<int>(item.AsInt());
-      } else if (key == "fontStyle") {
-        if (!item.IsString() || !FontStyleFromName(item.AsString(), out.fontStyle))
-          return Fail(at, "one of Normal, Bold, Italic, BoldItalic", &item);
-      } else if (key == "alignment") {
-        if (!item.IsString() || !TextAnchorFromName(item.AsString(), out.alignment))
-          return Fail(at, "an alignment such as UpperLeft, MiddleCenter or LowerRight", &item);
-      } else if (key == "textColor") {
-        if (!ReadGuiColor(item, out.textColor)) return Fail(at, "a colour: [r, g, b], [r, g, b, a] or \"#RRGGBB\"", &item);
-      } else if (key == "wordWrap" || key == "background") {
-        if (!item.IsBool()) return Fail(at, "true or false", &item);
-        (key == "wordWrap" ? out.wordWrap : out.background) = item.AsBool();
-      } else if (key == "padding") {
-        if (!Padding(item, at, out.padding)) return false;
-      } else {
-        return Fail(at, "a style setting (from, fontSize, fontStyle, alignment, textColor, wordWrap, padding, "
-                        "background)", nullptr);
+  if (v.IsArray()) {
+    if (v.size() != 4) return ctx.Fail("[left, right, top, bottom]");
+    float* sides[] = {&out.left, &out.right, &out.top, &out.bottom};
+    for (size_t i = 0; i < 4; ++i) {
+      ScopedPath p(ctx, IndexPart(i));
+      if (!FieldTraits<float>::ReadNumber(v[i], *sides[i], ctx)) {
+        ctx.NoteFound(v[i]);
+        return false;
       }
     }
     return true;
   }
+  return SidesType().ReadAll(&out, v, ctx);
+}
 
-  // A number for all four sides, [left, right, top, bottom], or an object
-  // naming some of them.
-  bool Padding(const Value& v, const std::string& path, RectOffset& out) {
-    if (v.IsNumber()) {
-      const float p = static_cast<float>(v.AsDouble());
-      out = {p, p, p, p};
-      return true;
-    }
-    if (v.IsArray()) {
-      if (v.size() != 4) return Fail(path, "[left, right, top, bottom]", &v);
-      float* sides[] = {&out.left, &out.right, &out.top, &out.bottom};
-      for (size_t i = 0; i < 4; ++i)
-        if (!Number(v[i], path + "[" + std::to_string(i) + "]", *sides[i])) return false;
-      return true;
-    }
-    if (v.IsObject()) {
-      for (const auto& [key, item] : v.members()) {
-        float* side = key == "left" ? &out.left : key == "right" ? &out.right : key == "top" ? &out.top
-                      : key == "bottom" ? &out.bottom : nullptr;
-        if (!side) return Fail(path + "." + key, "left, right, top or bottom", nullptr);
-        if (!Number(item, path + "." + key, *side)) return false;
-      }
-      return true;
-    }
-    return Fail(path, "a padding: a number, [left, right, top, bottom] or {\"left\": ...}", &v);
-  }
-
- private:
-  std::string_view file_;
-  std::string& error_;
+// A skin while it is read: it starts as the built-in look, and each style
+// as the built-in one of its name, or as the one its "from" names.
+struct SkinBuild {
+  GuiSkin skin = GuiSkin::Default();
 };
+
+bool ReadStyle(GuiSkin& skin, const Value& v, GuiStyle& out, ReadContext& ctx) {
+  if (!v.IsObject()) return ctx.Fail("an object of style settings");
+  if (const Value* from = v.Find("from")) {
+    ScopedPath p(ctx, ".from");
+    if (!from->IsString()) return ctx.Fail("the name of a style");
+    const GuiStyle* base = skin.Find(from->AsString());
+    if (!base) return ctx.Fail("a built-in style or one defined earlier in the file");
+    const std::string keep = out.name;
+    out = *base;
+    out.name = keep;
+  }
+  return StyleType().ReadAll(&out, v, ctx);
+}
+
+void DescribeSkin(Fields<SkinBuild>& f) {
+  f.Named("a GUI skin").Expect("an object with \"styles\"").Ignore("comment");
+  f.Custom("styles", [](SkinBuild& b, const Value& v, ReadContext& ctx) {
+    if (!v.IsObject()) return ctx.Fail("an object of styles by name");
+    for (const auto& [name, style] : v.members()) {
+      ScopedPath p(ctx, "." + name);
+      GuiStyle* target = b.skin.Find(name);
+      if (!target) {
+        b.skin.custom.push_back(GuiStyle{});
+        target = &b.skin.custom.back();
+        target->name = name;
+      }
+      const bool failedBefore = ctx.Failed();
+      if (!ReadStyle(b.skin, style, *target, ctx)) {
+        if (!failedBefore) ctx.NoteFound(style);
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+const TypeInfo& SkinType() {
+  // Built on first use; lives for the process.
+  static const TypeInfo type = DescribeType<SkinBuild>(DescribeSkin);
+  return type;
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -135,7 +170,8 @@ bool ReadGuiColor(const Value& v, glm::vec4& out) {
     if (v.size() != 3 && v.size() != 4) return false;
     glm::vec4 c(1.0f);
     for (size_t i = 0; i < v.size(); ++i) {
-      if (!v[i].IsNumber()) return false;
+      // Within a float's range, so a component never becomes an infinity.
+      if (!v[i].IsNumber() || !(std::fabs(v[i].AsDouble()) <= std::numeric_limits<float>::max())) return false;
       c[static_cast<int>(i)] = static_cast<float>(v[i].AsDouble());
     }
     out = c;
@@ -157,41 +193,21 @@ bool ReadGuiColor(const Value& v, glm::vec4& out) {
 }
 
 bool ReadGuiSkin(const Value& doc, std::string_view fileName, GuiSkin& out, std::string& error) {
-  SkinReader r(fileName, error);
-  if (!doc.IsObject()) return r.Fail("(top level)", "an object with \"styles\"", &doc);
-  GuiSkin skin = GuiSkin::Default();
-  for (const auto& [key, item] : doc.members()) {
-    if (key == "comment") continue;
-    if (key != "styles") return r.Fail(key, "\"styles\" (or \"comment\")", nullptr);
-    if (!item.IsObject()) return r.Fail("styles", "an object of styles by name", &item);
-    for (const auto& [name, style] : item.members()) {
-      GuiStyle* target = skin.Find(name);
-      if (!target) {
-        skin.custom.push_back(GuiStyle{});
-        target = &skin.custom.back();
-        target->name = name;
-      }
-      if (!r.Style(style, "styles." + name, skin, *target)) return false;
-    }
-  }
-  out = std::move(skin);
+  DocumentContext ctx{std::string(fileName)};
+  SkinBuild read;
+  if (!ReadDocument(doc, SkinType(), ctx, read, error)) return false;
+  out = std::move(read.skin);
   return true;
 }
 
 bool ParseGuiSkin(std::string_view json, std::string_view fileName, GuiSkin& out, std::string& error) {
   Value doc;
-  std::string why;
-  if (!ParseJson(json, doc, why)) {
-    error = std::string(fileName) + ": " + why;
-    return false;
-  }
-  return ReadGuiSkin(doc, fileName, out, error);
+  return ParseDocument(json, fileName, kSkinFormat, doc, error) && ReadGuiSkin(doc, fileName, out, error);
 }
 
 bool LoadGuiSkin(const std::filesystem::path& file, GuiSkin& out, std::string& error) {
   std::string text;
-  if (!ReadFileText(file, text, &error)) return false;
-  return ParseGuiSkin(text, file.string(), out, error);
+  return ReadDocumentText(file, kSkinFormat, text, error) && ParseGuiSkin(text, file.string(), out, error);
 }
 
 bool LoadGuiSkin(const Resources& resources, std::string_view resourcePath, GuiSkin& out, std::string& error) {

@@ -12,9 +12,11 @@
 //
 // A style starts from GuiSkin::Default()'s style of the same name (a plain
 // GuiStyle for new names), or from the style named by "from", which must
-// come earlier in the file or be built in. Errors name the file, the path
-// inside it and what was expected, and leave `out` untouched. This file
-// knows nothing of drawing.
+// come earlier in the file or be built in. The styles are read through the
+// field registry (field_document.h), so errors have the one content form
+// (file, path inside it, what was expected, what was found) and leave `out`
+// untouched. A skin file may be at most 256 KiB. This file knows nothing of
+// drawing.
 #pragma once
 
 #include <filesystem>

@@ -5,6 +5,7 @@
 
 #include "platform/content/resources.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/log.h"
 #include "platform/gui/gui_skin_loader.h"
 #include "platform/gui/widgets_loader.h"
@@ -80,7 +81,7 @@ bool WidgetCanvas::LoadLayout(std::string_view resourcePath, std::string* error)
   }
   auto file = engine->resources().Resolve(resourcePath, {".json"}, &why);
   std::string text;
-  if (!file || !engine->resources().ReadText(*file, text, &why)) {
+  if (!file || !ReadWidgetFileText(*file, text, why)) {
     if (error) *error = why;
     return false;
   }

@@ -22,7 +22,6 @@
 #include <unordered_set>
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/widgets.h"
 #include "platform/gui/widgets_sprite_set.h"

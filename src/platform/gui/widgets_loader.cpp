@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/field_document.h"
 #include "platform/gui/gui_skin_loader.h"
 
 namespace rd {
@@ -11,120 +12,129 @@ constexpr const char* kAnchorNames[] = {"UpperLeft",  "UpperCenter",  "UpperRigh
                                         "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
 constexpr const char* kFillNames[] = {"None", "Horizontal", "Vertical", "Radial360"};
 
-class Reader {
- public:
-  Reader(std::string_view file, std::string& error) : file_(file), error_(error) {}
+// A layout is a few hundred widgets a handful deep; the bounds are far above
+// that. The nesting bound also keeps the reader's recursion (one level per
+// widget level) well inside the stack.
+constexpr DocumentFormat kWidgetFormat{"a widget tree", size_t{1} << 20};
+constexpr size_t kMaxWidgetDepth = 64;
 
-  bool Fail(const std::string& path, const std::string& expected, const Value* found = nullptr) {
-    error_ = std::string(file_) + ": " + path + ": expected " + expected;
-    if (found) {
-      error_ += ", found ";
-      error_ += found->IsString() ? "the string \"" + found->AsString() + "\"" : std::string(found->Describe());
+template <size_t N>
+bool ReadFloats(const Value& v, float (&out)[N], const char* what, ReadContext& ctx) {
+  if (!v.IsArray() || v.size() != N) return ctx.Fail(what);
+  for (size_t i = 0; i < N; ++i) {
+    if (!v[i].IsNumber()) return ctx.Fail(what);
+    ScopedPath p(ctx, IndexPart(i));
+    if (!FieldTraits<float>::Read(v[i], out[i], ctx)) {
+      ctx.NoteFound(v[i]);
+      return false;
     }
-    return false;
   }
+  return true;
+}
 
-  bool Floats(const Value& v, const std::string& path, size_t n, float* out, const char* what) {
-    bool ok = v.IsArray() && v.size() == n;
-    for (size_t i = 0; ok && i < n; ++i) ok = v[i].IsNumber();
-    if (!ok) return Fail(path, what, &v);
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(v[i].AsDouble());
+const TypeInfo& WidgetType();
+
+// Children are read into place as they come, each a level deeper; the path
+// of the place is the context's stack of parts, so a deep tree costs one
+// part per level.
+bool ReadChildren(rd::Widget& parent, const Value& v, ReadContext& ctx) {
+  if (!v.IsArray()) return ctx.Fail("an array of widgets");
+  if (!ctx.Enter(kMaxWidgetDepth, "widgets")) return false;
+  bool ok = true;
+  for (size_t i = 0; ok && i < v.size(); ++i) {
+    ScopedPath p(ctx, IndexPart(i));
+    auto child = std::make_unique<rd::Widget>();
+    ok = WidgetType().ReadAll(child.get(), v[i], ctx);
+    if (ok) parent.Add(std::move(child));
+  }
+  ctx.Leave();
+  return ok;
+}
+
+void DescribeWidget(Fields<rd::Widget>& f) {
+  using W = rd::Widget;
+  f.Named("a widget").Expect("a widget object").Ignore("comment");
+  f.Add("name", &W::name);
+  f.Custom("kind", [](W& w, const Value& v, ReadContext& ctx) {
+    return (v.IsString() && WidgetKindFromName(v.AsString(), w.kind)) ||
+           ctx.Fail("one of Panel, Label, Sprite, ProgressBar, Button, TextInput, ScrollBar, ScrollView");
+  });
+  f.Custom("rect", [](W& w, const Value& v, ReadContext& ctx) {
+    float r[4];
+    if (!ReadFloats(v, r, "[x, y, width, height]", ctx)) return false;
+    w.rect = Rect{r[0], r[1], r[2], r[3]};
     return true;
-  }
-
-  bool Text(const Value& v, const std::string& path, std::string& out) {
-    if (!v.IsString()) return Fail(path, "a string", &v);
-    out = v.AsString();
-    return true;
-  }
-
-  bool Flag(const Value& v, const std::string& path, bool& out) {
-    if (!v.IsBool()) return Fail(path, "true or false", &v);
-    out = v.AsBool();
-    return true;
-  }
-
-  bool Number(const Value& v, const std::string& path, float& out) {
-    if (!v.IsNumber()) return Fail(path, "a number", &v);
-    out = static_cast<float>(v.AsDouble());
-    return true;
-  }
-
-  bool Widget(const Value& v, const std::string& path, std::unique_ptr<rd::Widget>& out) {
-    if (!v.IsObject()) return Fail(path, "a widget object", &v);
-    auto w = std::make_unique<rd::Widget>();
-    if (const Value* kind = v.Find("kind")) {
-      if (!kind->IsString() || !WidgetKindFromName(kind->AsString(), w->kind))
-        return Fail(path + ".kind", "one of Panel, Label, Sprite, ProgressBar, Button, TextInput, ScrollBar, ScrollView",
-                    kind);
-    }
-    for (const auto& [key, item] : v.members()) {
-      const std::string at = path + "." + key;
-      bool ok = true;
-      if (key == "kind" || key == "comment") continue;
-      if (key == "name") ok = Text(item, at, w->name);
-      else if (key == "rect") {
-        float r[4] = {0, 0, 0, 0};
-        ok = Floats(item, at, 4, r, "[x, y, width, height]");
-        if (ok) w->rect = Rect{r[0], r[1], r[2], r[3]};
-      } else if (key == "anchor") {
-        ok = item.IsString() && TextAnchorFromName(item.AsString(), w->anchor);
-        if (!ok) Fail(at, "an anchor such as UpperLeft, MiddleCenter or LowerRight", &item);
-      } else if (key == "visible") ok = Flag(item, at, w->visible);
-      else if (key == "color") {
-        ok = ReadGuiColor(item, w->color);
-        if (!ok) Fail(at, "a colour: [r, g, b], [r, g, b, a] or \"#RRGGBB\"", &item);
-      } else if (key == "style") ok = Text(item, at, w->style);
-      else if (key == "text") ok = Text(item, at, w->text);
-      else if (key == "tooltip") ok = Text(item, at, w->tooltip);
-      else if (key == "sprite") ok = Text(item, at, w->sprite);
-      else if (key == "background") ok = Text(item, at, w->background);
-      else if (key == "frame") ok = Flag(item, at, w->frame);
-      else if (key == "fillMethod") {
-        ok = false;
-        for (size_t i = 0; i < std::size(kFillNames); ++i)
-          if (item.IsString() && item.AsString() == kFillNames[i]) {
-            w->fillMethod = static_cast<FillMethod>(i);
-            ok = true;
-          }
-        if (!ok) Fail(at, "one of None, Horizontal, Vertical, Radial360", &item);
-      } else if (key == "fillAmount") ok = Number(item, at, w->fillAmount);
-      else if (key == "fillReverse") ok = Flag(item, at, w->fillReverse);
-      else if (key == "value") ok = Number(item, at, w->value);
-      else if (key == "vertical") ok = Flag(item, at, w->vertical);
-      else if (key == "maxLength") {
-        ok = item.IsInt() && item.AsInt() >= 0;
-        if (ok) w->maxLength = static_cast<int>(item.AsInt());
-        else Fail(at, "a whole number of characters, 0 or more", &item);
-      } else if (key == "contentSize" || key == "scroll") {
-        float p[2] = {0, 0};
-        ok = Floats(item, at, 2, p, "[x, y]");
-        if (ok) (key == "scroll" ? w->scroll : w->contentSize) = glm::vec2(p[0], p[1]);
-      } else if (key == "target") ok = Text(item, at, w->target);
-      else if (key == "onClick") ok = Text(item, at, w->onClick);
-      else if (key == "onChange") ok = Text(item, at, w->onChange);
-      else if (key == "children") {
-        if (!item.IsArray()) return Fail(at, "an array of widgets", &item);
-        for (size_t i = 0; i < item.size(); ++i) {
-          std::unique_ptr<rd::Widget> child;
-          if (!Widget(item[i], at + "[" + std::to_string(i) + "]", child)) return false;
-          w->Add(std::move(child));
-        }
-      } else {
-        return Fail(at, "a widget field (name, kind, rect, anchor, visible, color, style, text, tooltip, sprite, "
-                        "background, frame, fillMethod, fillAmount, fillReverse, value, vertical, maxLength, "
-                        "contentSize, scroll, target, onClick, onChange, children)");
+  });
+  f.Custom("anchor", [](W& w, const Value& v, ReadContext& ctx) {
+    return (v.IsString() && TextAnchorFromName(v.AsString(), w.anchor)) ||
+           ctx.Fail("an anchor such as UpperLeft, MiddleCenter or LowerRight");
+  });
+  f.Add("visible", &W::visible);
+  f.Custom("color", [](W& w, const Value& v, ReadContext& ctx) {
+    return ReadGuiColor(v, w.color) || ctx.Fail("a colour: [r, g, b], [r, g, b, a] or \"#RRGGBB\"");
+  });
+  f.Add("style", &W::style);
+  f.Add("text", &W::text);
+  f.Add("tooltip", &W::tooltip);
+  f.Add("sprite", &W::sprite);
+  f.Add("background", &W::background);
+  f.Add("frame", &W::frame);
+  f.Custom("fillMethod", [](W& w, const Value& v, ReadContext& ctx) {
+    for (size_t i = 0; i < std::size(kFillNames); ++i)
+      if (v.IsString() && v.AsString() == kFillNames[i]) {
+        w.fillMethod = static_cast<FillMethod>(i);
+        return true;
       }
-      if (!ok) return false;
-    }
-    out = std::move(w);
+    return ctx.Fail("one of None, Horizontal, Vertical, Radial360");
+  });
+  f.Add("fillAmount", &W::fillAmount);
+  f.Add("fillReverse", &W::fillReverse);
+  f.Add("value", &W::value);
+  f.Add("vertical", &W::vertical);
+  f.Add("maxLength", &W::maxLength).Check([](int n) { return n >= 0; }, "a whole number of characters, 0 or more");
+  f.Custom("contentSize", [](W& w, const Value& v, ReadContext& ctx) {
+    float p[2];
+    if (!ReadFloats(v, p, "[x, y]", ctx)) return false;
+    w.contentSize = glm::vec2(p[0], p[1]);
     return true;
-  }
+  });
+  f.Custom("scroll", [](W& w, const Value& v, ReadContext& ctx) {
+    float p[2];
+    if (!ReadFloats(v, p, "[x, y]", ctx)) return false;
+    w.scroll = glm::vec2(p[0], p[1]);
+    return true;
+  });
+  f.Add("target", &W::target);
+  f.Add("onClick", &W::onClick);
+  f.Add("onChange", &W::onChange);
+  f.Custom("children", ReadChildren);
+}
 
- private:
-  std::string_view file_;
-  std::string& error_;
-};
+const TypeInfo& WidgetType() {
+  // Built on first use; lives for the process.
+  static const TypeInfo type = DescribeType<rd::Widget>(DescribeWidget);
+  return type;
+}
+
+void DescribeDocument(Fields<WidgetDocument>& f) {
+  f.Named("a widget file").Expect("an object with \"widgets\"").Ignore("comment");
+  f.Add("skin", &WidgetDocument::skin);
+  f.Add("sprites", &WidgetDocument::sprites);
+  f.Custom("widgets", [](WidgetDocument& d, const Value& v, ReadContext& ctx) {
+    if (!d.root) d.root = std::make_unique<rd::Widget>();
+    return ReadChildren(*d.root, v, ctx);
+  });
+  f.Check([](WidgetDocument& d, ReadContext&) {
+    if (!d.root) d.root = std::make_unique<rd::Widget>();
+    return true;
+  });
+}
+
+const TypeInfo& DocumentType() {
+  // Built on first use; lives for the process.
+  static const TypeInfo type = DescribeType<WidgetDocument>(DescribeDocument);
+  return type;
+}
 
 Value Vec(std::initializer_list<float> fs) {
   Value a = Value::MakeArray();
@@ -136,42 +146,28 @@ Value Vec(std::initializer_list<float> fs) {
 
 bool ReadWidget(const Value& v, std::string_view fileName, std::string_view path, std::unique_ptr<Widget>& out,
                 std::string& error) {
-  Reader r(fileName, error);
-  return r.Widget(v, std::string(path), out);
-}
-
-bool ReadWidgetDocument(const Value& doc, std::string_view fileName, WidgetDocument& out, std::string& error) {
-  Reader r(fileName, error);
-  if (!doc.IsObject()) return r.Fail("(top level)", "an object with \"widgets\"", &doc);
-  WidgetDocument d;
-  d.root = std::make_unique<Widget>();
-  for (const auto& [key, item] : doc.members()) {
-    if (key == "comment") continue;
-    if (key == "skin" || key == "sprites") {
-      if (!r.Text(item, key, key == "skin" ? d.skin : d.sprites)) return false;
-    } else if (key == "widgets") {
-      if (!item.IsArray()) return r.Fail("widgets", "an array of widgets", &item);
-      for (size_t i = 0; i < item.size(); ++i) {
-        std::unique_ptr<Widget> w;
-        if (!r.Widget(item[i], "widgets[" + std::to_string(i) + "]", w)) return false;
-        d.root->Add(std::move(w));
-      }
-    } else {
-      return r.Fail(key, "\"widgets\", \"skin\", \"sprites\" or \"comment\"");
-    }
+  DocumentContext ctx{std::string(fileName)};
+  ScopedPath p(ctx, path);
+  auto w = std::make_unique<Widget>();
+  if (!WidgetType().ReadAll(w.get(), v, ctx)) {
+    error = ctx.Message();
+    return false;
   }
-  out = std::move(d);
+  out = std::move(w);
   return true;
 }
 
+bool ReadWidgetDocument(const Value& doc, std::string_view fileName, WidgetDocument& out, std::string& error) {
+  DocumentContext ctx{std::string(fileName)};
+  return ReadDocument(doc, DocumentType(), ctx, out, error);
+}
+
 bool ParseWidgetDocument(std::string_view json, std::string_view fileName, WidgetDocument& out, std::string& error) {
-  Value doc;
-  std::string why;
-  if (!ParseJson(json, doc, why)) {
-    error = std::string(fileName) + ": " + why;
-    return false;
-  }
-  return ReadWidgetDocument(doc, fileName, out, error);
+  return ReadDocument(json, fileName, kWidgetFormat, DocumentType(), out, error);
+}
+
+bool ReadWidgetFileText(const std::filesystem::path& file, std::string& out, std::string& error) {
+  return ReadDocumentText(file, kWidgetFormat, out, error);
 }
 
 Value WidgetToValue(const Widget& w) {

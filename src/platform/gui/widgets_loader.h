@@ -16,9 +16,11 @@
 // "sprites" are resource paths that the canvas loads; they are optional.
 // An unknown key is an error, so a misspelt field never goes unnoticed.
 // Errors name the file, the path inside it ("widgets[0].children[1].rect")
-// and what was expected; on failure the output is untouched.
+// and what was expected; on failure the output is untouched. A widget file
+// may be at most 1 MiB, with widgets nested at most 64 deep.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +38,9 @@ struct WidgetDocument {
 
 bool ReadWidgetDocument(const Value& doc, std::string_view fileName, WidgetDocument& out, std::string& error);
 bool ParseWidgetDocument(std::string_view json, std::string_view fileName, WidgetDocument& out, std::string& error);
+// A widget file's text, refused without reading it when it is over the size
+// a widget file may have. The error names the file.
+bool ReadWidgetFileText(const std::filesystem::path& file, std::string& out, std::string& error);
 // One widget record (and its children), e.g. a row template inside a file.
 bool ReadWidget(const Value& v, std::string_view fileName, std::string_view path, std::unique_ptr<Widget>& out,
                 std::string& error);

@@ -9,8 +9,9 @@
 // `texture` is a resource path (resources.h, .png or .jpg added) and `rect`
 // is x, y, width, height in the texture's pixels, origin top-left. Textures
 // are loaded through the resource cache, so they live as long as the
-// renderer; the set only keeps their ids. Load errors name the file, the
-// path inside it and what was expected.
+// renderer; the set only keeps their ids. The file is read through the
+// field registry, so errors name the file, the path inside it, what was
+// expected and what was found; a set file may be at most 256 KiB.
 #pragma once
 
 #include <string>

@@ -2,16 +2,23 @@
 
 #include <cmath>
 #include <fstream>
-#include <limits>
 #include <system_error>
 
 #include <unistd.h>
 
-#include "platform/core/file_bytes.h"
+#include "platform/core/field_document.h"
+#include "platform/gui/gui_driver.h"
 #include "platform/gui/gui_headless.h"
 #include "platform/input/input_headless.h"
 
 namespace rd {
+
+template <>
+struct FieldTraits<JournalEvent> {
+  // The event's type picks the fields it may carry.
+  static bool Read(const Value& v, JournalEvent& out, ReadContext& ctx);
+};
+
 namespace {
 
 constexpr const char* kTypeNames[] = {"pointerMove", "pointerDown", "pointerUp", "scroll",
@@ -20,138 +27,134 @@ constexpr const char* kButtonNames[] = {"Primary", "Secondary", "Middle"};
 static_assert(sizeof kButtonNames / sizeof kButtonNames[0] == kPointerButtonCount);
 constexpr const char* kPhaseNames[] = {"Began", "Moved", "Stationary", "Ended", "Canceled"};
 
-std::string Found(const Value& v) {
-  if (v.IsString()) {
-    std::string text = v.AsString().substr(0, 40);
-    return "the string \"" + text + (v.AsString().size() > 40 ? "...\"" : "\"");
-  }
-  std::string what = v.Describe();
-  if (v.IsNumber() || v.IsBool()) what += " (" + ToJson(v, -1) + ")";
-  return what;
+// A long session is a few hundred thousand events; the bounds are far above
+// that and keep a damaged or hostile file from taking the machine's memory.
+constexpr DocumentFormat kJournalFormat{"an input journal", size_t{32} << 20};
+constexpr size_t kMaxJournalEvents = size_t{1} << 20;
+constexpr size_t kTypeCount = std::size(kTypeNames);
+
+template <size_t N>
+bool ReadName(const Value& v, const char* const (&names)[N], int& out, ReadContext& ctx) {
+  if (v.IsString())
+    for (size_t i = 0; i < N; ++i)
+      if (v.AsString() == names[i]) {
+        out = static_cast<int>(i);
+        return true;
+      }
+  std::string expected = "one of ";
+  for (size_t i = 0; i < N; ++i) expected += (i ? ", " : "") + std::string(names[i]);
+  return ctx.Fail(expected);
 }
 
-// The first problem wins; every message reads "FILE: PATH: expected WHAT".
-class Reader {
- public:
-  explicit Reader(std::string_view file) : file_(file) {}
+// Float fields of the event, read with the float range check: a journal
+// holds only numbers that survive being saved and read again.
+bool ReadX(JournalEvent& e, const Value& v, ReadContext& ctx) { return FieldTraits<float>::Read(v, e.position.x, ctx); }
+bool ReadY(JournalEvent& e, const Value& v, ReadContext& ctx) { return FieldTraits<float>::Read(v, e.position.y, ctx); }
 
-  bool Fail(const std::string& path, const std::string& expected, const Value* found = nullptr) {
-    if (error_.empty()) {
-      error_ = std::string(file_) + ": " + (path.empty() ? "" : path + ": ") + "expected " + expected;
-      if (found) error_ += ", found " + Found(*found);
-    }
-    return false;
-  }
-  const std::string& error() const { return error_; }
-
-  const Value* Member(const Value& event, const std::string& path, const char* key, bool required) {
-    const Value* v = event.Find(key);
-    if (!v && required) Fail(path + "." + key, std::string("a \"") + key + "\" member");
-    return v;
-  }
-
-  bool Number(const Value& event, const std::string& path, const char* key, float& out, bool required = true) {
-    const Value* v = Member(event, path, key, required);
-    if (!v) return !required;
-    if (!v->IsNumber()) return Fail(path + "." + key, "a number", v);
-    // Positions are floats: a larger number would land as infinity, which the
-    // journal's own writer cannot write back as a number.
-    if (!(std::fabs(v->AsDouble()) <= std::numeric_limits<float>::max()))
-      return Fail(path + "." + key, "a number between -3.4e38 and 3.4e38", v);
-    out = static_cast<float>(v->AsDouble());
-    return true;
-  }
-
-  template <size_t N>
-  bool Name(const Value& event, const std::string& path, const char* key, const char* const (&names)[N], int& out,
-            bool required) {
-    const Value* v = Member(event, path, key, required);
-    if (!v) return !required;
-    if (v->IsString())
-      for (size_t i = 0; i < N; ++i)
-        if (v->AsString() == names[i]) {
-          out = static_cast<int>(i);
-          return true;
-        }
-    std::string expected = "one of ";
-    for (size_t i = 0; i < N; ++i) expected += (i ? ", " : "") + std::string(names[i]);
-    return Fail(path + "." + key, expected, v);
-  }
-
- private:
-  std::string_view file_;
-  std::string error_;
-};
-
-bool ReadEvent(Reader& r, const Value& e, const std::string& path, int64_t previousFrame, JournalEvent& out) {
-  if (!e.IsObject()) return r.Fail(path, "an event object", &e);
-  const Value* frame = r.Member(e, path, "frame", true);
-  if (!frame) return false;
-  if (!frame->IsInt() || frame->AsInt() < 0) return r.Fail(path + ".frame", "a whole number of 0 or more", frame);
-  if (frame->AsInt() < previousFrame)
-    return r.Fail(path + ".frame", "a frame of " + std::to_string(previousFrame) + " or more (events are in frame order)",
-                  frame);
-  out.frame = frame->AsInt();
-  int type = 0;
-  if (!r.Name(e, path, "type", kTypeNames, type, true)) return false;
-  out.type = static_cast<JournalEventType>(type);
-
-  const char* allowed = "frame, type";
-  switch (out.type) {
+// The fields of one event type: a misspelt member ("buton") is an error
+// rather than silently ignored.
+void DescribeEvent(Fields<JournalEvent>& f, JournalEventType type) {
+  f.Named(std::string("a ") + kTypeNames[static_cast<int>(type)] + " event").Expect("an event object");
+  f.Add("frame", &JournalEvent::frame).Required().Check([](int64_t frame) { return frame >= 0; },
+                                                        "a whole number of 0 or more");
+  // Read before the fields, to choose them (see FieldTraits<JournalEvent>).
+  f.Custom("type", [](JournalEvent&, const Value&, ReadContext&) { return true; });
+  switch (type) {
     case JournalEventType::PointerMove:
     case JournalEventType::Scroll:
-      allowed = "frame, type, x, y";
-      if (!r.Number(e, path, "x", out.position.x) || !r.Number(e, path, "y", out.position.y)) return false;
+      f.Custom("x", ReadX).Required();
+      f.Custom("y", ReadY).Required();
       break;
     case JournalEventType::PointerDown:
-    case JournalEventType::PointerUp: {
-      allowed = "frame, type, button, x, y";
-      int button = 0;
-      if (!r.Name(e, path, "button", kButtonNames, button, false)) return false;
-      out.button = static_cast<PointerButton>(button);
-      const bool hasX = e.Find("x") != nullptr, hasY = e.Find("y") != nullptr;
-      if (hasX != hasY) return r.Fail(path + (hasX ? ".y" : ".x"), "x and y together, or neither");
-      out.hasPosition = hasX;
-      if (hasX && (!r.Number(e, path, "x", out.position.x) || !r.Number(e, path, "y", out.position.y))) return false;
+    case JournalEventType::PointerUp:
+      f.Custom("button", [](JournalEvent& e, const Value& v, ReadContext& ctx) {
+        int button = 0;
+        if (!ReadName(v, kButtonNames, button, ctx)) return false;
+        e.button = static_cast<PointerButton>(button);
+        return true;
+      });
+      f.Custom("x", ReadX);
+      f.Custom("y", ReadY);
       break;
-    }
     case JournalEventType::KeyDown:
-    case JournalEventType::KeyUp: {
-      allowed = "frame, type, key";
-      const Value* key = r.Member(e, path, "key", true);
-      if (!key) return false;
-      out.key = key->IsString() ? KeyFromName(key->AsString()) : Key::Unknown;
-      if (out.key == Key::Unknown) return r.Fail(path + ".key", "a key name such as Space, Escape, A or Digit3", key);
+    case JournalEventType::KeyUp:
+      f.Custom("key", [](JournalEvent& e, const Value& v, ReadContext& ctx) {
+        e.key = v.IsString() ? KeyFromName(v.AsString()) : Key::Unknown;
+        return e.key != Key::Unknown || ctx.Fail("a key name such as Space, Escape, A or Digit3");
+      }).Required();
       break;
-    }
-    case JournalEventType::Touch: {
-      allowed = "frame, type, id, x, y, phase";
-      const Value* id = r.Member(e, path, "id", true);
-      if (!id) return false;
-      if (!id->IsInt() || id->AsInt() < 0 || id->AsInt() > INT32_MAX)
-        return r.Fail(path + ".id", "a finger id of 0 or more", id);
-      out.touchId = static_cast<int>(id->AsInt());
-      if (!r.Number(e, path, "x", out.position.x) || !r.Number(e, path, "y", out.position.y)) return false;
-      int phase = 0;
-      if (!r.Name(e, path, "phase", kPhaseNames, phase, true)) return false;
-      out.phase = static_cast<TouchPhase>(phase);
+    case JournalEventType::Touch:
+      f.Add("id", &JournalEvent::touchId).Required().Check([](int id) { return id >= 0; }, "a finger id of 0 or more");
+      f.Custom("x", ReadX).Required();
+      f.Custom("y", ReadY).Required();
+      f.Custom("phase", [](JournalEvent& e, const Value& v, ReadContext& ctx) {
+        int phase = 0;
+        if (!ReadName(v, kPhaseNames, phase, ctx)) return false;
+        e.phase = static_cast<TouchPhase>(phase);
+        return true;
+      }).Required();
       break;
-    }
-    case JournalEventType::GuiClick: {
-      allowed = "frame, type, label";
-      const Value* label = r.Member(e, path, "label", true);
-      if (!label) return false;
-      if (!label->IsString()) return r.Fail(path + ".label", "a button label string", label);
-      out.label = label->AsString();
-      break;
-    }
+    case JournalEventType::GuiClick: f.Add("label", &JournalEvent::label).Required(); break;
   }
-  // A misspelt member ("buton") would otherwise be silently ignored.
-  const std::string list = std::string(", ") + allowed + ", ";
-  for (const auto& [key, value] : e.members())
-    if (list.find(", " + key + ", ") == std::string::npos)
-      return r.Fail(path + "." + key, std::string("only ") + allowed + " for a " + kTypeNames[type] + " event");
-  return true;
+}
+
+const TypeInfo& EventType(JournalEventType type) {
+  // One description per event type, built on first use; they live for the
+  // process.
+  static const std::array<TypeInfo, kTypeCount> types = [] {
+    std::array<TypeInfo, kTypeCount> t;
+    for (size_t i = 0; i < kTypeCount; ++i) {
+      Fields<JournalEvent> f(t[i]);
+      DescribeEvent(f, static_cast<JournalEventType>(i));
+    }
+    return t;
+  }();
+  return types[static_cast<size_t>(type)];
+}
+
+void DescribeJournal(Fields<InputJournal>& f) {
+  f.Named("an input journal").Expect("an object with \"version\" and an \"events\" array").Ignore("comment");
+  f.Custom("version", [](InputJournal&, const Value& v, ReadContext& ctx) {
+     return (v.IsInt() && v.AsInt() == kInputJournalVersion) ||
+            ctx.Fail("\"version\": " + std::to_string(kInputJournalVersion));
+   }).Required("\"version\": " + std::to_string(kInputJournalVersion));
+  f.Custom("events", [](InputJournal& j, const Value& v, ReadContext& ctx) {
+     return FieldTraits<std::vector<JournalEvent>>::Read(v, j.events, ctx);
+   }).Required("an array of events").Items(0, kMaxJournalEvents);
+  f.Custom("screen", [](InputJournal& j, const Value& v, ReadContext& ctx) {
+    if (!v.IsObject()) return ctx.Fail("an object with \"width\" and \"height\"");
+    auto side = [&](const char* name, int& out) {
+      ScopedPath p(ctx, std::string(".") + name);
+      const Value* s = v.Find(name);
+      if (!s) {
+        ctx.Fail(std::string("a \"") + name + "\" member");
+        ctx.NoteMissing();
+        return false;
+      }
+      if (!s->IsInt() || s->AsInt() < 1 || s->AsInt() > 16384) {
+        ctx.Fail("a whole number of pixels from 1 to 16384");
+        ctx.NoteFound(*s);
+        return false;
+      }
+      out = static_cast<int>(s->AsInt());
+      return true;
+    };
+    return side("width", j.screen.x) && side("height", j.screen.y);
+  });
+  f.Check([](InputJournal& j, ReadContext& ctx) {
+    for (size_t i = 1; i < j.events.size(); ++i)
+      if (j.events[i].frame < j.events[i - 1].frame)
+        return ctx.FailBelow("events" + IndexPart(i) + ".frame",
+                             "a frame of " + std::to_string(j.events[i - 1].frame) +
+                                 " or more (events are in frame order), found " + std::to_string(j.events[i].frame));
+    return true;
+  });
+}
+
+const TypeInfo& JournalType() {
+  // Built on first use; lives for the process.
+  static const TypeInfo type = DescribeType<InputJournal>(DescribeJournal);
+  return type;
 }
 
 }  // namespace
@@ -167,58 +170,52 @@ Key KeyFromName(std::string_view name) {
   return Key::Unknown;
 }
 
-bool ReadInputJournal(const Value& doc, std::string_view fileName, InputJournal& out, std::string& error) {
-  Reader r(fileName);
-  InputJournal journal;
-  const Value* events = doc.IsObject() ? doc.Find("events") : nullptr;
-  const Value* version = doc.IsObject() ? doc.Find("version") : nullptr;
-  if (!doc.IsObject()) {
-    r.Fail("", "an object with \"version\" and an \"events\" array", &doc);
-  } else if (!version || !version->IsInt() || version->AsInt() != kInputJournalVersion) {
-    r.Fail("version", "\"version\": " + std::to_string(kInputJournalVersion), version);
-  } else if (!events || !events->IsArray()) {
-    r.Fail("events", "an array of events", events);
-  } else {
-    for (const auto& [key, value] : doc.members())
-      if (key != "version" && key != "events" && key != "comment") {
-        r.Fail(key, "only \"version\", \"events\" (and \"comment\") at the top level");
-        break;
-      }
-    int64_t previous = 0;
-    for (size_t i = 0; r.error().empty() && i < events->size(); ++i) {
-      JournalEvent e;
-      if (!ReadEvent(r, (*events)[i], "events[" + std::to_string(i) + "]", previous, e)) break;
-      previous = e.frame;
-      journal.events.push_back(std::move(e));
+bool FieldTraits<JournalEvent>::Read(const Value& v, JournalEvent& out, ReadContext& ctx) {
+  if (!v.IsObject()) return ctx.Fail("an event object");
+  int type = 0;
+  {
+    ScopedPath p(ctx, ".type");
+    const Value* t = v.Find("type");
+    if (!t) {
+      ctx.Fail("a \"type\" member");
+      ctx.NoteMissing();
+      return false;
+    }
+    if (!ReadName(*t, kTypeNames, type, ctx)) {
+      ctx.NoteFound(*t);
+      return false;
     }
   }
-  if (!r.error().empty()) {
-    error = r.error();
-    return false;
+  out.type = static_cast<JournalEventType>(type);
+  if (out.type == JournalEventType::PointerDown || out.type == JournalEventType::PointerUp) {
+    const bool hasX = v.Find("x") != nullptr, hasY = v.Find("y") != nullptr;
+    if (hasX != hasY) return ctx.FailBelow(hasX ? "y" : "x", "x and y together, or neither");
+    out.hasPosition = hasX;
   }
-  out = std::move(journal);
-  return true;
+  return EventType(out.type).ReadAll(&out, v, ctx);
+}
+
+bool ReadInputJournal(const Value& doc, std::string_view fileName, InputJournal& out, std::string& error) {
+  DocumentContext ctx{std::string(fileName)};
+  return ReadDocument(doc, JournalType(), ctx, out, error);
 }
 
 bool ParseInputJournal(std::string_view text, std::string_view fileName, InputJournal& out, std::string& error) {
-  Value doc;
-  std::string parseError;
-  if (!ParseJson(text, doc, parseError)) {
-    error = std::string(fileName) + ": " + parseError;
-    return false;
-  }
-  return ReadInputJournal(doc, fileName, out, error);
+  return ReadDocument(text, fileName, kJournalFormat, JournalType(), out, error);
 }
 
 bool LoadInputJournal(const std::filesystem::path& file, InputJournal& out, std::string& error) {
   std::string text;
-  if (!ReadFileText(file, text, &error)) return false;
+  if (!ReadDocumentText(file, kJournalFormat, text, error)) return false;
   return ParseInputJournal(text, file.string(), out, error);
 }
 
 Value InputJournalToValue(const InputJournal& journal) {
   Value doc = Value::MakeObject();
   doc.Set("version", kInputJournalVersion);
+  Value& screen = doc.Set("screen", Value::MakeObject());
+  screen.Set("width", journal.screen.x);
+  screen.Set("height", journal.screen.y);
   Value& events = doc.Set("events", Value::MakeArray());
   for (const JournalEvent& e : journal.events) {
     Value v = Value::MakeObject();
@@ -303,8 +300,7 @@ void JournalPlayer::InjectThrough(int64_t frame) {
       case JournalEventType::KeyUp: input_.ReleaseKey(e.key); break;
       case JournalEventType::Touch: input_.Touch(e.touchId, e.position, e.phase); break;
       case JournalEventType::GuiClick:
-        if (gui_) gui_->ClickButton(e.label);
-        else ++skippedGuiClicks_;
+        if (!gui_ || !GuiDriver(*gui_, input_).Click(e.label)) ++skippedGuiClicks_;
         break;
     }
   }

@@ -13,7 +13,7 @@
 // of one frame keep their file order.
 //
 // File format (UTF-8 JSON; `frame` never decreases along the list):
-//   {"version": 1, "events": [
+//   {"version": 1, "screen": {"width": 1280, "height": 720}, "events": [
 //     {"frame": 12, "type": "pointerMove", "x": 400, "y": 300},
 //     {"frame": 12, "type": "pointerDown", "button": "Primary", "x": 400, "y": 300},
 //     {"frame": 14, "type": "pointerUp", "button": "Primary"},
@@ -26,8 +26,13 @@
 // scroll they are wheel notches. pointerDown / pointerUp take x and y
 // optionally: given, the pointer moves there first. `button` is Primary,
 // Secondary or Middle (default Primary); `key` is a Key name as KeyName
-// spells it ("Escape", "A", "Digit3"); `phase` a TouchPhase name. guiClick is
-// HeadlessGui::ClickButton(label). An optional top-level "comment" string is
+// spells it ("Escape", "A", "Digit3"); `phase` a TouchPhase name. guiClick
+// clicks the control showing `label` in the frame before through the pointer,
+// as a player would (gui_driver.h); recorded journals hold the pointer events
+// instead. "screen" is the size in pixels of the screen the journal was made
+// on, so a replay lays the GUI out alike and the pointer lands on the same
+// controls; journals without it were made on the default window
+// (kDefaultJournalScreen). An optional top-level "comment" string is
 // allowed. Load errors name the file, the path inside it and what was
 // expected: "run.json: events[3].x: expected a number, found the string ...".
 #pragma once
@@ -40,6 +45,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/ext/vector_int2.hpp>
 
 #include "platform/core/value.h"
 #include "platform/input/input.h"
@@ -50,6 +56,9 @@ class HeadlessGui;
 class HeadlessInput;
 
 inline constexpr int kInputJournalVersion = 1;
+// The desktop window's default size in pixels (desktop_window.h): the screen
+// of a journal that does not name one.
+inline constexpr glm::ivec2 kDefaultJournalScreen{1280, 720};
 
 enum class JournalEventType : uint8_t { PointerMove, PointerDown, PointerUp, Scroll, KeyDown, KeyUp, Touch, GuiClick };
 
@@ -71,6 +80,7 @@ struct JournalEvent {
 
 struct InputJournal {
   std::vector<JournalEvent> events;  // frames in non-decreasing order
+  glm::ivec2 screen = kDefaultJournalScreen;  // pixels, both positive
 
   // The frame of the last event, -1 when empty.
   int64_t LastFrame() const { return events.empty() ? -1 : events.back().frame; }
@@ -93,7 +103,8 @@ Value InputJournalToValue(const InputJournal& journal);
 bool SaveInputJournal(const std::filesystem::path& file, const InputJournal& journal, std::string& error);
 
 // Injects a journal frame by frame. The input (and GUI) are borrowed and must
-// outlive the player. Without a GUI, guiClick events are skipped and counted.
+// outlive the player. guiClick events that find no such control, or that have
+// no GUI to look in, are skipped and counted.
 class JournalPlayer {
  public:
   JournalPlayer(InputJournal journal, HeadlessInput& input, HeadlessGui* gui = nullptr);
@@ -126,6 +137,8 @@ class JournalRecorder {
   void CaptureFrame(int64_t frame, const Input& input);
   // For callers that see the injection calls themselves (GUI clicks, tests).
   void Add(JournalEvent event) { journal_.events.push_back(std::move(event)); }
+  // The screen the session runs on, in pixels.
+  void SetScreen(glm::ivec2 size) { journal_.screen = size; }
   const InputJournal& journal() const { return journal_; }
   bool Save(const std::filesystem::path& file, std::string& error) const {
     return SaveInputJournal(file, journal_, error);

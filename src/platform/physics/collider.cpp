@@ -1,6 +1,9 @@
 #include "platform/physics/collider.h"
 
+#include <glm/glm.hpp>
+
 #include "platform/core/engine.h"
+#include "platform/core/object.h"
 #include "platform/render/camera.h"
 
 namespace rd {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
+#include "platform/core/object.h"
 
 namespace rd {
 

@@ -10,10 +10,13 @@
 
 #include <cstdint>
 
-#include <glm/glm.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
+#include "platform/core/enum_names.h"
 #include "platform/render/render.h"
 
 namespace rd {

@@ -11,10 +11,10 @@
 
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 #include "platform/render/render.h"
 
 namespace rd {

@@ -14,7 +14,9 @@
 // under its resource path and found again by name afterwards. A missing or
 // broken file is logged once (file, place inside it, what was expected) and
 // shows as a unit cube, so a content fault is visible without stopping the
-// game. This file reads files through Resources and owns nothing.
+// game. A mesh file may be at most 1 MiB, with at most 65536 positions and
+// 65536 faces of 3 to 256 corners; every number must fit a float. This file
+// reads files through Resources and owns nothing.
 #pragma once
 
 #include <string>

@@ -1,6 +1,10 @@
 #include "platform/render/mesh_renderer.h"
 
+#include <glm/glm.hpp>
+
+#include "platform/content/asset_fields.h"
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/object.h"
 #include "platform/render/mesh_asset.h"
 

@@ -11,11 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
-#include "platform/content/asset_fields.h"
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 #include "platform/render/render.h"
 #include "platform/render/render_fields.h"
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/glm.hpp>
 #include <glm/gtc/constants.hpp>
 
+#include "platform/content/asset_fields.h"
+#include "platform/core/field.h"
 #include "platform/core/object.h"
 #include "platform/core/time.h"
 

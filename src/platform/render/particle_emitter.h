@@ -19,11 +19,11 @@
 #include <cstdint>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
-#include "platform/content/asset_fields.h"
 #include "platform/core/component.h"
-#include "platform/core/field.h"
+#include "platform/core/enum_names.h"
 #include "platform/core/random.h"
 #include "platform/render/render.h"
 #include "platform/render/render_fields.h"

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <glm/glm.hpp>
+
+#include "platform/core/field.h"
 #include "platform/core/object.h"
 #include "platform/core/time.h"
 

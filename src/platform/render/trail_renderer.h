@@ -16,10 +16,10 @@
 
 #include <deque>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/core/component.h"
-#include "platform/core/field.h"
 #include "platform/render/render.h"
 
 namespace rd {

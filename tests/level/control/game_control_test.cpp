@@ -124,17 +124,17 @@ TEST_F(GameControlTest, CreationBringsTheLevelsServicesUpInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (Object* o : engine.Roots()) engine.Destroy(o);
-    engine.RunFrame();
     test::ResetLevelStatics();
 
-    // What the previous level left behind.
+    // What the previous level left behind, then the next scene's load.
     Object previousCreep("Creep");
     ObjectPoolManager::Init();
     ObjectPoolManager::New(&previousCreep, 2);
     GameControl::gameState = _GameState::Ended;
     GameControl::selectedTower = Tower({0, 0, 0});
     engine.SetTimeScale(0.25f);
+    std::string error;
+    ASSERT_TRUE(engine.LoadSceneNow("Next", &error)) << error;
 
     Object* o = engine.CreateObject("GameControl");
     o->SetActive(false);

@@ -232,9 +232,13 @@ TEST_F(ScoreTest, TimeScoreTicksFromTheFirstWaveUntilTheLevelLeavesStarted) {
   EXPECT_NEAR(ScoreManager::GetTimeEscalated(), 4, 0.02);
 }
 
-TEST_F(ScoreTest, FirstFrameResetsTheScoreAndAnInactiveKeeperHearsNothing) {
+TEST_F(ScoreTest, ALevelStartsAtNoScoreAndAnInactiveKeeperHearsNothing) {
+  // What the previous level left; the load of the next scene clears it.
   ScoreManager::playerScore = 777;
   ScoreManager::displayScore = 700;
+  content.Write("scenes/Next.json", R"({"objects": []})");
+  std::string error;
+  ASSERT_TRUE(engine.LoadSceneNow("Next", &error)) << error;
   ScoreManager* score = Level({MakeWave(100, true)});
   EXPECT_TRUE(ScoreManager::InUse());
   EXPECT_EQ(ScoreManager::GetPlayerScore(), 0);

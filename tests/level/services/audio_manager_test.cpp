@@ -130,6 +130,29 @@ TEST_F(AudioManagerTest, PlaySoundCreatesTheManagerWhenThereIsNone) {
   EXPECT_FALSE(AudioManager::audioObject[0].source);
 }
 
+TEST_F(AudioManagerTest, PlaySoundWithoutAClipStillCreatesTheManager) {
+  struct Case {
+    const char* what;
+    void (*play)();
+  };
+  const Case cases[] = {
+      {"at a position", [] { AudioManager::PlaySound(nullptr, glm::vec3(1, 2, 3)); }},
+      {"where it stands", [] { AudioManager::PlaySound(nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(AudioManager::audioManager, nullptr);
+    c.play();
+    Object* o = engine.Find("AudioManager");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(AudioManager::audioManager, o->GetComponent<AudioManager>());
+    EXPECT_TRUE(Plays().empty());
+    for (const AudioObject& ao : AudioManager::audioObject) EXPECT_FALSE(ao.inUse);
+    engine.Destroy(o);
+    engine.RunFrame();
+  }
+}
+
 TEST_F(AudioManagerTest, NamedSoundsPlayOnlyWithAManagerAndAClip) {
   struct Case {
     const AudioClip* AudioManager::*clip;

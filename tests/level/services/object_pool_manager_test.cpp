@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "level/services/object_id.h"
+#include "platform/core/field.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 
@@ -231,6 +232,33 @@ TEST_F(ObjectPoolTest, GetListAnswersTheKnownTemplatesOnly) {
   EXPECT_TRUE(ObjectPoolManager::GetList(&creep).empty());
   EXPECT_TRUE(log.Contains("Object doesnt exsit in ObjectPoolManager List."));
   for (const Ref<Object>& r : before) EXPECT_FALSE(r) << "Init destroys the previous level's instances";
+}
+
+TEST_F(ObjectPoolTest, TransformFormsOfTheQueriesAnswerLikeTheObjectForms) {
+  Object tower{"Tower"};
+  Object loose{"Loose"};
+  ObjectPoolManager::New(&creep, 1);
+  ObjectPoolManager::New(&tower, 1);
+  const Object* spawned = ObjectPoolManager::Spawn(&tower);
+  ASSERT_NE(spawned, nullptr);
+  struct Case {
+    const char* what;
+    const Object* object;
+    int pool;  // CheckIfObjectExist
+    int tag;   // CheckIfObjectIsTagged
+  };
+  for (const Case& c : {Case{"first template", &creep, 0, -1}, Case{"second template", &tower, 1, -1},
+                        Case{"instance of the second", spawned, -1, 1}, Case{"unpooled object", &loose, -1, -1}}) {
+    SCOPED_TRACE(c.what);
+    const Transform* t = &c.object->transform();
+    EXPECT_EQ(ObjectPoolManager::CheckIfObjectExist(t), c.pool);
+    EXPECT_EQ(ObjectPoolManager::CheckIfObjectExist(c.object), c.pool);
+    EXPECT_EQ(ObjectPoolManager::CheckIfObjectIsTagged(t), c.tag);
+    EXPECT_EQ(ObjectPoolManager::CheckIfObjectIsTagged(c.object), c.tag);
+  }
+  const Transform* none = nullptr;
+  EXPECT_EQ(ObjectPoolManager::CheckIfObjectExist(none), -1);
+  EXPECT_EQ(ObjectPoolManager::CheckIfObjectIsTagged(none), -1);
 }
 
 TEST_F(ObjectPoolTest, PoolIdsRestartAtZeroAfterInit) {

@@ -113,19 +113,21 @@ TEST_F(ResourceTest, CatalogueEntriesReadNameIconAndIconNameByTheRules) {
 TEST_F(ResourceTest, ABadCatalogueGivesNoKindsAndOneLineNamingTheFile) {
   const std::string file = (content.root() / "PrefabList/Resource.xml").string();
   struct Case {
-    const char* text;
-    const char* says;
+    std::string text;
+    std::string says;
   };
   const Case cases[] = {
-      {"<resources><r name=\"Gold\"/></resources>", "start with the element <something>, found the element <resources>"},
+      {"<resources><r name=\"Gold\"/></resources>", ": expected the element <something> first, found the element <resources>"},
       {"<?xml version=\"1.0\"?><something><r/></something>", "found an XML declaration"},
       {"<!-- kinds --><something><r/></something>", "found a comment"},
-      {"<something><r name=\"Gold\"></something>", "is not valid XML"},
-      {"", "is not valid XML"},
-      {"\x01\x02 binary", "is not valid XML"},
+      {"<something><r name=\"Gold\"></something>", ": not valid XML at line 1, column "},
+      {"", ": not valid XML at "},
+      {"\x01\x02 binary", ": not valid XML at "},
+      {"<something>" + std::string(size_t{64} << 10, ' ') + "</something>",
+       ": expected a resource catalogue of at most 64 KiB, found 65559 bytes"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.says);
     content.Write("PrefabList/Resource.xml", c.text);
     LogCapture log;
     EXPECT_TRUE(ReadResourceCatalogue(engine).empty());

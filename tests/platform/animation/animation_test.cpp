@@ -88,6 +88,13 @@ struct WrapCase {
   float normalized;
 };
 
+// "PingPongAfter1250ms": the mode and the game time played.
+template <typename Case>
+std::string WrapCaseName(const ::testing::TestParamInfo<Case>& info) {
+  return std::string(EnumNames<WrapMode>::names[static_cast<size_t>(info.param.mode)]) + "After" +
+         std::to_string(std::lround(info.param.seconds * 1000)) + "ms";
+}
+
 void PrintTo(const WrapCase& c, std::ostream* os) {
   *os << EnumNames<WrapMode>::names[static_cast<size_t>(c.mode)] << " after " << c.seconds << " s";
 }
@@ -111,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, AnimationWrapTest,
                                            WrapCase{WrapMode::PingPong, 1.25, true, 0.75f},
                                            WrapCase{WrapMode::PingPong, 2.25, true, 0.25f},
                                            WrapCase{WrapMode::ClampForever, 1.25, true, 1},
-                                           WrapCase{WrapMode::ClampForever, 4, true, 1}));
+                                           WrapCase{WrapMode::ClampForever, 4, true, 1}),
+                         WrapCaseName<WrapCase>);
 
 TEST(AnimationStateTest, NormalizedTimeExactlyAtTheEnd) {
   struct Case {
@@ -324,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, PoseWrapTest,
                                            PoseCase{WrapMode::Loop, 1.25, 0.5f},
                                            PoseCase{WrapMode::PingPong, 1.25, 1.5f},
                                            PoseCase{WrapMode::PingPong, 2.5, 1.0f},
-                                           PoseCase{WrapMode::ClampForever, 3, 2.0f}));
+                                           PoseCase{WrapMode::ClampForever, 3, 2.0f}),
+                         WrapCaseName<PoseCase>);
 
 TEST_F(PoseTest, KeysInterpolateLinearlyAndHoldBeyondTheirEnds) {
   const AnimationTrack t = Track("Body", kPosition, {{0.5f, {0, 0, 0}}, {1, {4, 0, 0}}, {1, {8, 0, 0}}, {2, {0, 0, 0}}});
@@ -479,13 +488,18 @@ TEST(AnimationClipFileTest, FaultsNameTheFileThePlaceAndWhatWasExpected) {
   };
   const Case cases[] = {
       {R"({"tracks": [{"path": "Body", "property": "size", "keys": [{"time": 0, "value": [1, 1, 1]}]}]})",
-       "tracks[0].property: expected position, rotation or scale"},
+       "tracks[0].property: expected one of position, rotation, scale, found the string \"size\""},
       {R"({"tracks": [{"property": "scale", "keys": [{"time": 0.5, "value": [1, 1, 1]}, {"time": 0.2, "value": [1, 1, 1]}]}]})",
        "tracks[0].keys[1].time: expected a time no earlier than the key before"},
       {R"({"tracks": [{"property": "scale", "keys": [{"time": 0, "value": [1, 1]}]}]})",
        "tracks[0].keys[0].value: expected an array of 3 numbers"},
-      {R"({"tracks": [{"property": "scale", "keys": []}]})", "tracks[0].keys: expected an array of at least one key"},
-      {R"({"track": []})", "track: expected one of the keys comment, length, tracks"},
+      {R"({"tracks": [{"property": "scale", "keys": []}]})", "tracks[0].keys: expected an array of 1 or more items, found 0"},
+      {R"({"tracks": [{"property": "scale", "keys": [{"time": 1e39, "value": [1, 1, 1]}]}]})",
+       "tracks[0].keys[0].time: expected a number from -3.403e+38 to 3.403e+38"},
+      {R"({"length": 1e39, "tracks": []})", "length: expected a number from -3.403e+38 to 3.403e+38"},
+      {R"({"tracks": [{"property": "scale", "keys": [{"time": 0, "value": [1, -1e39, 1]}]}]})",
+       "tracks[0].keys[0].value[1]: expected a number from -3.403e+38 to 3.403e+38"},
+      {R"({"track": []})", "track: expected a field of an animation clip (length, tracks), found 'track'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.clip);

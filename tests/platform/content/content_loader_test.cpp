@@ -18,6 +18,7 @@ namespace rd::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -174,6 +175,7 @@ struct BadFile {
   const char* scene;     // scenes/bad.json
   const char* expected;  // the error after "<file>: ", or a part of it
   const char* file = "scenes/bad.json";  // the file the error names
+  const char* namedAt = "objects[0].template";  // where the scene named another file at fault
 };
 
 class BadFileTest : public EngineTest, public ::testing::WithParamInterface<BadFile> {};
@@ -190,9 +192,13 @@ TEST_P(BadFileTest, FailsWithOneErrorAndKeepsTheRunningScene) {
   LogCapture log;
   std::string error;
   EXPECT_FALSE(engine.LoadSceneNow("bad", &error));
-  std::string file = (content.root() / c.file).string();
-  EXPECT_THAT(error, StartsWith((content.root() / "scenes" / "bad.json").string() + ": ")) << error;
-  EXPECT_THAT(error, HasSubstr(file + ": " + c.expected)) << error;
+  // A broken template's own fault leads, then where the scene named it.
+  const std::string file = (content.root() / c.file).string();
+  const std::string scene = (content.root() / "scenes" / "bad.json").string();
+  EXPECT_THAT(error, StartsWith(file + ": " + c.expected)) << error;
+  if (file != scene) {
+    EXPECT_THAT(error, EndsWith("(named at " + scene + ": " + c.namedAt + ")")) << error;
+  }
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0], "Scene bad could not be loaded: " + error);
 
@@ -209,14 +215,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"syntax", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", "not valid JSON at line 2"},
         BadFile{"overflow", "{\"objects\": [\n  {\"layer\": 1e999}\n]}", "not valid JSON at line 2"},
         BadFile{"empty", "", "not valid JSON at line 1"},
-        BadFile{"no objects", R"({"things": []})", "expected an object with an \"objects\" array"},
-        BadFile{"objects not array", R"({"objects": {}})", "expected an object with an \"objects\" array"},
+        BadFile{"no objects", R"({"things": []})", "things: expected a field of a scene (objects), found 'things'"},
+        BadFile{"objects missing", R"({"comment": "empty"})",
+                "objects: expected an array of object entries, found nothing"},
+        BadFile{"not an object", R"([])", "expected an object with an \"objects\" array, found an array"},
+        BadFile{"objects not array", R"({"objects": {}})",
+                "objects: expected an array of object entries, found an object"},
         BadFile{"extra top key", R"({"objects": [], "extra": 1})",
-                "extra: expected only \"objects\" (and \"comment\") at the top level"},
+                "extra: expected a field of a scene (objects), found 'extra'"},
         BadFile{"entry not object", R"({"objects": [{}, 3]})", "objects[1]: expected an object entry"},
         BadFile{"unknown entry key", R"({"objects": [{"nmae": "A"}]})",
-                "objects[0].nmae: expected one of name, active, layer, position, rotation, scale, components, "
-                "children, template, found 'nmae'"},
+                "objects[0].nmae: expected a field of an object entry (name, active, layer, position, rotation, scale, "
+                "components, children, template), found 'nmae'"},
         BadFile{"name type", R"({"objects": [{"name": 3}]})", "objects[0].name: expected a string"},
         BadFile{"active type", R"({"objects": [{"active": "yes"}]})", "objects[0].active: expected true or false"},
         BadFile{"layer range", R"({"objects": [{"layer": 32}]})",
@@ -242,6 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"template type", R"({"objects": [{"template": 5}]})", "objects[0].template: expected a template path"},
         BadFile{"broken template", R"({"objects": [{"template": "Prefabs/Broken"}]})",
                 "components.HookRecorder.number: expected an integer", "Prefabs/Broken.json"},
+        BadFile{"broken template reference",
+                R"({"objects": [{"components": {"HookRecorder": {"target": "@Prefabs/Broken"}}}]})",
+                "components.HookRecorder.number: expected an integer", "Prefabs/Broken.json",
+                "objects[0].components.HookRecorder.target"},
         BadFile{"broken nested template", R"({"objects": [{"template": "Prefabs/Inner"}]})",
                 "components.HookRecorder.number: expected an integer", "Prefabs/Broken.json"},
         BadFile{"self-referring template", R"({"objects": [{"template": "Prefabs/Loop"}]})",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/test_components.h"
 
 namespace rd::test {
@@ -253,7 +254,8 @@ TEST_P(SelfDestroyTest, HookMayDestroyItsOwnObject) {
 
 INSTANTIATE_TEST_SUITE_P(Hooks, SelfDestroyTest,
                          ::testing::Values("OnCreate", "OnActivate", "OnFirstFrame", "OnFrame", "OnLateFrame",
-                                           "OnGui"));
+                                           "OnGui"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(LifecycleTest, DestroyingOthersMidPassSkipsThemAndKeepsTheRest) {
   for (const char* pass : {"OnFrame", "OnGui"}) {

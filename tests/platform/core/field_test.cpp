@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadField{R"({"hp": "lots"})", "objects[1].components.FieldProbe.hp: expected a number, found the string \"lots\""},
         BadField{R"({"levels": [{"cost": 1}, {"cost": 1.5}]})",
                  "objects[1].components.FieldProbe.levels[1].cost: expected an integer, found a number (1.5)"},
-        BadField{R"({"mask": -1})", "objects[1].components.FieldProbe.mask: expected an integer in range, found an integer (-1)"},
+        BadField{R"({"mask": -1})", "objects[1].components.FieldProbe.mask: expected an integer from 0 to 4294967295, found an integer (-1)"},
         BadField{R"({"armor": "Paper"})",
                  "objects[1].components.FieldProbe.armor: expected one of Light, Heavy, Fortified, found the "
                  "string \"Paper\""},
@@ -238,7 +238,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadField{R"({"recorder": "Plain"})",
                  "objects[1].components.FieldProbe.recorder: expected an object with a HookRecorder component, found "
                  "'Plain'"},
-        BadField{R"({"enabled": "yes"})", "objects[1].components.FieldProbe.enabled: expected true or false"}));
+        BadField{R"({"range": 1e39})",
+                 "objects[1].components.FieldProbe.range: expected a number from -3.403e+38 to 3.403e+38, found a "
+                 "number (1e+39)"},
+        BadField{R"({"offset": [0, -1e39, 0]})",
+                 "objects[1].components.FieldProbe.offset[1]: expected a number from -3.403e+38 to 3.403e+38, found "
+                 "a number (-1e+39)"},
+        BadField{R"({"mask": 4294967296})",
+                 "objects[1].components.FieldProbe.mask: expected an integer from 0 to 4294967295, found an integer "
+                 "(4294967296)"},
+        BadField{R"({"enabled": "yes"})", "objects[1].components.FieldProbe.enabled: expected true or false"}),
+    // The field's name and the case's place: several cases share a field.
+    [](const ::testing::TestParamInfo<BadField>& info) {
+      const std::string fields = info.param.fields;
+      const size_t open = fields.find('"') + 1;
+      return fields.substr(open, fields.find('"', open) - open) + "_" + std::to_string(info.index);
+    });
 
 TEST_F(FieldTest, UnknownFieldListsTheKnownOnes) {
   content.Scene("bad", R"({"objects": [{"components": {"HookRecorder": {"numbr": 1}}}]})");

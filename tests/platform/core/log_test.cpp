@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 
 namespace rd {
@@ -51,13 +52,38 @@ TEST(LogTest, RunBufferDropsTheOldestAndCountsThem) {
   EXPECT_EQ(Log::DroppedLines(), 0u);
 }
 
-TEST(LogTest, FileGetsEveryLineAndRotatesWhenLarge) {
+std::string RunLine() { return "[" + Log::RunId() + "] run " + Log::RunId() + " started "; }
+
+TEST(LogTest, FileEntriesCarryTheRunAndFrameAndRotateWhenLarge) {
   auto dir = TempDir("file");
   auto file = dir / "sub" / "redoubt.log";
+  const std::string id = Log::RunId();
+  ASSERT_EQ(id.size(), 8u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+
+  LogCapture capture;
   Log::MirrorToFile(file);
+  Log::Write("before any engine");
+  uint64_t frame = 42;
+  Log::FollowFrames(&frame);
   Log::Write("first run");
+  frame = 43;
+  Log::Write("next frame");
+  Log::FollowFrames(nullptr);
   Log::CloseFile();
-  EXPECT_EQ(Slurp(file), "first run\n");
+  std::istringstream in(Slurp(file));
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line.rfind(RunLine(), 0), 0u) << line;
+  EXPECT_NE(line.find(" UTC, pid " + std::to_string(::getpid())), std::string::npos) << line;
+  for (const char* want : {"f-] before any engine", "f42] first run", "f43] next frame"}) {
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "[" + id + " " + want);
+  }
+  EXPECT_FALSE(std::getline(in, line)) << line;
+  // The bare texts stay what the game wrote.
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"before any engine", "first run", "next frame"}));
+  EXPECT_EQ(Log::Lines().back(), "next frame");
 
   // A file past the limit moves aside when the next run opens it.
   {
@@ -67,11 +93,24 @@ TEST(LogTest, FileGetsEveryLineAndRotatesWhenLarge) {
   Log::MirrorToFile(file);
   Log::Write("second run");
   Log::CloseFile();
-  EXPECT_EQ(Slurp(file), "second run\n");
+  const std::string fresh = Slurp(file);
+  EXPECT_EQ(fresh.rfind(RunLine(), 0), 0u) << fresh;
+  EXPECT_NE(fresh.find("\n[" + id + " f-] second run\n"), std::string::npos) << fresh;
   auto old = file;
   old += ".1";
   EXPECT_TRUE(std::filesystem::exists(old));
   std::filesystem::remove_all(dir);
+}
+
+TEST(LogTest, EngineLendsItsFrameCountWhileItLives) {
+  {
+    Engine engine{EngineOptions{}};
+    ASSERT_NE(Log::FollowedFrames(), nullptr);
+    engine.Simulate();
+    engine.Simulate();
+    EXPECT_EQ(*Log::FollowedFrames(), 2u);
+  }
+  EXPECT_EQ(Log::FollowedFrames(), nullptr);
 }
 
 TEST(LogTest, UnopenableFileNeverStopsLogging) {

@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
 #include "platform/core/routine_scheduler.h"
+#include "platform/core/routine_wait_until.h"
 #include "platform/test_components.h"
 
 namespace rd::test {
@@ -138,7 +142,13 @@ INSTANTIATE_TEST_SUITE_P(Scales, WaitSecondsTest,
                          ::testing::Values(WaitCase{1, 0.5, 30}, WaitCase{1, 1.0 / 60.0, 1}, WaitCase{2, 0.5, 15},
                                            WaitCase{0.5f, 0.5, 60}, WaitCase{16, 1, 4}, WaitCase{4, 0.1, 2},
                                            WaitCase{0.25f, 0.1, 24}, WaitCase{1, 0, 1}, WaitCase{1, -3, 1},
-                                           WaitCase{16, 0, 1}));
+                                           WaitCase{16, 0, 1}),
+                         // "Scale200Wait500ms" waits 0.5 s at time scale 2.
+                         [](const ::testing::TestParamInfo<WaitCase>& info) {
+                           const long ms = std::lround(info.param.seconds * 1000);
+                           return "Scale" + std::to_string(std::lround(info.param.timeScale * 100)) + "Wait" +
+                                  (ms < 0 ? "Neg" : "") + std::to_string(std::labs(ms)) + "ms";
+                         });
 
 TEST_F(RoutineTest, PausedTimeHoldsTimedWaitsButStillStepsFrames) {
   engine.SetTimeScale(0);
@@ -233,6 +243,16 @@ TEST_F(RoutineTest, StopsByHandleAndByName) {
 
 enum class HostChange { DeactivateSelf, DeactivateParent, DestroySelf, DestroyParent };
 
+std::string HostChangeName(const ::testing::TestParamInfo<HostChange>& info) {
+  switch (info.param) {
+    case HostChange::DeactivateSelf: return "DeactivateSelf";
+    case HostChange::DeactivateParent: return "DeactivateParent";
+    case HostChange::DestroySelf: return "DestroySelf";
+    case HostChange::DestroyParent: return "DestroyParent";
+  }
+  return "Unknown";
+}
+
 class HostChangeTest : public RoutineTest, public ::testing::WithParamInterface<HostChange> {};
 
 TEST_P(HostChangeTest, HostGoingAwayStopsItsRoutinesOnly) {
@@ -269,7 +289,8 @@ TEST_P(HostChangeTest, HostGoingAwayStopsItsRoutinesOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, HostChangeTest,
                          ::testing::Values(HostChange::DeactivateSelf, HostChange::DeactivateParent,
-                                           HostChange::DestroySelf, HostChange::DestroyParent));
+                                           HostChange::DestroySelf, HostChange::DestroyParent),
+                         HostChangeName);
 
 TEST_F(RoutineTest, RoutineMayStopItselfOrSwitchOffItsHost) {
   int after = 0;

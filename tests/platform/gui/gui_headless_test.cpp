@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gui/gui_driver.h"
 #include "platform/gui/gui_headless.h"
 #include "platform/gui/gui_skin_loader.h"
+#include "platform/input/input_headless.h"
 
 namespace rd {
 
@@ -17,7 +19,26 @@ inline void PrintTo(const Rect& r, std::ostream* os) {
 
 namespace {
 
-using Kind = HeadlessGui::CallKind;
+using Kind = CoreGui::CallKind;
+
+// A GUI, the input it reads and a driver aiming at it: what the engine wires,
+// without the engine. Frame runs one frame as the engine orders it, input
+// first.
+struct Rig {
+  HeadlessInput input;
+  HeadlessGui gui;
+  GuiDriver driver{gui, input};
+
+  Rig() { gui.ReadInputFrom(&input); }
+
+  template <typename Draw>
+  void Frame(Draw&& draw) {
+    input.BeginFrame();
+    gui.BeginFrame();
+    draw();
+    gui.EndFrame();
+  }
+};
 
 // One GUI pass of a small HUD: a panel, two buttons with the same caption, a
 // pause button and a volume slider.
@@ -35,12 +56,6 @@ struct Hud {
     volume = gui.HorizontalSlider({340, 223, 120, 30}, volume, 0, 1);
   }
 };
-
-void Frame(HeadlessGui& gui, Hud& hud) {
-  gui.BeginFrame();
-  hud.Draw(gui);
-  gui.EndFrame();
-}
 
 TEST(HeadlessGuiTest, RecordsEachCallWithItsRectTextAndStyle) {
   HeadlessGui gui;
@@ -64,155 +79,191 @@ TEST(HeadlessGuiTest, RecordsEachCallWithItsRectTextAndStyle) {
   EXPECT_EQ(gui.Find(Kind::Button, "Life: 20"), nullptr);
 }
 
-TEST(HeadlessGuiTest, ClickButtonPressesTheFirstMatchInTheNextFrameOnly) {
-  HeadlessGui gui;
+TEST(HeadlessGuiTest, AClickThroughThePointerActsInTheFrameItArrivesOnly) {
+  Rig rig;
   Hud hud;
-  Frame(gui, hud);
-  gui.ClickButton("Spawn");
+  rig.Frame([&] { hud.Draw(rig.gui); });
+  ASSERT_TRUE(rig.driver.Click("Spawn"));
   EXPECT_EQ(hud.spawnPressed, 0);
-  Frame(gui, hud);
+  rig.Frame([&] { hud.Draw(rig.gui); });
   EXPECT_EQ(hud.spawnPressed, 1);
-  EXPECT_EQ(hud.secondSpawnPressed, 0);
-  EXPECT_TRUE(gui.FindButton("Spawn")->result);
-  EXPECT_TRUE(gui.LastFrame().missed.empty());
-  Frame(gui, hud);
+  EXPECT_EQ(hud.secondSpawnPressed, 0);  // the twin below is elsewhere
+  EXPECT_TRUE(rig.gui.FindButton("Spawn")->result);
+  rig.Frame([&] { hud.Draw(rig.gui); });
   EXPECT_EQ(hud.spawnPressed, 1);
 
-  gui.ClickButton("Spawn");
-  gui.ClickButton("Spawn");
-  Frame(gui, hud);
-  EXPECT_EQ(hud.spawnPressed, 2);
-  EXPECT_EQ(hud.secondSpawnPressed, 1);
+  // A label the interface does not draw is not clicked, visibly.
+  EXPECT_FALSE(rig.driver.Click("Resume Game"));
+  // Nor is a control that did not exist in the frame before.
+  HeadlessGui fresh;
+  HeadlessInput freshInput;
+  EXPECT_FALSE(GuiDriver(fresh, freshInput).Click("Spawn"));
 }
 
-TEST(HeadlessGuiTest, AClickQueuedDuringAFrameWaitsForTheNextOne) {
-  HeadlessGui gui;
-  Hud hud;
-  gui.BeginFrame();
-  gui.ClickButton("II");
-  hud.Draw(gui);
-  gui.EndFrame();
-  EXPECT_EQ(hud.pausePressed, 0);
-  Frame(gui, hud);
-  EXPECT_EQ(hud.pausePressed, 1);
+// Which control a press at a point goes to, with depth, groups, clipping and
+// scroll views in play; one layout, a table of points.
+TEST(HeadlessGuiTest, APressGoesToTheTopControlUnderThePointer) {
+  struct Case {
+    const char* name;
+    glm::vec2 at;         // GUI coordinates
+    const char* clicked;  // "" for none
+    bool control;         // ControlAt: something there takes presses
+  };
+  const Case cases[] = {
+      {"lower depth drawn later wins", {30, 30}, "front", true},
+      {"uncovered part of the back one", {5, 5}, "back", true},
+      {"inside a group, offset", {110, 210}, "in group", true},
+      {"button rect past the group's clip", {145, 210}, "", false},
+      {"scrolled into view", {20, 360}, "lower perk", true},
+      {"scrolled out of view", {20, 325}, "", false},
+      {"the scroll view's bar", {205, 350}, "", true},
+      {"a box is not a control", {500, 20}, "", false},
+      {"equal depth: the first drawn", {610, 20}, "first twin", true},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    std::string clicked;
+    auto draw = [&] {
+      rig.gui.SetDepth(10);
+      if (rig.gui.Button({0, 0, 60, 60}, "back")) clicked += "back";
+      rig.gui.SetDepth(0);
+      if (rig.gui.Button({20, 20, 60, 60}, "front")) clicked += "front";
+      rig.gui.BeginGroup({100, 200, 40, 50});
+      if (rig.gui.Button({0, 0, 20, 20}, "in group")) clicked += "in group";
+      if (rig.gui.Button({30, 0, 30, 20}, "clipped")) clicked += "clipped";
+      rig.gui.EndGroup();
+      rig.gui.BeginScrollView({10, 300, 200, 100}, glm::vec2(0, 190), {0, 0, 180, 500});
+      if (rig.gui.Button({0, 0, 160, 50}, "first perk")) clicked += "first perk";
+      if (rig.gui.Button({0, 240, 160, 50}, "lower perk")) clicked += "lower perk";
+      rig.gui.EndScrollView();
+      rig.gui.Box({480, 0, 60, 60}, "panel");
+      if (rig.gui.Button({600, 0, 40, 40}, "first twin")) clicked += "first twin";
+      if (rig.gui.Button({600, 0, 40, 40}, "second twin")) clicked += "second twin";
+    };
+    rig.Frame(draw);
+    rig.driver.ClickAt(c.at);
+    rig.Frame(draw);
+    EXPECT_EQ(clicked, c.clicked) << c.name;
+    EXPECT_EQ(rig.gui.ControlAt(c.at), c.control) << c.name;
+  }
 }
 
-TEST(HeadlessGuiTest, AClickThatFindsNoButtonIsReportedMissed) {
-  HeadlessGui gui;
-  Hud hud;
-  gui.ClickButton("Resume Game");
-  gui.ClickAt({1, 470});
-  Frame(gui, hud);
-  ASSERT_EQ(gui.LastFrame().missed.size(), 2u);
-  EXPECT_EQ(gui.LastFrame().missed[0], "click on \"Resume Game\"");
-  Frame(gui, hud);
-  EXPECT_TRUE(gui.LastFrame().missed.empty());  // a missed click does not linger
+TEST(HeadlessGuiTest, AButtonClicksOnlyWhenPressedAndReleasedOverIt) {
+  Rig rig;
+  int clicks = 0;
+  auto draw = [&] {
+    if (rig.gui.Button({100, 100, 80, 40}, "Go")) ++clicks;
+  };
+  rig.Frame(draw);
+  // Pressed on it, dragged off, released: no click, and the press stays the
+  // button's (it shows pressed only while the pointer is back over it).
+  rig.driver.PressAt({120, 120});
+  rig.Frame(draw);
+  EXPECT_TRUE(rig.gui.FindButton("Go")->pressed);
+  rig.driver.MoveTo({300, 300});
+  rig.Frame(draw);
+  EXPECT_FALSE(rig.gui.FindButton("Go")->pressed);
+  rig.driver.Release();
+  rig.Frame(draw);
+  EXPECT_EQ(clicks, 0);
+  // Pressed elsewhere and released over it: no click either.
+  rig.driver.PressAt({300, 300});
+  rig.Frame(draw);
+  rig.driver.MoveTo({120, 120});
+  rig.driver.Release();
+  rig.Frame(draw);
+  EXPECT_EQ(clicks, 0);
+  // Held over it across frames, then let go over it: one click, on release.
+  rig.driver.PressAt({120, 120});
+  rig.Frame(draw);
+  rig.Frame(draw);
+  EXPECT_EQ(clicks, 0);
+  rig.driver.Release();
+  rig.Frame(draw);
+  EXPECT_EQ(clicks, 1);
 }
 
-TEST(HeadlessGuiTest, ClickAtHonoursGroupOffsetsAndClipping) {
-  HeadlessGui gui;
-  bool inside = false, clipped = false, after = false;
-  gui.ClickAt({110, 210});  // (10, 10) inside the group
-  gui.BeginFrame();
-  gui.BeginGroup({100, 200, 50, 50});
-  inside = gui.Button({0, 0, 20, 20}, "a");
-  gui.EndGroup();
-  after = gui.Button({100, 200, 20, 20}, "b");  // same place, drawn later: the first one took it
-  gui.EndFrame();
-  EXPECT_TRUE(inside);
-  EXPECT_FALSE(after);
-  const HeadlessGui::Call* a = gui.FindButton("a");
-  EXPECT_EQ(a->rect, (Rect{0, 0, 20, 20}));
-  EXPECT_EQ(a->screen, (Rect{100, 200, 20, 20}));
-
-  gui.ClickAt({145, 210});  // inside the button's rect but outside the group
-  gui.BeginFrame();
-  gui.BeginGroup({100, 200, 40, 50});
-  clipped = gui.Button({30, 0, 30, 20}, "c");
-  gui.EndGroup();
-  gui.EndFrame();
-  EXPECT_FALSE(clipped);
-  EXPECT_EQ(gui.FindButton("c")->visible, (Rect{130, 200, 10, 20}));
-}
-
-TEST(HeadlessGuiTest, ScrollViewShiftsItsContentAndHidesWhatIsScrolledAway) {
-  HeadlessGui gui;
-  glm::vec2 scroll(0, 400);  // more than the content allows
-  gui.ClickAt({20, 60});  // where "first perk" would stand unscrolled
-  gui.BeginFrame();
-  scroll = gui.BeginScrollView({10, 50, 555, 310}, scroll, {0, 0, 525, 500});
-  const bool top = gui.Button({10, 10, 160, 50}, "first perk");
-  const bool lower = gui.Button({10, 200, 160, 50}, "lower perk");
-  gui.EndScrollView();
-  gui.EndFrame();
-  EXPECT_EQ(scroll, glm::vec2(0, 190));  // clamped to content height - view height
-  EXPECT_FALSE(top);
-  EXPECT_TRUE(lower);
-  EXPECT_EQ(gui.FindButton("first perk")->visible.h, 0);  // scrolled above the view
-  EXPECT_EQ(gui.FindButton("lower perk")->screen, (Rect{20, 60, 160, 50}));
-}
-
-TEST(HeadlessGuiTest, TogglesFlipAndRepeatButtonsStayHeldForTheFramesAsked) {
-  HeadlessGui gui;
+TEST(HeadlessGuiTest, TogglesFlipAndRepeatButtonsReportEveryFrameWhileHeld) {
+  Rig rig;
   bool rotate = true;
   int zoomed = 0;
-  auto pass = [&] {
-    gui.BeginFrame();
-    rotate = gui.Toggle({0, 0, 25, 25}, rotate, "R");
-    if (gui.RepeatButton({0, 30, 25, 25}, "+")) ++zoomed;
-    gui.EndFrame();
+  auto draw = [&] {
+    rotate = rig.gui.Toggle({0, 0, 25, 25}, rotate, "R");
+    if (rig.gui.RepeatButton({0, 30, 25, 25}, "+")) ++zoomed;
   };
-  gui.ClickButton("R");
-  gui.HoldButton("+", 3);
-  pass();
+  rig.Frame(draw);
+  ASSERT_TRUE(rig.driver.Click("R"));
+  rig.Frame(draw);
   EXPECT_FALSE(rotate);
-  pass();
-  pass();
-  pass();
+  ASSERT_TRUE(rig.driver.Press("+"));
+  for (int i = 0; i < 3; ++i) rig.Frame(draw);
+  rig.driver.Release();
+  rig.Frame(draw);
+  rig.Frame(draw);
   EXPECT_FALSE(rotate);
   EXPECT_EQ(zoomed, 3);
-  EXPECT_TRUE(gui.LastFrame().missed.empty());
 }
 
-TEST(HeadlessGuiTest, SlidersAreSetByOrderOrPositionAndClamped) {
-  HeadlessGui gui;
+TEST(HeadlessGuiTest, SlidersFollowThePointerWhileHeldAndClamp) {
+  Rig rig;
   float music = 0.7f, sfx = 0.7f;
-  auto pass = [&] {
-    gui.BeginFrame();
-    music = gui.HorizontalSlider({340, 223, 120, 30}, music, 0, 1);
-    sfx = gui.HorizontalSlider({340, 278, 120, 30}, sfx, 0, 1);
-    gui.EndFrame();
+  auto draw = [&] {
+    music = rig.gui.HorizontalSlider({340, 223, 120, 30}, music, 0, 1);
+    sfx = rig.gui.HorizontalSlider({340, 278, 120, 30}, sfx, 0, 1);
   };
-  gui.SetSlider(1, 0.25f);
-  pass();
+  rig.Frame(draw);
+  ASSERT_TRUE(rig.driver.SetSlider(1, 0.25f));
+  rig.Frame(draw);
   EXPECT_FLOAT_EQ(music, 0.7f);
-  EXPECT_FLOAT_EQ(sfx, 0.25f);
-  gui.SetSliderAt({350, 230}, 7.0f);
-  pass();
+  EXPECT_NEAR(sfx, 0.25f, 1e-4f);
+  // Held and dragged far past its right end: the slider keeps the pointer.
+  rig.driver.PressAt({400, 238});
+  rig.Frame(draw);
+  rig.driver.MoveTo({900, 50});
+  rig.Frame(draw);
   EXPECT_FLOAT_EQ(music, 1.0f);
-  EXPECT_FLOAT_EQ(sfx, 0.25f);  // the game's value comes back untouched
-  EXPECT_FLOAT_EQ(gui.FindAll(Kind::Slider)[0]->value, 1.0f);
+  EXPECT_NEAR(sfx, 0.25f, 1e-4f);  // the game's value comes back untouched
+  EXPECT_FLOAT_EQ(rig.gui.FindAll(Kind::Slider)[0]->value, 1.0f);
+  rig.driver.Release();
+  rig.Frame(draw);
+}
+
+TEST(HeadlessGuiTest, TheWheelScrollsTheHoveredViewOnly) {
+  Rig rig;
+  glm::vec2 scroll(0.0f);
+  auto draw = [&] {
+    scroll = rig.gui.BeginScrollView({10, 50, 200, 100}, scroll, {0, 0, 180, 500});
+    rig.gui.Label({0, 0, 100, 20}, "row");
+    rig.gui.EndScrollView();
+  };
+  rig.Frame(draw);
+  rig.input.MovePointer(rig.driver.ToScreen({400, 100}));
+  rig.input.Scroll(glm::vec2(0, -1));
+  rig.Frame(draw);
+  EXPECT_EQ(scroll, glm::vec2(0.0f));
+  rig.input.MovePointer(rig.driver.ToScreen({50, 100}));
+  rig.input.Scroll(glm::vec2(0, -2));  // two notches down
+  rig.Frame(draw);
+  EXPECT_EQ(scroll, glm::vec2(0, 2 * CoreGui::kScrollStep));
 }
 
 TEST(HeadlessGuiTest, TooltipIsTheHoveredControlsAndClearsEachFrame) {
-  HeadlessGui gui;
-  gui.HoverAt({60, 10});
+  Rig rig;
+  rig.driver.MoveTo({60, 10});
   std::string seenBefore, seenAfter;
-  gui.BeginFrame();
-  gui.Button({0, 0, 50, 50}, GuiContent::Image(4, "0"));
-  gui.Button({50, 0, 50, 50}, GuiContent::Image(5, "1"));
-  seenAfter = gui.Tooltip();
-  gui.SetTooltip("");
-  gui.Button({50, 0, 50, 50}, GuiContent("X"));  // hovered but no tooltip: keeps the cleared text
-  seenBefore = gui.Tooltip();
-  gui.EndFrame();
+  rig.Frame([&] {
+    rig.gui.Button({0, 0, 50, 50}, GuiContent::Image(4, "0"));
+    rig.gui.Button({50, 0, 50, 50}, GuiContent::Image(5, "1"));
+    seenAfter = rig.gui.Tooltip();
+    rig.gui.SetTooltip("");
+    rig.gui.Button({50, 0, 50, 50}, GuiContent("X"));  // hovered but no tooltip: keeps the cleared text
+    seenBefore = rig.gui.Tooltip();
+  });
   EXPECT_EQ(seenAfter, "1");
   EXPECT_EQ(seenBefore, "");
 
-  gui.SetTooltip("stale");
-  gui.BeginFrame();
-  EXPECT_EQ(gui.Tooltip(), "");
-  gui.EndFrame();
+  rig.gui.SetTooltip("stale");
+  rig.Frame([&] { EXPECT_EQ(rig.gui.Tooltip(), ""); });
 }
 
 TEST(HeadlessGuiTest, ColourAndDepthAreRecordedAndResetEachFrame) {
@@ -265,106 +316,156 @@ TEST(HeadlessGuiTest, TextMetricsAreAFixedAdvanceFont) {
 }
 
 TEST(HeadlessGuiTest, ChangedIsSetByValueChangesOnlyAndClearedEachFrame) {
-  HeadlessGui gui;
+  Rig rig;
   float volume = 0.7f;
   bool music = true;
   std::string name = "Bob";
-  auto pass = [&](bool* changedAfterButton) {
-    gui.BeginFrame();
-    gui.Button({0, 0, 50, 20}, "Back");
-    if (changedAfterButton) *changedAfterButton = gui.changed();
-    volume = gui.HorizontalSlider({0, 30, 100, 20}, volume, 0, 1);
-    music = gui.Toggle({0, 60, 100, 20}, music, "Music");
-    name = gui.TextField({0, 90, 100, 20}, name, 5);
-    const bool changed = gui.changed();
-    gui.EndFrame();
-    return changed;
+  bool changed = false;
+  bool afterButton = false;
+  auto draw = [&] {
+    rig.gui.Button({0, 0, 50, 20}, "Back");
+    afterButton = rig.gui.changed();
+    volume = rig.gui.HorizontalSlider({0, 30, 100, 20}, volume, 0, 1);
+    music = rig.gui.Toggle({0, 60, 100, 20}, music, "Music");
+    name = rig.gui.TextField({0, 90, 100, 20}, name, 5);
+    changed = rig.gui.changed();
   };
-  EXPECT_FALSE(pass(nullptr));
+  rig.Frame(draw);
+  EXPECT_FALSE(changed);
 
-  bool afterButton = true;
-  gui.ClickButton("Back");
-  EXPECT_FALSE(pass(&afterButton));  // a click is not a change
+  ASSERT_TRUE(rig.driver.Click("Back"));
+  rig.Frame(draw);
+  EXPECT_FALSE(changed);  // a click is not a change
   EXPECT_FALSE(afterButton);
 
   // Each kind of change on its own, then the next frame is clean again.
-  gui.SetSlider(0, 0.25f);
-  EXPECT_TRUE(pass(nullptr));
-  EXPECT_FLOAT_EQ(volume, 0.25f);
-  EXPECT_FALSE(pass(nullptr));
-  gui.SetSlider(0, 0.25f);  // the value it already has
-  EXPECT_FALSE(pass(nullptr));
-  gui.ClickButton("Music");
-  EXPECT_TRUE(pass(nullptr));
+  ASSERT_TRUE(rig.driver.SetSlider(0, 0.25f));
+  rig.Frame(draw);
+  EXPECT_TRUE(changed);
+  EXPECT_NEAR(volume, 0.25f, 1e-4f);
+  rig.Frame(draw);
+  EXPECT_FALSE(changed);
+  ASSERT_TRUE(rig.driver.SetSlider(0, volume));  // the value it already has
+  rig.Frame(draw);
+  EXPECT_FALSE(changed);
+  ASSERT_TRUE(rig.driver.Click("Music"));
+  rig.Frame(draw);
+  EXPECT_TRUE(changed);
   EXPECT_FALSE(music);
-  gui.SetTextField(0, "Alexander");
-  EXPECT_TRUE(pass(nullptr));
+  ASSERT_TRUE(rig.driver.Type(0, "Alexander"));
+  rig.Frame(draw);
+  EXPECT_TRUE(changed);
   EXPECT_EQ(name, "Alexa");  // cut to the field's limit
 }
 
+TEST(HeadlessGuiTest, ATextFieldTypesWhileFocusedAndLosesTheFocusToAPressElsewhereOrEscape) {
+  Rig rig;
+  std::string name;
+  auto draw = [&] {
+    rig.gui.Label({0, 0, 100, 20}, "Name");
+    name = rig.gui.TextField({0, 30, 200, 20}, name);
+  };
+  rig.Frame(draw);
+  EXPECT_FALSE(rig.gui.TextFocused());
+  rig.input.TypeText("x");  // nothing has the focus: the keys are the game's
+  rig.Frame(draw);
+  EXPECT_EQ(name, "");
+
+  ASSERT_TRUE(rig.driver.Click(rig.driver.Nth(Kind::TextField, 0)));
+  rig.Frame(draw);
+  EXPECT_TRUE(rig.gui.TextFocused());
+  rig.input.TypeText("Ann");
+  rig.Frame(draw);
+  EXPECT_EQ(name, "Ann");
+
+  rig.driver.ClickAt({50, 10});  // the label: not a control, still takes the focus away
+  rig.Frame(draw);
+  EXPECT_FALSE(rig.gui.TextFocused());
+  rig.input.TypeText("!");
+  rig.Frame(draw);
+  EXPECT_EQ(name, "Ann");
+
+  ASSERT_TRUE(rig.driver.Click(rig.driver.Nth(Kind::TextField, 0)));
+  rig.Frame(draw);
+  rig.input.TapKey(Key::Escape);
+  rig.Frame(draw);
+  EXPECT_FALSE(rig.gui.TextFocused());
+}
+
 TEST(HeadlessGuiTest, ControlsAreFoundAndClickedByTheNameGivenBeforeThem) {
-  HeadlessGui gui;
+  Rig rig;
   int submits = 0;
   std::string typed;
-  auto pass = [&] {
-    gui.BeginFrame();
-    gui.NameNext("Form/Icon");
-    gui.Button({10, 10, 40, 40}, "");
-    gui.NameNext("Form/Submit");
-    if (gui.Button({60, 10, 80, 40}, "")) ++submits;
-    gui.Label({0, 60, 200, 20}, "unnamed");
-    gui.NameNext("Form/Name");
-    typed = gui.TextField({0, 90, 100, 20}, typed);
-    gui.EndFrame();
+  auto draw = [&] {
+    rig.gui.NameNext("Form/Icon");
+    rig.gui.Button({10, 10, 40, 40}, "");
+    rig.gui.NameNext("Form/Submit");
+    if (rig.gui.Button({60, 10, 80, 40}, "")) ++submits;
+    rig.gui.Label({0, 60, 200, 20}, "unnamed");
+    rig.gui.NameNext("Form/Name");
+    typed = rig.gui.TextField({0, 90, 100, 20}, typed);
   };
-  pass();
-  ASSERT_NE(gui.FindNamed("Form/Submit"), nullptr);
-  EXPECT_EQ(gui.FindNamed("Form/Submit")->rect, (Rect{60, 10, 80, 40}));
-  EXPECT_TRUE(gui.FindLabel("unnamed")->name.empty());  // a name is for one control only
+  rig.Frame(draw);
+  ASSERT_NE(rig.gui.FindNamed("Form/Submit"), nullptr);
+  EXPECT_EQ(rig.gui.FindNamed("Form/Submit")->rect, (Rect{60, 10, 80, 40}));
+  EXPECT_TRUE(rig.gui.FindLabel("unnamed")->name.empty());  // a name is for one control only
 
-  gui.ClickNamed("Form/Submit");
-  gui.SetTextFieldNamed("Form/Name", "Ann");
-  pass();
+  ASSERT_TRUE(rig.driver.ClickNamed("Form/Submit"));
+  rig.Frame(draw);
+  ASSERT_TRUE(rig.driver.TypeNamed("Form/Name", "Ann"));
+  rig.Frame(draw);
   EXPECT_EQ(submits, 1);
   EXPECT_EQ(typed, "Ann");
-  EXPECT_TRUE(gui.LastFrame().missed.empty());
+  EXPECT_FALSE(rig.driver.ClickNamed("Form/Cancel"));
+}
 
-  gui.ClickNamed("Form/Cancel");
-  pass();
-  ASSERT_EQ(gui.LastFrame().missed.size(), 1u);
-  EXPECT_NE(gui.LastFrame().missed[0].find("Form/Cancel"), std::string::npos);
+TEST(HeadlessGuiTest, TheDriverAimsPastWhatCoversAControlsMiddle) {
+  Rig rig;
+  int under = 0;
+  auto draw = [&] {
+    rig.gui.SetDepth(5);
+    if (rig.gui.Button({0, 0, 100, 100}, "under")) ++under;
+    rig.gui.SetDepth(0);
+    rig.gui.Button({20, 20, 60, 60}, "over");  // covers the middle, not the rim
+    rig.gui.Button({200, 0, 50, 50}, "hidden");
+    rig.gui.SetDepth(-1);
+    rig.gui.Button({190, 0, 70, 70}, "cover");  // a window over it all
+  };
+  rig.Frame(draw);
+  ASSERT_TRUE(rig.driver.Click("under"));
+  rig.Frame(draw);
+  EXPECT_EQ(under, 1);
+  // A control no point reaches is not clicked, rather than clicked through.
+  EXPECT_FALSE(rig.driver.Click("hidden"));
 }
 
 TEST(HeadlessGuiTest, SpritesAndTheSoftwareCursorAreRecorded) {
-  HeadlessGui gui;
+  Rig rig;
   SpriteImage dial;
   dial.texture = 7;
   dial.uv = Rect{0.5f, 0, 0.5f, 1};
   dial.fill = FillMethod::Radial360;
   dial.amount = 1.5f;
-  gui.SetCursor(GuiCursor{9, glm::vec2(30, 30), glm::vec2(0.5f)});
-  gui.HoverAt({100, 80});
-  gui.BeginFrame();
-  gui.DrawSprite({10, 10, 50, 50}, dial);
-  gui.EndFrame();
+  rig.gui.SetCursor(GuiCursor{9, glm::vec2(30, 30), glm::vec2(0.5f)});
+  rig.driver.MoveTo({100, 80});
+  rig.Frame([&] { rig.gui.DrawSprite({10, 10, 50, 50}, dial); });
 
-  const std::vector<const HeadlessGui::Call*> sprites = gui.FindAll(Kind::Sprite);
+  const std::vector<const HeadlessGui::Call*> sprites = rig.gui.FindAll(Kind::Sprite);
   ASSERT_EQ(sprites.size(), 1u);
   EXPECT_EQ(sprites[0]->image, 7u);
   EXPECT_EQ(sprites[0]->sprite.fill, FillMethod::Radial360);
   EXPECT_EQ(sprites[0]->sprite.amount, 1.0f);  // clamped
   EXPECT_EQ(sprites[0]->sprite.uv, (Rect{0.5f, 0, 0.5f, 1}));
   // The cursor comes last, centred on the pointer, and stays set across frames.
-  ASSERT_FALSE(gui.LastFrame().calls.empty());
-  const HeadlessGui::Call& cursor = gui.LastFrame().calls.back();
+  ASSERT_FALSE(rig.gui.LastFrame().calls.empty());
+  const HeadlessGui::Call& cursor = rig.gui.LastFrame().calls.back();
   EXPECT_EQ(cursor.kind, Kind::Cursor);
   EXPECT_EQ(cursor.image, 9u);
   EXPECT_EQ(cursor.rect, (Rect{85, 65, 30, 30}));
 
-  gui.SetCursor(GuiCursor{});
-  gui.BeginFrame();
-  gui.EndFrame();
-  EXPECT_TRUE(gui.FindAll(Kind::Cursor).empty());
+  rig.gui.SetCursor(GuiCursor{});
+  rig.Frame([] {});
+  EXPECT_TRUE(rig.gui.FindAll(Kind::Cursor).empty());
 }
 
 TEST(TypedTextTest, EditsTextByCodePointWithinTheLimit) {
@@ -490,10 +591,13 @@ TEST(GuiSkinLoaderTest, ErrorsNameTheFileThePathAndWhatWasExpected) {
        "skin.json: styles.title.fontSize: expected a font size in pixels (a whole number, 0 or more), found the string \"big\""},
       {R"({"styles": {"title": {"from": "heading"}}})", "skin.json: styles.title.from: expected a built-in style or one defined earlier"},
       {R"({"styles": {"label": {"alignment": "Middle"}}})", "skin.json: styles.label.alignment: expected an alignment"},
-      {R"({"styles": {"label": {"colour": [1, 1, 1]}}})", "skin.json: styles.label.colour: expected a style setting"},
+      {R"({"styles": {"label": {"colour": [1, 1, 1]}}})", "skin.json: styles.label.colour: expected a field of a style (from, fontSize"},
       {R"({"styles": {"label": {"textColor": "#12"}}})", "skin.json: styles.label.textColor: expected a colour"},
       {R"({"styles": {"label": {"padding": [1, 2]}}})", "skin.json: styles.label.padding: expected [left, right, top, bottom]"},
-      {R"({"style": {}})", "skin.json: style: expected \"styles\""},
+      {R"({"style": {}})", "skin.json: style: expected a field of a GUI skin (styles), found 'style'"},
+      {R"({"styles": {"label": {"padding": {"left": 2, "top": 1e39}}}})",
+       "skin.json: styles.label.padding.top: expected a number from -3.403e+38 to 3.403e+38, found a number (1e+39)"},
+      {R"({"styles": {"label": {"textColor": [1, 1e39, 1]}}})", "skin.json: styles.label.textColor: expected a colour"},
   };
   for (const Case& c : cases) {
     GuiSkin skin = GuiSkin::Default();

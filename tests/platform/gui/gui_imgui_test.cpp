@@ -1,12 +1,13 @@
-// The ImGui GUI backend's control behaviour, driven by injected pointer
-// events: which control a press goes to, when a click is reported, holds and
-// drags. Needs a GL context for ImGui's device objects (a hidden window, as
-// in desktop_render_test.cpp); skipped without one.
+// The ImGui GUI backend against the headless one: the same pass and the same
+// injected input give the same answers frame by frame, and a click acts in
+// the frame its input arrives. Needs a GL context for ImGui's device objects
+// (a hidden window, as in desktop_render_test.cpp); skipped without one.
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "platform/gl_test_window.h"
 
+#include "platform/gui/gui_headless.h"
 #include "platform/gui/gui_imgui.h"
 #include "platform/input/input_headless.h"
 #include "platform/render/desktop_window.h"
@@ -62,136 +64,103 @@ class ImGuiGuiTest : public testing::Test {
 DesktopWindow* ImGuiGuiTest::window_ = nullptr;
 std::string ImGuiGuiTest::openError_;
 
-TEST_F(ImGuiGuiTest, ButtonClicksWhenPressedAndReleasedOverIt) {
-  struct Case {
-    const char* what;
-    glm::vec2 press, release;  // GUI points
-    bool sameFrame;            // press and release between the same two frames
-    bool clicks;
-  };
-  const Case cases[] = {
-      {"press and release inside", {50, 40}, {60, 45}, false, true},
-      {"a tap within one frame", {50, 40}, {50, 40}, true, true},
-      {"released outside", {50, 40}, {200, 200}, false, false},
-      {"pressed outside, released inside", {200, 200}, {50, 40}, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    int clicks = 0;
-    auto pass = [&](Gui& g) { clicks += g.Button(kButton, "Build") ? 1 : 0; };
-    input_.MovePointer(Screen(c.press));
-    input_.PressButton(PointerButton::Primary);
-    if (!c.sameFrame) Frame(pass);
-    input_.MovePointer(Screen(c.release));
-    input_.ReleaseButton(PointerButton::Primary);
-    for (int i = 0; i < 3; ++i) Frame(pass);
-    EXPECT_EQ(clicks, c.clicks ? 1 : 0);
-  }
-}
+// What one frame of the pass below returned.
+struct Answers {
+  bool button = false, repeat = false, toggle = false;
+  float slider = 0;
+  std::string text;
+  glm::vec2 scroll{0.0f};
+  bool focused = false, overControl = false;
+  bool operator==(const Answers&) const = default;
+};
 
-TEST_F(ImGuiGuiTest, PressGoesToTheLowestDepthEvenWhenDrawnLater) {
-  int under = 0, over = 0;
-  auto pass = [&](Gui& g) {
-    g.SetDepth(1);
-    under += g.Button(kButton, "Under") ? 1 : 0;
-    g.SetDepth(0);
-    over += g.Button(kButton, "Over") ? 1 : 0;
-  };
-  input_.Click(Screen({50, 40}));
-  for (int i = 0; i < 3; ++i) Frame(pass);
-  EXPECT_EQ(over, 1);
-  EXPECT_EQ(under, 0);
-}
+// A pass with one control of each kind, state kept between frames.
+struct Panel {
+  bool toggle = false;
+  float slider = 0;
+  std::string text = "Ann";
+  glm::vec2 scroll{0.0f};
 
-TEST_F(ImGuiGuiTest, HeldControlsFollowThePointerUntilReleased) {
-  int repeats = 0;
-  float value = 0;
-  const Rect slider{20, 100, 212, 20};  // 12 px thumb: 200 px of travel from x = 26
-  auto pass = [&](Gui& g) {
-    repeats += g.RepeatButton(kButton, "+") ? 1 : 0;
-    value = g.HorizontalSlider(slider, value, 0, 10);
-  };
-  input_.MovePointer(Screen({50, 40}));
-  input_.PressButton(PointerButton::Primary);
-  for (int i = 0; i < 5; ++i) Frame(pass);  // the first frame decides the press
-  input_.ReleaseButton(PointerButton::Primary);
-  Frame(pass);
-  Frame(pass);
-  EXPECT_EQ(repeats, 5);  // four held frames and the frame of the release
-
-  // A drag that leaves the slider still moves it, clamped to the end.
-  input_.MovePointer(Screen({76, 110}));
-  input_.PressButton(PointerButton::Primary);
-  Frame(pass);
-  Frame(pass);
-  EXPECT_FLOAT_EQ(value, 2.5f);
-  input_.MovePointer(Screen({300, 200}));
-  Frame(pass);
-  EXPECT_FLOAT_EQ(value, 10);
-  input_.ReleaseButton(PointerButton::Primary);
-  Frame(pass);
-  input_.MovePointer(Screen({26, 110}));
-  Frame(pass);
-  EXPECT_FLOAT_EQ(value, 10) << "a released slider ignores the pointer";
-  EXPECT_EQ(repeats, 5);
-}
-
-TEST_F(ImGuiGuiTest, ScrollViewScrollsWithTheWheelOnlyWhileHovered) {
-  glm::vec2 scroll(0.0f);
-  auto pass = [&](Gui& g) {
-    scroll = g.BeginScrollView(Rect{0, 0, 100, 100}, scroll, Rect{0, 0, 100, 300});
+  Answers Draw(Gui& g) {
+    Answers a;
+    a.button = g.Button(kButton, "Build");
+    a.repeat = g.RepeatButton(Rect{140, 20, 40, 40}, "+");
+    toggle = g.Toggle(Rect{200, 20, 100, 30}, toggle, "Music");
+    a.toggle = toggle;
+    slider = g.HorizontalSlider(Rect{20, 80, 212, 20}, slider, 0, 10);
+    a.slider = slider;
+    text = g.TextField(Rect{20, 120, 150, 30}, text, 8);
+    a.text = text;
+    scroll = g.BeginScrollView(Rect{200, 120, 100, 100}, scroll, Rect{0, 0, 100, 300});
+    g.Label(Rect{0, 0, 100, 20}, "row");
     g.EndScrollView();
+    a.scroll = scroll;
+    a.focused = g.TextFocused();
+    return a;
+  }
+};
+
+// One batch of input per frame, GUI points; a player's afternoon in little.
+using Batch = std::function<void(HeadlessInput&, const std::function<glm::vec2(glm::vec2)>&)>;
+
+TEST_F(ImGuiGuiTest, AnswersTheSameInputAsTheHeadlessGuiFrameByFrame) {
+  using P = PointerButton;
+  const std::vector<Batch> script = {
+      [](HeadlessInput&, auto&) {},                                              // the layout appears
+      [](HeadlessInput& in, auto& at) { in.Click(at({50, 40})); },              // a tap on Build
+      [](HeadlessInput& in, auto& at) { in.MovePointer(at({60, 45})); in.PressButton(P::Primary); },
+      [](HeadlessInput& in, auto&) { in.ReleaseButton(P::Primary); },           // a slower click
+      [](HeadlessInput& in, auto& at) { in.MovePointer(at({50, 40})); in.PressButton(P::Primary); },
+      [](HeadlessInput& in, auto& at) { in.MovePointer(at({300, 230})); },      // dragged off
+      [](HeadlessInput& in, auto&) { in.ReleaseButton(P::Primary); },           // no click
+      [](HeadlessInput& in, auto& at) { in.MovePointer(at({160, 40})); in.PressButton(P::Primary); },
+      [](HeadlessInput&, auto&) {},                                              // repeating
+      [](HeadlessInput& in, auto&) { in.ReleaseButton(P::Primary); },
+      [](HeadlessInput& in, auto& at) { in.Click(at({250, 35})); },             // the toggle
+      [](HeadlessInput& in, auto& at) { in.MovePointer(at({76, 90})); in.PressButton(P::Primary); },
+      [](HeadlessInput& in, auto& at) { in.MovePointer(at({500, 10})); },      // the slider keeps it
+      [](HeadlessInput& in, auto&) { in.ReleaseButton(P::Primary); },
+      [](HeadlessInput& in, auto& at) { in.Click(at({50, 135})); in.TypeText("\bie"); },  // focus and type
+      [](HeadlessInput& in, auto&) { in.TypeText("-Jo\n"); },
+      [](HeadlessInput& in, auto&) { in.TypeText("z"); },                       // Enter ended it
+      [](HeadlessInput& in, auto& at) { in.MovePointer(at({250, 170})); in.Scroll({0, -2}); },
+      [](HeadlessInput& in, auto& at) { in.MovePointer(at({10, 230})); in.Scroll({0, -1}); },
   };
-  input_.MovePointer(Screen({50, 50}));
-  input_.Scroll({0, -2});  // two notches down
-  Frame(pass);
-  EXPECT_FLOAT_EQ(scroll.y, 80);
-  input_.Scroll({0, -100});
-  Frame(pass);
-  EXPECT_FLOAT_EQ(scroll.y, 200) << "clamped to content height minus view height";
-  input_.MovePointer(Screen({200, 50}));
-  input_.Scroll({0, 3});
-  Frame(pass);
-  EXPECT_FLOAT_EQ(scroll.y, 200);
-}
-
-TEST_F(ImGuiGuiTest, ATextFieldTypesOnlyWhileFocusedAndEnterOrAPressElsewhereEndsIt) {
-  std::string name = "Ann";
-  bool changed = false;
-  auto pass = [&](Gui& g) {
-    name = g.TextField(Rect{20, 20, 150, 30}, name, 6);
-    changed = g.changed();
-  };
-  input_.TypeText("x");  // nothing has the focus yet
-  Frame(pass);
-  EXPECT_EQ(name, "Ann");
-  EXPECT_FALSE(gui_->TextFocused());
-
-  input_.Click(Screen({50, 35}));
-  Frame(pass);  // the press gives the focus from the next frame on
-  EXPECT_TRUE(gui_->TextFocused());
-  input_.TypeText("e\bie-Jo");
-  Frame(pass);
-  EXPECT_EQ(name, "Annie-");  // cut at six
-  EXPECT_TRUE(changed);
-  Frame(pass);
-  EXPECT_FALSE(changed);
-
-  input_.TypeText("\b\n");
-  Frame(pass);
-  EXPECT_EQ(name, "Annie");
-  EXPECT_FALSE(gui_->TextFocused());
-  input_.TypeText("z");
-  Frame(pass);
-  EXPECT_EQ(name, "Annie");
-
-  // A press elsewhere takes the focus away too.
-  input_.Click(Screen({50, 35}));
-  Frame(pass);
-  EXPECT_TRUE(gui_->TextFocused());
-  input_.Click(Screen({300, 200}));
-  Frame(pass);
-  EXPECT_FALSE(gui_->TextFocused());
+  HeadlessInput headlessInput;
+  HeadlessGui headless;
+  headless.SetScreenSize(gui_->ScreenWidth(), gui_->ScreenHeight());
+  headless.ReadInputFrom(&headlessInput);
+  Panel windowPanel, headlessPanel;
+  const auto at = [this](glm::vec2 p) { return Screen(p); };
+  int clicks = 0, repeats = 0;
+  for (size_t f = 0; f < script.size(); ++f) {
+    script[f](input_, at);
+    script[f](headlessInput, at);
+    Answers inWindow, inHeadless;
+    Frame([&](Gui& g) { inWindow = windowPanel.Draw(g); });
+    headlessInput.BeginFrame();
+    headless.BeginFrame();
+    inHeadless = headlessPanel.Draw(headless);
+    headless.EndFrame();
+    inWindow.overControl = gui_->ControlAt(ScreenToGui(input_.PointerPosition(), gui_->ScreenHeight()));
+    inHeadless.overControl = headless.ControlAt(ScreenToGui(headlessInput.PointerPosition(), headless.ScreenHeight()));
+    EXPECT_TRUE(inWindow == inHeadless) << "frame " << f << ": window text '" << inWindow.text << "' slider "
+                                        << inWindow.slider << ", headless '" << inHeadless.text << "' slider "
+                                        << inHeadless.slider;
+    clicks += inWindow.button ? 1 : 0;
+    repeats += inWindow.repeat ? 1 : 0;
+    // The tap and the slower click act in the frame their input arrives.
+    if (f == 1 || f == 3) {
+      EXPECT_TRUE(inWindow.button) << "frame " << f;
+    }
+  }
+  // The script did what it says, so the comparison above compared something.
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(repeats, 2);
+  EXPECT_TRUE(windowPanel.toggle);
+  EXPECT_FLOAT_EQ(windowPanel.slider, 10);
+  EXPECT_EQ(windowPanel.text, "Anie-Jo");
+  EXPECT_EQ(windowPanel.scroll, glm::vec2(0, 2 * CoreGui::kScrollStep));
 }
 
 TEST_F(ImGuiGuiTest, DraggingASliderSetsChangedAndASoftwareCursorHidesTheSystemOne) {
@@ -205,10 +174,11 @@ TEST_F(ImGuiGuiTest, DraggingASliderSetsChangedAndASoftwareCursorHidesTheSystemO
   EXPECT_FALSE(changed);
   input_.MovePointer(Screen({30, 126}));  // the middle of the travel
   input_.PressButton(PointerButton::Primary);
-  Frame(pass);
-  Frame(pass);
+  Frame(pass);  // moves in the frame of the press
   EXPECT_NEAR(value, 0.5f, 1e-3);
   EXPECT_TRUE(changed);
+  Frame(pass);
+  EXPECT_FALSE(changed) << "held still: no change";
   input_.ReleaseButton(PointerButton::Primary);
   Frame(pass);
   Frame(pass);

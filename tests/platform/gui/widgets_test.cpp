@@ -4,15 +4,20 @@
 // bars driving scroll views; and the content errors a designer would see.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/gui/gui_driver.h"
 #include "platform/gui/gui_headless.h"
+#include "platform/input/input_headless.h"
 #include "platform/gui/widgets.h"
 #include "platform/gui/widgets_canvas.h"
 #include "platform/gui/widgets_loader.h"
+#include "platform/gui/widgets_sprite_set.h"
+#include "platform/core/value.h"
 
 namespace rd {
 
@@ -46,6 +51,7 @@ class WidgetCanvasTest : public ::testing::Test {
   WidgetCanvasTest() : engine(EngineOptions{REDOUBT_CONTENT_DIR}) {
     gui = dynamic_cast<HeadlessGui*>(&engine.gui());
     gui->SetScreenSize(800, 480);
+    driver.emplace(*gui, dynamic_cast<HeadlessInput&>(engine.input()));
     canvas = engine.CreateObject("UI")->AddComponent<WidgetCanvas>();
   }
 
@@ -56,6 +62,7 @@ class WidgetCanvasTest : public ::testing::Test {
 
   Engine engine;
   HeadlessGui* gui = nullptr;
+  std::optional<GuiDriver> driver;  // clicks and types through the engine's input
   WidgetCanvas* canvas = nullptr;
 };
 
@@ -104,27 +111,28 @@ TEST_F(WidgetCanvasTest, ButtonsCallTheirHandlerWithTheClickedWidget) {
   canvas->Bind("submitButtonClick", [&](Widget&) { submits += 10; });
   engine.RunFrame();
 
-  gui->ClickAt(Centre(canvas->ScreenRect(*canvas->Find("character_2"))));
+  driver->ClickAt(Centre(canvas->ScreenRect(*canvas->Find("character_2"))));
   engine.RunFrame();
   EXPECT_EQ(picked, std::vector<std::string>{"character_2"});
 
   // Both the widget's own handler and the named one run, once per click.
-  gui->ClickButton("Submit");
+  ASSERT_TRUE(driver->Click("Submit"));
   engine.RunFrame();
   engine.RunFrame();
   EXPECT_EQ(submits, 11);
 
-  // A hidden button cannot be clicked: the click is reported as missed.
-  gui->ClickAt(Centre(canvas->ScreenRect(*canvas->Find("character_3"))));
+  // A hidden button cannot be clicked: nothing takes a press where it would be.
+  const glm::vec2 hidden = Centre(canvas->ScreenRect(*canvas->Find("character_3")));
+  EXPECT_FALSE(gui->ControlAt(hidden));
+  driver->ClickAt(hidden);
   engine.RunFrame();
   EXPECT_EQ(picked.size(), 1u);
-  EXPECT_EQ(gui->LastFrame().missed.size(), 1u);
 
   // A handler name nothing bound is logged once, naming the widget.
   Log::Clear();
-  gui->ClickButton("Help");
+  ASSERT_TRUE(driver->Click("Help"));
   engine.RunFrame();
-  gui->ClickButton("Help");
+  ASSERT_TRUE(driver->Click("Help"));
   engine.RunFrame();
   int reports = 0;
   for (const std::string& line : Log::Lines())
@@ -145,7 +153,7 @@ TEST_F(WidgetCanvasTest, HandlersMayChangeTheTreeTheyRunFrom) {
     canvas->Find("NoticeBoardText")->text = "Submit Data Successfully!!!";
   });
   engine.RunFrame();
-  gui->ClickButton("Submit");
+  ASSERT_TRUE(driver->Click("Submit"));
   engine.RunFrame();
   engine.RunFrame();
   EXPECT_EQ(gui->FindButton("Submit"), nullptr);
@@ -160,7 +168,7 @@ TEST_F(WidgetCanvasTest, TextInputsTakeTypedTextWithinTheirLimitAndReportTheChan
   std::vector<std::string> changes;
   canvas->Bind("nameChanged", [&](Widget& w) { changes.push_back(w.text); });
   engine.RunFrame();
-  gui->SetTextFieldNamed("Panel - SubmitBoard/NameSprite", "Bartholomew the Brave");
+  ASSERT_TRUE(driver->TypeNamed("Panel - SubmitBoard/NameSprite", "Bartholomew the Brave"));
   engine.RunFrame();
   engine.RunFrame();
   EXPECT_EQ(canvas->Find("NameSprite")->text, "Bartholomew ");
@@ -185,7 +193,7 @@ TEST_F(WidgetCanvasTest, AScrollBarScrollsItsViewAndTheRowsMoveWithIt) {
   ASSERT_NE(sixth, nullptr);
   EXPECT_EQ(sixth->visible.h, 0);  // below the view
 
-  gui->SetSliderAt({408, 100}, 0.5f);
+  ASSERT_TRUE(driver->SetSlider(gui->TopControlAt({408, 100}), 0.5f));
   engine.RunFrame();
   engine.RunFrame();
   EXPECT_EQ(scrolled, 1);
@@ -233,6 +241,35 @@ TEST_F(WidgetCanvasTest, SpritesComeFromTheSetWithTheirFillAndBarsFillTheirShare
   const HeadlessGui::Call* caption = gui->FindLabel("40%");
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->style.fontSize, 12);  // the skin's "caption"
+}
+
+TEST_F(WidgetCanvasTest, SpriteSetFaultsNameThePlaceAndLeaveTheSetAsItWas) {
+  const struct {
+    const char* json;
+    const char* message;
+  } cases[] = {
+      {R"({"sprites": {"a": {"texture": "ui/sprites/stars", "rect": [32, 0, 64, 32]}}})",
+       "set.json: sprites.a.rect: expected a rectangle inside the "},
+      {R"({"sprites": {"a": {}}})", "set.json: sprites.a.texture: expected the texture's resource path, found nothing"},
+      {R"({"sprites": {"a": {"texture": "ui/nope"}}})",
+       "set.json: sprites.a.texture: expected the texture's resource path (no resource 'ui/nope'"},
+      {R"({"sprites": {"a": {"texture": "ui/sprites/white", "rect": [0, 0, 1]}}})",
+       "set.json: sprites.a.rect: expected [x, y, width, height] in the texture's pixels"},
+      {R"({"sprites": {"a": {"texture": "ui/sprites/white", "size": 1}}})",
+       "set.json: sprites.a.size: expected a field of a sprite (texture, rect), found 'size'"},
+      {R"({"sprite": {}})", "set.json: sprite: expected a field of a sprite set (sprites), found 'sprite'"},
+  };
+  for (const auto& c : cases) {
+    Value doc;
+    std::string error;
+    ASSERT_TRUE(ParseJson(c.json, doc, error)) << error;
+    SpriteSet set;
+    set.Add(SpriteEntry{.name = "kept"});
+    EXPECT_FALSE(ReadSpriteSet(doc, "set.json", engine.resources(), set, error)) << c.json;
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    EXPECT_NE(set.Find("kept"), nullptr);
+    EXPECT_EQ(set.Find("a"), nullptr);
+  }
 }
 
 TEST_F(WidgetCanvasTest, TheShippedLoadingPromptLoadsFromItsFieldWhenTheCanvasIsCreated) {
@@ -288,11 +325,12 @@ TEST(WidgetLoaderTest, ErrorsNameThePathInsideTheFile) {
       {R"({"widgets": [{"kind": "Slider"}]})", "form.json: widgets[0].kind: expected one of Panel, Label"},
       {R"({"widgets": [{"children": [{}, {"rect": [1, 2, 3]}]}]})",
        "form.json: widgets[0].children[1].rect: expected [x, y, width, height], found an array"},
-      {R"({"widgets": [{"txt": "Hi"}]})", "form.json: widgets[0].txt: expected a widget field"},
+      {R"({"widgets": [{"txt": "Hi"}]})", "form.json: widgets[0].txt: expected a field of a widget ("},
       {R"({"widgets": [{"anchor": "Centre"}]})", "form.json: widgets[0].anchor: expected an anchor"},
       {R"({"widgets": [{"maxLength": -1}]})", "form.json: widgets[0].maxLength: expected a whole number"},
       {R"({"widgets": {}})", "form.json: widgets: expected an array of widgets, found an object"},
-      {R"({"widgets": [], "layout": 1})", "form.json: layout: expected \"widgets\""},
+      {R"({"widgets": [], "layout": 1})",
+       "form.json: layout: expected a field of a widget file (skin, sprites, widgets), found 'layout'"},
       {R"({"widgets": [)", "form.json: "},
   };
   for (const Case& c : cases) {
@@ -302,6 +340,31 @@ TEST(WidgetLoaderTest, ErrorsNameThePathInsideTheFile) {
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     EXPECT_EQ(doc.root, nullptr);
   }
+}
+
+// Each level of widgets is read a level deeper in the reader's recursion;
+// past the bound the file is refused with the place of the level too many.
+TEST(WidgetLoaderTest, WidgetsNestedPastTheBoundAreRefusedWithTheirPath) {
+  const auto nested = [](int levels) {
+    std::string text = R"({"widgets": )";
+    for (int i = 0; i < levels; ++i) text += R"([{"children": )";
+    text += "[]";
+    for (int i = 0; i < levels; ++i) text += "}]";
+    return text + "}";
+  };
+  WidgetDocument doc;
+  std::string error;
+  EXPECT_TRUE(ParseWidgetDocument(nested(63), "deep.json", doc, error)) << error;
+  std::string path = "widgets[0]";
+  for (int i = 1; i < 64; ++i) path += ".children[0]";
+  doc = WidgetDocument();
+  EXPECT_FALSE(ParseWidgetDocument(nested(64), "deep.json", doc, error));
+  EXPECT_EQ(error, "deep.json: " + path + ".children: expected widgets nested at most 64 deep, found an array");
+  EXPECT_EQ(doc.root, nullptr);
+  // Ten thousand levels (160 KB) stop at the parser's own depth bound.
+  EXPECT_FALSE(ParseWidgetDocument(nested(10000), "deep.json", doc, error));
+  EXPECT_EQ(error.rfind("deep.json: not valid JSON at line 1", 0), 0u) << error.substr(0, 200);
+  EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error.substr(0, 200);
 }
 
 TEST(WidgetLoaderTest, WritingAndReadingAgainKeepsTheSetup) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -62,19 +63,41 @@ InputJournal EveryKind() {
 }
 
 TEST(InputJournalTest, SaveAndLoadRoundTripEveryEventKind) {
-  const InputJournal original = EveryKind();
+  InputJournal original = EveryKind();
+  original.screen = {1024, 600};
   const auto file = TempDir() / "round.json";
   std::string error;
   ASSERT_TRUE(SaveInputJournal(file, original, error)) << error;
   InputJournal loaded;
   ASSERT_TRUE(LoadInputJournal(file, loaded, error)) << error;
   EXPECT_EQ(loaded.events, original.events);
+  EXPECT_EQ(loaded.screen, glm::ivec2(1024, 600));
+  // A journal from before screens were recorded was made on the default window.
+  InputJournal old;
+  ASSERT_TRUE(ParseInputJournal(R"({"version": 1, "events": []})", "old.json", old, error)) << error;
+  EXPECT_EQ(old.screen, kDefaultJournalScreen);
   EXPECT_EQ(loaded.LastFrame(), 50);
   // The rename leaves no temporary file beside the journal.
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
     files += entry.path().filename().string().rfind("round.json", 0) == 0;
   EXPECT_EQ(files, 1);
+}
+
+TEST(InputJournalTest, TheLargestFloatsLoadSaveAndLoadAgain) {
+  InputJournal j;
+  std::string error;
+  ASSERT_TRUE(ParseInputJournal(
+      R"({"version": 1, "events": [{"frame": 0, "type": "pointerMove", "x": 3.4028234663852886e38, "y": -3.4028234663852886e38}]})",
+      "big.json", j, error))
+      << error;
+  ASSERT_EQ(j.events.size(), 1u);
+  EXPECT_TRUE(std::isfinite(j.events[0].position.x));
+  const auto file = TempDir() / "big.json";
+  ASSERT_TRUE(SaveInputJournal(file, j, error)) << error;
+  InputJournal again;
+  ASSERT_TRUE(LoadInputJournal(file, again, error)) << error;
+  EXPECT_EQ(again.events, j.events);
 }
 
 TEST(InputJournalTest, KeyNamesRoundTrip) {
@@ -93,12 +116,16 @@ TEST(InputJournalTest, MalformedFilesNameTheFileThePathAndTheExpectation) {
       {R"({"events": []})", "run.json: version: expected \"version\": 1"},
       {R"({"version": 2, "events": []})", "run.json: version: expected \"version\": 1, found an integer (2)"},
       {R"({"version": 1})", "run.json: events: expected an array of events"},
-      {R"({"version": 1, "events": [], "extra": 1})", "run.json: extra: expected only \"version\", \"events\""},
+      {R"({"version": 1, "events": [], "extra": 1})", "run.json: extra: expected a field of an input journal (version, events, screen), found 'extra'"},
+      {R"({"version": 1, "screen": [1280, 720], "events": []})", "run.json: screen: expected an object with"},
+      {R"({"version": 1, "screen": {"width": 1280}, "events": []})", "screen.height: expected a \"height\" member"},
+      {R"({"version": 1, "screen": {"width": 0, "height": 720}, "events": []})",
+       "screen.width: expected a whole number of pixels from 1 to 16384, found"},
       {R"({"version": 1, "events": [{"frame": 1, "type": "pointerMove", "x": 1, "y": 2},
                                      {"frame": 2, "type": "pointerMove", "x": "a", "y": 2}]})",
        "run.json: events[1].x: expected a number, found the string \"a\""},
       {R"({"version": 1, "events": [{"frame": 0, "type": "scroll", "x": 0, "y": -4e38}]})",
-       "run.json: events[0].y: expected a number between -3.4e38 and 3.4e38, found a number (-4e+38)"},
+       "run.json: events[0].y: expected a number from -3.403e+38 to 3.403e+38, found a number (-4e+38)"},
       {R"({"version": 1, "events": [{"type": "keyDown", "key": "A"}]})",
        "run.json: events[0].frame: expected a \"frame\" member"},
       {R"({"version": 1, "events": [{"frame": -1, "type": "keyDown", "key": "A"}]})",
@@ -111,7 +138,7 @@ TEST(InputJournalTest, MalformedFilesNameTheFileThePathAndTheExpectation) {
       {R"({"version": 1, "events": [{"frame": 0, "type": "keyDown", "key": "Spce"}]})",
        "events[0].key: expected a key name"},
       {R"({"version": 1, "events": [{"frame": 0, "type": "pointerDown", "buton": "Primary"}]})",
-       "events[0].buton: expected only frame, type, button, x, y for a pointerDown event"},
+       "events[0].buton: expected a field of a pointerDown event (frame, type, button, x, y), found 'buton'"},
       {R"({"version": 1, "events": [{"frame": 0, "type": "pointerDown", "button": "Left"}]})",
        "events[0].button: expected one of Primary, Secondary, Middle, found the string \"Left\""},
       {R"({"version": 1, "events": [{"frame": 0, "type": "pointerUp", "x": 3}]})",
@@ -119,7 +146,13 @@ TEST(InputJournalTest, MalformedFilesNameTheFileThePathAndTheExpectation) {
       {R"({"version": 1, "events": [{"frame": 0, "type": "touch", "id": 0, "x": 1, "y": 1, "phase": "Up"}]})",
        "events[0].phase: expected one of Began, Moved"},
       {R"({"version": 1, "events": [{"frame": 0, "type": "guiClick", "label": 3}]})",
-       "events[0].label: expected a button label string"},
+       "events[0].label: expected a string, found an integer (3)"},
+      // A float stores at most 3.4e38: a larger number is refused, not kept
+      // as an infinity that would be saved as text and fail to load again.
+      {R"({"version": 1, "events": [{"frame": 0, "type": "pointerMove", "x": 5e55, "y": 0}]})",
+       "run.json: events[0].x: expected a number from -3.403e+38 to 3.403e+38, found a number (5e+55)"},
+      {R"({"version": 1, "events": [{"frame": 0, "type": "pointerMove", "x": "inf", "y": 0}]})",
+       "run.json: events[0].x: expected a number"},
       {R"({"version": 1, "events": [)", "run.json: "},
   };
   for (const Case& c : cases) {
@@ -172,22 +205,36 @@ TEST(InputJournalTest, ReplayPressesAndReleasesAtTheirFrames) {
   EXPECT_TRUE(player.finished());
 }
 
-TEST(InputJournalTest, GuiClicksReachTheHeadlessGuiOrAreCounted) {
+TEST(InputJournalTest, GuiClicksPressThroughThePointerOrAreCounted) {
   InputJournal j;
-  JournalEvent e = Event(0, JournalEventType::GuiClick);
+  JournalEvent e = Event(1, JournalEventType::GuiClick);
   e.label = "Spawn";
+  j.events.push_back(e);
+  e.label = "Nowhere";
   j.events.push_back(e);
   HeadlessInput input;
   HeadlessGui gui;
+  gui.ReadInputFrom(&input);
+  int clicks = 0;
+  auto frame = [&] {
+    input.BeginFrame();
+    gui.BeginFrame();
+    if (gui.Button(Rect{20, 40, 100, 30}, "Spawn")) ++clicks;
+    gui.EndFrame();
+  };
   JournalPlayer player(j, input, &gui);
   player.InjectThrough(0);
-  gui.BeginFrame();
-  EXPECT_TRUE(gui.Button(Rect{0, 0, 100, 30}, "Spawn"));
-  gui.EndFrame();
+  frame();
+  player.InjectThrough(1);
+  EXPECT_EQ(player.skippedGuiClicks(), 1);  // "Nowhere"
+  frame();
+  EXPECT_EQ(clicks, 1);
+  // The click went through the pointer, which stays over the button.
+  EXPECT_TRUE(Rect(20, 40, 100, 30).Contains(ScreenToGui(input.PointerPosition(), gui.ScreenHeight())));
 
   JournalPlayer blind(j, input);
-  blind.InjectThrough(0);
-  EXPECT_EQ(blind.skippedGuiClicks(), 1);
+  blind.InjectThrough(1);
+  EXPECT_EQ(blind.skippedGuiClicks(), 2);
 }
 
 // Whatever batches a frame saw, replaying the recording shows the same edges.

@@ -10,6 +10,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/routine.h"
+#include "platform/core/routine_wait_until.h"
 #include "platform/net/http.h"
 #include "platform/net/http_headless.h"
 #include "platform/net/http_texture.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/render/camera.h"
 #include "platform/test_components.h"
 

@@ -484,7 +484,10 @@ TEST_P(PhysicsRandomField, GridQueriesMatchBruteForce) {
 INSTANTIATE_TEST_SUITE_P(PhysicsSeeds, PhysicsRandomField,
                          ::testing::Values(FieldCase{1, 40, 0.0f}, FieldCase{2, 40, 0.5f}, FieldCase{3, 12, 0.8f},
                                            FieldCase{4, 100, 0.3f}, FieldCase{5, 300, 0.5f},
-                                           FieldCase{6, 1000, 0.2f}, FieldCase{7, 6, 1.0f}));
+                                           FieldCase{6, 1000, 0.2f}, FieldCase{7, 6, 1.0f}),
+                         [](const ::testing::TestParamInfo<FieldCase>& info) {
+                           return "Seed" + std::to_string(info.param.seed);
+                         });
 
 // Queries that come in batches are answered from a copy of the grid taken at
 // the first of them; each kind of change must outdate that copy at once.
@@ -705,7 +708,10 @@ TEST_P(PhysicsCastAccuracy, RaysAndSweepsMatchExactGeometry) {
   EXPECT_GT(compared, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(PhysicsSeeds, PhysicsCastAccuracy, ::testing::Values(11u, 12u, 13u, 14u));
+INSTANTIATE_TEST_SUITE_P(PhysicsSeeds, PhysicsCastAccuracy, ::testing::Values(11u, 12u, 13u, 14u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                           return "Seed" + std::to_string(info.param);
+                         });
 
 // --- Sphere sweeps ------------------------------------------------------------
 

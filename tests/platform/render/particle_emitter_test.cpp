@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,14 @@ TEST_P(ParticleRateTest, EmitsTheRateTimesTheGameTime) {
 INSTANTIATE_TEST_SUITE_P(Rates, ParticleRateTest,
                          ::testing::Values(RateCase{0, 60, 0}, RateCase{1, 60, 1}, RateCase{10, 60, 10},
                                            RateCase{30, 30, 15}, RateCase{90, 60, 90}, RateCase{600, 10, 100},
-                                           RateCase{7.5f, 120, 15}));
+                                           RateCase{7.5f, 120, 15}),
+                         // "Rate7_5For120Frames": 7.5 particles per second.
+                         [](const ::testing::TestParamInfo<RateCase>& info) {
+                           const long tenths = std::lround(info.param.rate * 10);
+                           std::string rate = std::to_string(tenths / 10);
+                           if (tenths % 10) rate += "_" + std::to_string(tenths % 10);
+                           return "Rate" + rate + "For" + std::to_string(info.param.frames) + "Frames";
+                         });
 
 TEST_F(ParticleEmitterTest, EmissionFollowsTheTimeScale) {
   ParticleEmitter* e = MakeEmitter(10);

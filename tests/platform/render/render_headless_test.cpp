@@ -378,13 +378,15 @@ TEST(MeshAssetTest, FaultsNameTheFileAndThePlace) {
       {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0, 1, 3]]})",
        "m.json: faces[0][2]: expected a position index from 0 to 2"},
       {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0, 1]]})",
-       "m.json: faces[0]: expected an array of 3 or more position indices"},
+       "m.json: faces[0]: expected an array of 3 to 256 position indices, found an array"},
       {R"({"positions": [[0,0,0],[1,0],[0,1,0]], "faces": [[0, 1, 2]]})",
        "m.json: positions[1]: expected an array of 3 numbers"},
       {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0, 1, 2]], "normals": [[0,1,0]]})",
        "m.json: normals: expected one per position (3), found 1"},
-      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": []})", "m.json: faces: expected a non-empty array"},
-      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]], "colour": 1})", "m.json: colour: unknown key"},
+      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": []})", "m.json: faces: expected an array of 1 to 65536 items, found 0"},
+      {R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]], "colour": 1})", "m.json: colour: expected a field of a mesh (positions, faces, normals, uvs), found 'colour'"},
+      {R"({"positions": [[0,0,0],[1,0,0],[0,1e39,0]], "faces": [[0, 1, 2]]})",
+       "m.json: positions[2][1]: expected a number from -3.403e+38 to 3.403e+38"},
       {R"({"positions": [)", "m.json: not valid JSON"},
   };
   for (const auto& c : cases) {
@@ -393,6 +395,16 @@ TEST(MeshAssetTest, FaultsNameTheFileAndThePlace) {
     EXPECT_FALSE(ParseMeshAsset(c.text, "m.json", m, &error)) << c.text;
     EXPECT_NE(error.find(c.says), std::string::npos) << "got: " << error;
   }
+}
+
+TEST(MeshAssetTest, AFileOverTheMeshSizeIsRefusedBeforeParsing) {
+  // Spaces would parse to nothing at all: the refusal comes from the size.
+  const std::string text = R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]]})" +
+                           std::string(size_t{1} << 20, ' ');
+  MeshData m;
+  std::string error;
+  EXPECT_FALSE(ParseMeshAsset(text, "m.json", m, &error));
+  EXPECT_EQ(error, "m.json: expected a mesh file of at most 1 MiB, found " + std::to_string(text.size()) + " bytes");
 }
 
 TEST(MeshAssetTest, AContentMeshIsLoadedOncePerRendererAndABrokenOneShowsAsALoggedCube) {
