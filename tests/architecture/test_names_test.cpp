@@ -30,7 +30,8 @@ size_t SkipLiteral(const std::string& s, size_t i) {
   if (s.compare(i, 2, "R\"") == 0) {
     size_t open = s.find('(', i + 2);
     if (open == std::string::npos) return s.size();
-    const std::string close = ")" + s.substr(i + 2, open - i - 2) + "\"";
+    std::string close(1, ')');
+    close.append(s, i + 2, open - i - 2).push_back('"');
     size_t end = s.find(close, open);
     return end == std::string::npos ? s.size() : end + close.size();
   }

@@ -108,7 +108,8 @@ class LateRecorder final : public HookRecorder {
 // Journal entries that end with `.hook`, in order.
 inline std::vector<std::string> Entries(std::string_view hook) {
   std::vector<std::string> out;
-  std::string suffix = "." + std::string(hook);
+  std::string suffix(1, '.');
+  suffix += hook;
   for (const std::string& e : Journal())
     if (e.size() > suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0) out.push_back(e);
   return out;

@@ -265,7 +265,7 @@ TEST_F(LifecycleTest, DestroyingOthersMidPassSkipsThemAndKeepsTheRest) {
     // Enough victims that the engine's component list compacts mid-pass.
     Object* killer = engine.CreateObject("Killer");
     killer->AddComponent<HookRecorder>();
-    for (int i = 0; i < 100; ++i) engine.CreateObject("V" + std::to_string(i))->AddComponent<HookRecorder>();
+    for (int i = 0; i < 100; ++i) engine.CreateObject(std::string("V").append(std::to_string(i)))->AddComponent<HookRecorder>();
     engine.CreateObject("Survivor")->AddComponent<HookRecorder>();
     engine.RunFrame();
 

@@ -22,8 +22,8 @@ TEST(EventTest, HandlersRunInSubscriptionOrderWithTheArguments) {
   std::vector<std::string> seen;
   EXPECT_FALSE(e.HasListeners());
   e.Raise(1, "nobody listens");
-  Subscription a = e.Subscribe([&](int i, std::string s) { seen.push_back("a" + std::to_string(i) + s); });
-  Subscription b = e.Subscribe([&](int i, std::string s) { seen.push_back("b" + std::to_string(i) + s); });
+  Subscription a = e.Subscribe([&](int i, std::string s) { seen.push_back(std::string("a").append(std::to_string(i)).append(s)); });
+  Subscription b = e.Subscribe([&](int i, std::string s) { seen.push_back(std::string("b").append(std::to_string(i)).append(s)); });
   EXPECT_TRUE(e.HasListeners());
   EXPECT_EQ(e.ListenerCount(), 2u);
   e.Raise(7, "x");

@@ -76,8 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, ParticleRateTest,
                          [](const ::testing::TestParamInfo<RateCase>& info) {
                            const long tenths = std::lround(info.param.rate * 10);
                            std::string rate = std::to_string(tenths / 10);
-                           if (tenths % 10) rate += "_" + std::to_string(tenths % 10);
-                           return "Rate" + rate + "For" + std::to_string(info.param.frames) + "Frames";
+                           if (tenths % 10) rate.append("_").append(std::to_string(tenths % 10));
+                           std::string name = "Rate";
+                           name.append(rate).append("For").append(std::to_string(info.param.frames));
+                           return name.append("Frames");
                          });
 
 TEST_F(ParticleEmitterTest, EmissionFollowsTheTimeScale) {
