@@ -42,7 +42,9 @@ fuzz_one() {
   [[ -f "${source_dir}/tests/fuzz/dict/${reader}.dict" ]] && dict=(-dict="${source_dir}/tests/fuzz/dict/${reader}.dict")
   # Leak checks stay on; -timeout turns a stall of one input into a failure,
   # -rss_limit_mb a reader that grows without bound.
-  UBSAN_OPTIONS=print_stacktrace=1 \
+  # UBSan reports stop the run like a crash, except for the few listed as
+  # harmless in tests/fuzz/ubsan.supp (which needs recoverable checks).
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=${source_dir}/tests/fuzz/ubsan.supp" \
     "${build}/tests/fuzz/${reader}_fuzz" -max_total_time="${seconds}" -seed="${seed}" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="${dir}/" "${dict[@]}" "${extra_flags[@]}" \
     "${dir}/corpus" "${source_dir}/tests/fuzz/corpus/${reader}" >"${dir}/log" 2>&1 || status=failed

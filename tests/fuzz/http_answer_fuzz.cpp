@@ -6,6 +6,8 @@
 #include "platform/core/engine.h"
 #include "platform/net/http.h"
 #include "platform/net/http_texture.h"
+#include "platform/render/image_file.h"
+#include "platform/render/render_headless.h"
 
 namespace rd::fuzz {
 
@@ -30,6 +32,14 @@ void RunHttpAnswer(std::span<const uint8_t> input) {
   // One name, so each input replaces the last texture and memory stays flat.
   if (!TextureFromDownload(FuzzEngine().renderer(), call, "fuzz", &error))
     ExpectReason("http_answer", error, "https://example.org/icon.png");
+  // The desktop renderer decodes what the headless one only measures: a
+  // picture the desktop shows the headless must take too, at the same size.
+  int w = 0, h = 0;
+  const bool measured = ReadImageSize(body, &w, &h, nullptr);
+  Image image;
+  if (DecodeImage(body, image, nullptr))
+    Expect(measured && w == image.width && h == image.height, "http_answer",
+           "decoded a picture the headless reader refuses or sizes differently");
 }
 
 }  // namespace rd::fuzz

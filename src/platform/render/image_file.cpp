@@ -3,8 +3,32 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
+// The decoder is compiled here rather than taken from the shared stb
+// library, for one change: every block it allocates starts zeroed. It fills
+// a JPEG's pixel planes only where the file's scans reach, and handed back
+// the rest as whatever the heap held, so a damaged download gave a different
+// picture on each load. Its functions are static (STB_IMAGE_STATIC), so they
+// cannot meet the library's copies, which the encoder and others still use.
+// Only PNG and JPEG are compiled in: content and downloads are nothing else,
+// the headless reader takes nothing else, and the other formats' readers
+// were more code for outside bytes to reach (the PNM one overflowed its ints).
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(p, size) std::realloc(p, size)
+#define STBI_FREE(p) std::free(p)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #include <stb_image.h>
+#pragma GCC diagnostic pop
 #include <stb_image_write.h>
 
 #include "platform/core/file_bytes.h"
@@ -39,6 +63,132 @@ bool CheckImageSize(int64_t width, int64_t height, std::string* error) {
   return false;
 }
 
+namespace {
+
+uint32_t Be32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+bool Fail(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return false;
+}
+
+bool ReadPngSize(std::span<const uint8_t> b, int* w, int* h, std::string* error) {
+  // Signature (8), then the first chunk, which must be IHDR: length 13, type,
+  // width and height big-endian.
+  if (b.size() < 8 + 8 + 8) return Fail(error, "PNG is truncated before its IHDR chunk");
+  if (Be32(b.data() + 8) != 13 || std::string_view(reinterpret_cast<const char*>(b.data() + 12), 4) != "IHDR") {
+    return Fail(error, "PNG does not start with an IHDR chunk");
+  }
+  const uint32_t width = Be32(b.data() + 16);
+  const uint32_t height = Be32(b.data() + 20);
+  std::string why;
+  if (!CheckImageSize(width, height, &why)) return Fail(error, "PNG: " + why);
+  *w = static_cast<int>(width);
+  *h = static_cast<int>(height);
+  return true;
+}
+
+bool ReadJpegSize(std::span<const uint8_t> b, int* w, int* h, std::string* error) {
+  size_t pos = 2;  // after SOI
+  while (pos < b.size()) {
+    if (b[pos] != 0xFF) return Fail(error, "JPEG marker expected at byte " + std::to_string(pos));
+    while (pos < b.size() && b[pos] == 0xFF) ++pos;  // fill bytes
+    if (pos >= b.size()) break;
+    const uint8_t marker = b[pos++];
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length field
+    if (marker == 0xD9 || marker == 0xDA) break;  // end of image / scan data: no frame header came
+    if (pos + 2 > b.size()) break;
+    const uint16_t length = Be16(b.data() + pos);
+    if (length < 2) return Fail(error, "JPEG segment with length " + std::to_string(length));
+    // SOF0..SOF15 carry the size; C4 (Huffman tables), C8 (reserved) and CC
+    // (arithmetic conditioning) share the range but are not frames.
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (length < 7 || pos + 7 > b.size()) break;
+      const int height = Be16(b.data() + pos + 3);
+      const int width = Be16(b.data() + pos + 5);
+      std::string why;
+      if (!CheckImageSize(width, height, &why)) return Fail(error, "JPEG: " + why);
+      *w = width;
+      *h = height;
+      return true;
+    }
+    pos += length;
+  }
+  return Fail(error, "JPEG has no frame header");
+}
+
+// The decoder (stb_image 2.27) builds a JPEG Huffman table from a DHT
+// segment's sixteen code counts without checking that they total at most 256
+// symbols, and writes one entry per symbol into a 257-entry array, so a
+// crafted picture overwrote the decoder's other tables and pointers. Every
+// FF C4 pair in the file is read here the way the decoder would read it, with
+// bytes past the end as zeroes as it does; checking each pair, not only those
+// at segment starts, means no resynchronisation of the decoder's can reach a
+// table this walk did not see. False when some table is too large.
+bool JpegHuffmanTablesFit(std::span<const uint8_t> b) {
+  // The decoder takes a file as JPEG when it starts with FF D8, after any
+  // number of extra FF fill bytes.
+  size_t start = 0;
+  while (start < b.size() && b[start] == 0xFF) ++start;
+  if (start == 0 || start >= b.size() || b[start] != 0xD8) return true;
+  auto at = [&](size_t i) -> int { return i < b.size() ? b[i] : 0; };
+  for (size_t p = start + 1; p + 1 < b.size(); ++p) {
+    if (b[p] != 0xFF || b[p + 1] != 0xC4) continue;
+    size_t i = p + 2;
+    int remaining = (at(i) << 8 | at(i + 1)) - 2;
+    i += 2;
+    while (remaining > 0) {
+      const int q = at(i++);
+      if ((q >> 4) > 1 || (q & 15) > 3) break;  // the decoder refuses the file here
+      int symbols = 0;
+      for (int k = 0; k < 16; ++k) symbols += at(i++);
+      if (symbols > 256) return false;
+      i += static_cast<size_t>(symbols);
+      remaining -= 17 + symbols;
+      if (i > b.size()) break;
+    }
+  }
+  return true;
+}
+
+// The decoder grows its buffer for a PNG's compressed data to what each IDAT
+// chunk's length claims before it reads the chunk, so a 200-byte file that
+// claims 1.5 GB of data had it allocate 2 GB. The chunks are walked here as
+// the decoder walks them; false when an IDAT claims more than the file holds
+// after its header. Other chunks it skips, and past the end it fails.
+bool PngChunksFit(std::span<const uint8_t> b) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (b.size() < 8 || !std::equal(kSignature, kSignature + 8, b.begin())) return true;  // not a PNG
+  size_t p = 8;
+  while (p + 8 <= b.size()) {
+    const uint64_t length = Be32(b.data() + p);
+    const uint32_t type = Be32(b.data() + p + 4);
+    const uint64_t left = b.size() - (p + 8);
+    if (type == 0x49444154u && length > left) return false;  // "IDAT"
+    if (type == 0x49454E44u || length + 4 > left) break;      // "IEND", or nothing more to read
+    p += 8 + static_cast<size_t>(length) + 4;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadImageSize(std::span<const uint8_t> bytes, int* width, int* height, std::string* error) {
+  static constexpr uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() >= 8 && std::equal(kPng, kPng + 8, bytes.begin())) {
+    return ReadPngSize(bytes, width, height, error);
+  }
+  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+    return ReadJpegSize(bytes, width, height, error);
+  }
+  return Fail(error, "not a PNG or JPEG picture");
+}
+
 bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* error) {
   // The decoder takes an int length; anything that long is far over the limit.
   if (bytes.size() > static_cast<size_t>(INT_MAX)) {
@@ -47,12 +197,31 @@ bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* erro
   }
   const auto* data = bytes.data();
   const int length = static_cast<int>(bytes.size());
+  // The decoder also takes JPEGs with stray bytes before or between their
+  // segments and PNGs led by Apple's CgBI chunk; the headless reader does not.
+  int headerWidth = 0, headerHeight = 0;
+  if (!ReadImageSize(bytes, &headerWidth, &headerHeight, error)) return false;
+  // Before the size query too: it reads the tables that come before a JPEG's frame.
+  if (!JpegHuffmanTablesFit(bytes)) {
+    if (error) *error = "cannot decode the picture (a JPEG Huffman table holds more than 256 codes)";
+    return false;
+  }
+  if (!PngChunksFit(bytes)) {
+    if (error) *error = "cannot decode the picture (a PNG data chunk claims more bytes than the file holds)";
+    return false;
+  }
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &w, &h, &channels)) {
     if (error) *error = std::string("cannot read the picture's size (") + stbi_failure_reason() + ")";
     return false;
   }
   if (!CheckImageSize(w, h, error)) return false;
+  if (w != headerWidth || h != headerHeight) {
+    if (error)
+      *error = "the picture's header says " + std::to_string(headerWidth) + " x " + std::to_string(headerHeight) +
+               ", its decoder finds " + std::to_string(w) + " x " + std::to_string(h);
+    return false;
+  }
   uint8_t* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
   if (!pixels) {
     if (error) *error = std::string("cannot decode the picture (") + stbi_failure_reason() + ")";

@@ -35,8 +35,17 @@ inline constexpr int64_t kMaxImagePixels = int64_t{4096} * 4096;
 // below are refused too.
 bool CheckImageSize(int64_t width, int64_t height, std::string* error);
 
-// Any picture format the decoder knows (PNG, JPEG, GIF, BMP...) to RGBA8,
-// after CheckImageSize. False with the reason in `error`.
+// Width and height from a PNG or JPEG header, without decoding: what the
+// headless renderer takes a picture's size from. False with a reason for any
+// other content, a damaged header, or a size beyond CheckImageSize.
+bool ReadImageSize(std::span<const uint8_t> bytes, int* width, int* height, std::string* error);
+
+// A PNG or JPEG picture to RGBA8, only when ReadImageSize takes its header
+// and finds the size the decoder finds, so that no picture shows on the
+// desktop that the headless renderer refuses; and after the checks for files
+// the decoder itself mishandles (image_file.cpp). False with the reason in
+// `error`. The same bytes always give the same pixels, even where a damaged
+// file leaves some undescribed.
 bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* error);
 
 // False with `error` naming the file and the fault.

@@ -26,7 +26,7 @@
 // two-sided with the normal turned towards the viewer; a custom mesh without
 // normals is shaded flat (faceted).
 //
-// Textures are decoded with stb_image (PNG, JPEG, BMP, TGA, GIF...), stored
+// Textures are decoded by DecodeImage (PNG and JPEG, image_file.h), stored
 // with uv (0, 0) at the picture's bottom-left, repeated and mipmapped.
 // Untextured particles draw as soft round dots. The GL context must be
 // current when the renderer is built, used and destroyed.

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/render/image_file.h"  // ReadImageSize, which the headless textures use
 #include "platform/render/render.h"
 #include "platform/render/render_batch.h"
 
@@ -107,11 +108,5 @@ class HeadlessRenderer final : public Renderer {
   std::vector<uint32_t> order_;
   std::vector<MeshBatch> batches_;
 };
-
-// Width and height from a PNG or JPEG header. False with a reason for any
-// other content, a damaged header, or a size beyond the limits every backend
-// shares (CheckImageSize), so that a picture the desktop would refuse is not
-// taken here.
-bool ReadImageSize(std::span<const uint8_t> bytes, int* width, int* height, std::string* error);
 
 }  // namespace rd
