@@ -1,34 +1,14 @@
 #include "platform/render/image_file.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The decoder is compiled here rather than taken from the shared stb
-// library, for one change: every block it allocates starts zeroed. It fills
-// a JPEG's pixel planes only where the file's scans reach, and handed back
-// the rest as whatever the heap held, so a damaged download gave a different
-// picture on each load. Its functions are static (STB_IMAGE_STATIC), so they
-// cannot meet the library's copies, which the encoder and others still use.
-// Only PNG and JPEG are compiled in: content and downloads are nothing else,
-// the headless reader takes nothing else, and the other formats' readers
-// were more code for outside bytes to reach (the PNM one overflowed its ints).
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC(p, size) std::realloc(p, size)
-#define STBI_FREE(p) std::free(p)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #include <stb_image.h>
-#pragma GCC diagnostic pop
 #include <stb_image_write.h>
 
 #include "platform/core/file_bytes.h"
@@ -189,6 +169,67 @@ bool ReadImageSize(std::span<const uint8_t> bytes, int* width, int* height, std:
   return Fail(error, "not a PNG or JPEG picture");
 }
 
+// The decoder hands back a JPEG component's pixels as the heap left them
+// where no scan describes them (a component no scan names; in a progressive
+// file, coefficients no first scan reaches), so the same damaged file would
+// give a different picture on each load. Each component of the frame must
+// have all 64 coefficients in some first scan (successive-approximation
+// high bit 0); a baseline scan covers all 64 of its components. Entropy-coded
+// data that ends early is read as zero bits, so a short scan still describes
+// every block. Walks the segments as ReadJpegSize does, up to the end of the
+// image; false when some component is left undescribed.
+bool JpegScansCoverEveryComponent(std::span<const uint8_t> b) {
+  if (b.size() < 2 || b[0] != 0xFF || b[1] != 0xD8) return true;  // not a JPEG
+  std::array<uint64_t, 256> covered{};  // coefficient bits, by component id
+  std::vector<uint8_t> components;
+  bool progressive = false;
+  size_t p = 2;
+  while (p + 1 < b.size()) {
+    if (b[p] != 0xFF) return false;
+    const int marker = b[p + 1];
+    if (marker == 0xFF) {  // fill byte before a marker
+      ++p;
+      continue;
+    }
+    if (marker == 0xD9) break;  // end of image
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      p += 2;
+      continue;
+    }
+    if (p + 4 > b.size()) return false;
+    const size_t length = size_t{b[p + 2]} << 8 | b[p + 3];
+    if (length < 2 || p + 2 + length > b.size()) return false;
+    const uint8_t* seg = b.data() + p + 4;
+    const size_t n = length - 2;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (n < 6 || n < 6 + size_t{3} * seg[5]) return false;
+      progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+      for (int i = 0; i < seg[5]; ++i) components.push_back(seg[6 + 3 * i]);
+    }
+    p += 2 + length;
+    if (marker != 0xDA) continue;
+    // Start of scan: which components, which coefficients.
+    if (n < 1 || n < 1 + size_t{2} * seg[0] + 3) return false;
+    const int count = seg[0];
+    const int first = seg[1 + 2 * count], last = seg[2 + 2 * count], high = seg[3 + 2 * count] >> 4;
+    uint64_t bits = ~uint64_t{0};
+    if (progressive) {
+      bits = 0;
+      if (high == 0 && first <= last && last <= 63)
+        for (int k = first; k <= last; ++k) bits |= uint64_t{1} << k;
+    }
+    for (int i = 0; i < count; ++i) covered[seg[1 + 2 * i]] |= bits;
+    // The scan's data runs to the next marker that is neither a stuffed zero
+    // nor a restart.
+    while (p + 1 < b.size() && !(b[p] == 0xFF && b[p + 1] != 0 && !(b[p + 1] >= 0xD0 && b[p + 1] <= 0xD7))) ++p;
+  }
+  if (components.empty()) return false;
+  for (uint8_t id : components)
+    if (covered[id] != ~uint64_t{0}) return false;
+  return true;
+}
+
 bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* error) {
   // The decoder takes an int length; anything that long is far over the limit.
   if (bytes.size() > static_cast<size_t>(INT_MAX)) {
@@ -204,6 +245,10 @@ bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* erro
   // Before the size query too: it reads the tables that come before a JPEG's frame.
   if (!JpegHuffmanTablesFit(bytes)) {
     if (error) *error = "cannot decode the picture (a JPEG Huffman table holds more than 256 codes)";
+    return false;
+  }
+  if (!JpegScansCoverEveryComponent(bytes)) {
+    if (error) *error = "cannot decode the picture (a JPEG component is not described by any scan)";
     return false;
   }
   if (!PngChunksFit(bytes)) {

@@ -44,8 +44,8 @@ bool ReadImageSize(std::span<const uint8_t> bytes, int* width, int* height, std:
 // and finds the size the decoder finds, so that no picture shows on the
 // desktop that the headless renderer refuses; and after the checks for files
 // the decoder itself mishandles (image_file.cpp). False with the reason in
-// `error`. The same bytes always give the same pixels, even where a damaged
-// file leaves some undescribed.
+// `error`. The same bytes always give the same pixels: a JPEG that leaves
+// some undescribed is refused.
 bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* error);
 
 // False with `error` naming the file and the fault.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +205,30 @@ TEST(ImageDecodeTest, PngDataChunksLongerThanTheFileAreRefused) {
   claims.insert(claims.end(), {'I', 'D', 'A', 'T', 0x78, 0xDA, 0x63, 0, 0, 0, 0, 0, 0, 0});
   EXPECT_FALSE(DecodeImage(claims, image, &error));
   EXPECT_THAT(error, HasSubstr("claims more bytes than the file holds"));
+}
+
+// Where no scan describes a component (or, in a progressive file, some of
+// its coefficients) the decoder hands back whatever the heap held there;
+// such files are refused so the same bytes always give the same picture.
+TEST(ImageDecodeTest, JpegsWithUndescribedComponentsAreRefused) {
+  std::vector<uint8_t> one(16, 0);
+  one[0] = 1;
+  const Bytes good = GreyJpeg(one);
+  auto at = [&](std::initializer_list<uint8_t> marker) {
+    return static_cast<size_t>(std::search(good.begin(), good.end(), marker.begin(), marker.end()) - good.begin());
+  };
+  const size_t frame = at({0xFF, 0xC0}), scan = at({0xFF, 0xDA});
+  Bytes otherComponent = good;
+  otherComponent[scan + 5] = 2;  // the scan names a component the frame lacks
+  Bytes dcOnly = good;
+  dcOnly[frame + 1] = 0xC2;  // progressive, with only a DC scan
+  dcOnly[scan + 8] = 0;
+  for (const Bytes* bytes : {&otherComponent, &dcOnly}) {
+    Image image;
+    std::string error;
+    EXPECT_FALSE(DecodeImage(*bytes, image, &error));
+    EXPECT_THAT(error, HasSubstr("not described by any scan"));
+  }
 }
 
 // Frees blocks of every small size after filling them with `junk`, so that
