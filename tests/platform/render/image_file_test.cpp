@@ -219,10 +219,10 @@ TEST(ImageDecodeTest, JpegsWithUndescribedComponentsAreRefused) {
   };
   const size_t frame = at({0xFF, 0xC0}), scan = at({0xFF, 0xDA});
   Bytes otherComponent = good;
-  otherComponent[scan + 5] = 2;  // the scan names a component the frame lacks
+  otherComponent.at(scan + 5) = 2;  // the scan names a component the frame lacks
   Bytes dcOnly = good;
-  dcOnly[frame + 1] = 0xC2;  // progressive, with only a DC scan
-  dcOnly[scan + 8] = 0;
+  dcOnly.at(frame + 1) = 0xC2;  // progressive, with only a DC scan
+  dcOnly.at(scan + 8) = 0;
   for (const Bytes* bytes : {&otherComponent, &dcOnly}) {
     Image image;
     std::string error;
