@@ -190,7 +190,7 @@ void HeadlessAudio::Record(AudioSourceId id, EventKind kind) {
   } else {
     e.volume = listenerVolume_;
   }
-  events_.push_back(std::move(e));
+  events_.Push(std::move(e));
 }
 
 std::unique_ptr<AudioService> CreateHeadlessAudio() { return std::make_unique<HeadlessAudio>(); }

@@ -1,7 +1,10 @@
 // The headless audio backend for tests and headless runs: clip
 // lengths come from the WAV header (wav_info.h), playback is a play head that
 // Advance moves, and everything a listener would notice is appended to an
-// event list that tests read and clear. Nothing is decoded or heard.
+// event list that tests read and clear. Nothing is decoded or heard. The list
+// is a window of the most recent events (recent_window.h, 16384 unless the
+// constructor or SetEventWindow says otherwise) with a total of all ever
+// recorded, so a long headless run does not grow without end.
 //
 // Recorded events are the calls that start, stop or change the loudness of a
 // sound: Create, Destroy, Clip, Play, Stop, Ended (a clip that played out by
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/core/recent_window.h"
 
 namespace rd {
 
@@ -45,6 +49,8 @@ class HeadlessAudio final : public AudioService {
     double playhead = 0;  // seconds into the clip
   };
 
+  explicit HeadlessAudio(size_t eventWindow = RecentWindow<Event>::kDefaultCapacity) : events_(eventWindow) {}
+
   const AudioClip* LoadClip(const std::filesystem::path& file, std::string_view name,
                             std::string* error) override;
   const AudioClip* FindClip(std::string_view name) const override;
@@ -70,9 +76,11 @@ class HeadlessAudio final : public AudioService {
   // hold it keep a valid pointer.
   const AudioClip* AddClip(std::string_view name, double length);
 
-  const std::vector<Event>& Events() const { return events_; }
+  // The most recent events, oldest first; Total() counts every one recorded.
+  const RecentWindow<Event>& Events() const { return events_; }
   std::vector<Event> EventsOf(EventKind kind) const;
   void ClearEvents() { events_.clear(); }
+  void SetEventWindow(size_t events) { events_.SetCapacity(events); }
 
   // nullptr for unknown or destroyed ids.
   const SourceState* Source(AudioSourceId id) const;
@@ -96,7 +104,7 @@ class HeadlessAudio final : public AudioService {
   float listenerVolume_ = 1;
   glm::vec3 listenerPosition_{0.0f};
   glm::quat listenerRotation_{1, 0, 0, 0};
-  std::vector<Event> events_;
+  RecentWindow<Event> events_;
 };
 
 const char* ToString(HeadlessAudio::EventKind kind);

@@ -12,7 +12,7 @@ bool HeadlessBrowser::OpenUrl(std::string_view url) {
     LogBrowserRefusal(error);
     return false;
   }
-  opened_.emplace_back(url);
+  opened_.Push(std::string(url));
   return true;
 }
 

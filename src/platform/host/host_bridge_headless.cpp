@@ -7,7 +7,7 @@ namespace rd {
 HostValue HeadlessHostBridge::Invoke(HostCall call) {
   HostValue answer;
   if (auto it = answers_.find(call.method); it != answers_.end()) answer = it->second;
-  calls_.push_back(std::move(call));
+  calls_.Push(std::move(call));
   return answer;
 }
 

@@ -2,7 +2,9 @@
 // in order, and answers from a script: Answer(method, value) makes every
 // later call of that method return the value until replaced. Unscripted calls
 // answer nothing, so "isLogin" reads as not signed in unless a test says
-// otherwise. It never ends the program or touches the engine.
+// otherwise. It never ends the program or touches the engine. The calls kept
+// are the most recent ones (16384 unless the constructor or SetCallWindow
+// says otherwise, recent_window.h), with a total of all ever made.
 #pragma once
 
 #include <map>
@@ -11,26 +13,32 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/recent_window.h"
 #include "platform/host/host_bridge.h"
 
 namespace rd {
 
 class HeadlessHostBridge final : public HostBridge {
  public:
+  explicit HeadlessHostBridge(size_t callWindow = RecentWindow<HostCall>::kDefaultCapacity) : calls_(callWindow) {}
+
   HostValue Invoke(HostCall call) override;
 
   void Answer(std::string method, HostValue value) { answers_[std::move(method)] = std::move(value); }
   void ClearAnswers() { answers_.clear(); }
 
-  const std::vector<HostCall>& Calls() const { return calls_; }
+  // The most recent calls, oldest first.
+  const RecentWindow<HostCall>& Calls() const { return calls_; }
   // The method names called, oldest first: the order callers rely on.
   std::vector<std::string> Methods() const;
+  // Within the window only.
   size_t Count(std::string_view method) const;
   void ClearCalls() { calls_.clear(); }
+  void SetCallWindow(size_t calls) { calls_.SetCapacity(calls); }
 
  private:
   std::map<std::string, HostValue, std::less<>> answers_;
-  std::vector<HostCall> calls_;
+  RecentWindow<HostCall> calls_;
 };
 
 std::unique_ptr<HostBridge> CreateHeadlessHostBridge();

@@ -3,7 +3,7 @@
 namespace rd {
 
 std::shared_ptr<HttpCall> HeadlessHttp::Send(HttpRequest request) {
-  requests_.push_back(request);
+  requests_.Push(request);
   auto call = std::make_shared<HttpCall>(std::move(request));
   pending_.push_back(call);
   return call;

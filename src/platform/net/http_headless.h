@@ -10,7 +10,9 @@
 // A request with no scripted reply fails with an error naming the URL, so a
 // test that forgets a server answer sees it rather than a silent hang. URL
 // checking and status errors are the same as the real backend's (http.h), so
-// game code meets the same texts in tests as in play.
+// game code meets the same texts in tests as in play. The sent list keeps the
+// most recent requests (16384 unless the constructor or SetRequestWindow says
+// otherwise, recent_window.h) and a total of all ever sent.
 #pragma once
 
 #include <deque>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/recent_window.h"
 #include "platform/net/http.h"
 
 namespace rd {
@@ -33,6 +36,9 @@ class HeadlessHttp final : public HttpService {
     std::string failure;
   };
 
+  explicit HeadlessHttp(size_t requestWindow = RecentWindow<HttpRequest>::kDefaultCapacity)
+      : requests_(requestWindow) {}
+
   std::shared_ptr<HttpCall> Send(HttpRequest request) override;
   void Step() override;
   size_t InFlight() const override { return pending_.size(); }
@@ -41,16 +47,17 @@ class HeadlessHttp final : public HttpService {
   void AnswerNext(Reply reply);
   void ClearReplies();
 
-  // Every request sent, oldest first, including refused ones.
-  const std::vector<HttpRequest>& Requests() const { return requests_; }
+  // The most recent requests sent, oldest first, including refused ones.
+  const RecentWindow<HttpRequest>& Requests() const { return requests_; }
   void ClearRequests() { requests_.clear(); }
+  void SetRequestWindow(size_t requests) { requests_.SetCapacity(requests); }
 
  private:
   HttpResponse Respond(const HttpRequest& request);
 
   std::map<std::string, Reply, std::less<>> byUrl_;
   std::deque<Reply> queued_;
-  std::vector<HttpRequest> requests_;
+  RecentWindow<HttpRequest> requests_;
   std::vector<std::shared_ptr<HttpCall>> pending_;
 };
 
