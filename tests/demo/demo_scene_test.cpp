@@ -51,6 +51,8 @@ class DemoSceneTest : public testing::Test {
     for (int f = 0; f < 20000 && !engine.quitRequested(); ++f) engine.RunFrame();
     ASSERT_TRUE(engine.quitRequested()) << "the demo did not finish";
     for (int f = 0; f < 30; ++f) engine.RunFrame();
+    // The tests read the whole run's sounds: none may have left the window.
+    ASSERT_EQ(audio.Events().size(), audio.Events().Total()) << "the audio window is smaller than the demo";
   }
 
   Engine engine{Options()};

@@ -1,0 +1,99 @@
+// A soak of the busy headless scene: the demo with its director told never
+// to stop, so orbs keep spawning, being shot and sounding, and every
+// recording backend keeps recording. One benchmark run is one soak of N
+// frames (fixed 1/60 s steps); BM_DemoSoak/20000 and /320000 must end with
+// peak resident memory within 10 % of each other, because the recorders keep
+// a bounded window of recent events (recent_window.h) instead of all of them.
+//
+//   cmake --build BUILD --target recording_bench && BUILD/bench/recording_bench
+//
+// Counters:
+//   peak_rss_MB        the process's resident high-water mark over this run
+//                      (reset before it through /proc/self/clear_refs, so the
+//                      shorter run's figure is its own; -1 where the kernel
+//                      refuses the reset and the figure is the process's)
+//   steps_per_s        frames simulated per second of wall time
+//   ns_per_object_step wall time over (frames x live objects), the cost of
+//                      one object for one step, averaged over the run
+//   audio_events       every sound event the run recorded (the window holds
+//                      at most 16384 of them)
+// Each soak runs once (Repetitions(1)): a 320k-frame run is minutes, and its
+// memory figure is not noisy.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "demo/demo_scene.h"
+#include "platform/audio/audio_headless.h"
+#include "platform/core/engine.h"
+
+namespace rd {
+namespace {
+
+std::filesystem::path ContentRoot() { return std::filesystem::path(__FILE__).parent_path().parent_path() / "content"; }
+
+// Writing "5" resets VmHWM to the current resident size (Linux 4.0 on).
+bool ResetPeakRss() {
+  std::ofstream f("/proc/self/clear_refs");
+  f << "5";
+  f.flush();
+  return static_cast<bool>(f);
+}
+
+double PeakRssMb() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // the file gives kB
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+void BM_DemoSoak(benchmark::State& state) {
+  const int frames = static_cast<int>(state.range(0));
+  double peak = 0, seconds = 0, objectSteps = 0;
+  uint64_t audioEvents = 0;
+  for (auto _ : state) {
+    EngineOptions o;
+    o.contentRoot = ContentRoot();
+    Engine engine{o};
+    std::string error;
+    if (!engine.LoadSceneNow("Demo", &error)) {
+      state.SkipWithError(("Demo scene: " + error).c_str());
+      return;
+    }
+    auto* director = engine.FindComponent<DemoDirector>();
+    if (!director) {
+      state.SkipWithError("Demo scene has no DemoDirector");
+      return;
+    }
+    director->orbCount = INT_MAX;  // never finishes: the soak stays busy to the last frame
+    const bool reset = ResetPeakRss();
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f) {
+      engine.RunFrame();
+      objectSteps += static_cast<double>(engine.objects().size());
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    peak = reset ? PeakRssMb() : -1;
+    audioEvents = dynamic_cast<HeadlessAudio&>(engine.audio()).Events().Total();
+  }
+  state.counters["peak_rss_MB"] = peak;
+  state.counters["steps_per_s"] = frames / seconds;
+  state.counters["ns_per_object_step"] = seconds * 1e9 / objectSteps;
+  state.counters["audio_events"] = static_cast<double>(audioEvents);
+}
+BENCHMARK(BM_DemoSoak)->Arg(20000)->Arg(320000)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rd
+
+BENCHMARK_MAIN();
