@@ -16,7 +16,7 @@
 //   ns_per_object_step wall time over (frames x live objects), the cost of
 //                      one object for one step, averaged over the run
 //   audio_events       every sound event the run recorded (the window holds
-//                      at most 16384 of them)
+//                      at most 4096 of them)
 // Each soak runs once (Repetitions(1)): a 320k-frame run is minutes, and its
 // memory figure is not noisy.
 #include <sys/resource.h>

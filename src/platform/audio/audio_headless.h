@@ -2,7 +2,7 @@
 // lengths come from the WAV header (wav_info.h), playback is a play head that
 // Advance moves, and everything a listener would notice is appended to an
 // event list that tests read and clear. Nothing is decoded or heard. The list
-// is a window of the most recent events (recent_window.h, 16384 unless the
+// is a window of the most recent events (recent_window.h, 4096 unless the
 // constructor or SetEventWindow says otherwise) with a total of all ever
 // recorded, so a long headless run does not grow without end.
 //

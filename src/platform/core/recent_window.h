@@ -27,10 +27,12 @@ class RecentWindow {
   using const_iterator = typename std::deque<T>::const_iterator;
   using iterator = const_iterator;
 
-  // Enough for a test to read a whole scene's worth of a busy backend's
-  // events (the demo plays a few thousand sounds before it ends), small
-  // enough that a window of large items stays a few MB.
-  static constexpr size_t kDefaultCapacity = 16384;
+  // Enough for a test to read a whole short scene (the demo's forty orbs
+  // make far fewer sounds; its tests check none were dropped), small enough
+  // that a full window stays well under a MB: an audio event is about 100
+  // bytes with its clip name. A window of 16384 put a 320k-frame soak's peak
+  // 10 % above a 20k-frame one's; at 4096 it is 3 % (bench/recording_bench).
+  static constexpr size_t kDefaultCapacity = 4096;
 
   explicit RecentWindow(size_t capacity = kDefaultCapacity) : capacity_(capacity == 0 ? 1 : capacity) {}
 

@@ -1,5 +1,5 @@
 // The headless analytics backend: keeps the most recent events in memory, in
-// order, for tests to read (a window of 16384 unless the constructor or
+// order, for tests to read (a window of 4096 unless the constructor or
 // SetEventWindow says otherwise, recent_window.h), with a total of all ever
 // sent. Nothing is written anywhere.
 #pragma once

@@ -1,7 +1,7 @@
 // The headless browser: opens nothing and records every URL it would have
 // opened, for tests. It refuses the same URLs the desktop one does, with the
 // same log line, so game code meets one behaviour in tests and in play. It
-// keeps the most recent URLs (16384 unless the constructor or SetUrlWindow
+// keeps the most recent URLs (4096 unless the constructor or SetUrlWindow
 // says otherwise, recent_window.h) and a total of all ever opened.
 #pragma once
 

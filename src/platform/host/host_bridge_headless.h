@@ -3,7 +3,7 @@
 // later call of that method return the value until replaced. Unscripted calls
 // answer nothing, so "isLogin" reads as not signed in unless a test says
 // otherwise. It never ends the program or touches the engine. The calls kept
-// are the most recent ones (16384 unless the constructor or SetCallWindow
+// are the most recent ones (4096 unless the constructor or SetCallWindow
 // says otherwise, recent_window.h), with a total of all ever made.
 #pragma once
 

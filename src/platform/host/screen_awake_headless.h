@@ -1,6 +1,6 @@
 // The headless screen-awake backend: remembers the flag and every change
 // asked for, so tests can see that (and when) the game asked. The changes
-// kept are the most recent ones (16384 unless the constructor or
+// kept are the most recent ones (4096 unless the constructor or
 // SetChangeWindow says otherwise, recent_window.h), with a total.
 #pragma once
 

@@ -11,7 +11,7 @@
 // test that forgets a server answer sees it rather than a silent hang. URL
 // checking and status errors are the same as the real backend's (http.h), so
 // game code meets the same texts in tests as in play. The sent list keeps the
-// most recent requests (16384 unless the constructor or SetRequestWindow says
+// most recent requests (4096 unless the constructor or SetRequestWindow says
 // otherwise, recent_window.h) and a total of all ever sent.
 #pragma once
 
