@@ -7,6 +7,9 @@
 //
 //   cmake --build BUILD --target recording_bench && BUILD/bench/recording_bench
 //
+// The /320000 soak fails with an error when its peak is more than 10 % above
+// the /20000 one's (counter peak_over_20k_pct).
+//
 // Counters:
 //   peak_rss_MB        the process's resident high-water mark over this run
 //                      (reset before it through /proc/self/clear_refs, so the
@@ -15,6 +18,7 @@
 //   steps_per_s        frames simulated per second of wall time
 //   ns_per_object_step wall time over (frames x live objects), the cost of
 //                      one object for one step, averaged over the run
+//   objects            live objects, averaged over the run's frames
 //   audio_events       every sound event the run recorded (the window holds
 //                      at most 4096 of them)
 // Each soak runs once (Repetitions(1)): a 320k-frame run is minutes, and its
@@ -57,6 +61,11 @@ double PeakRssMb() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// The /20000 soak's peak, for the /320000 one to compare against; lives for
+// the program (the soaks run in registration order). 0 when the shorter
+// soak did not run (a filter) or could not reset the high-water mark.
+double shortSoakPeakMb = 0;
+
 void BM_DemoSoak(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
   double peak = 0, seconds = 0, objectSteps = 0;
@@ -89,7 +98,14 @@ void BM_DemoSoak(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peak;
   state.counters["steps_per_s"] = frames / seconds;
   state.counters["ns_per_object_step"] = seconds * 1e9 / objectSteps;
+  state.counters["objects"] = objectSteps / frames;
   state.counters["audio_events"] = static_cast<double>(audioEvents);
+  if (frames == 20000) shortSoakPeakMb = peak > 0 ? peak : 0;
+  if (frames > 20000 && shortSoakPeakMb > 0) {
+    const double over = (peak / shortSoakPeakMb - 1) * 100;
+    state.counters["peak_over_20k_pct"] = over;
+    if (over > 10) state.SkipWithError("peak memory grew more than 10 % over the 20k-frame soak");
+  }
 }
 BENCHMARK(BM_DemoSoak)->Arg(20000)->Arg(320000)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
