@@ -1,7 +1,7 @@
 // A soak of the busy headless scene: the demo with its director told never
 // to stop, so orbs keep spawning, being shot and sounding, and every
 // recording backend keeps recording. One benchmark run is one soak of N
-// frames (fixed 1/60 s steps); BM_DemoSoak/20000 and /320000 must end with
+// frames (fixed 1/60 s steps); BM_DemoSoak/20000, /80000 and /320000 must end with
 // peak resident memory within 10 % of each other, because the recorders keep
 // a bounded window of recent events (recent_window.h) instead of all of them.
 //
@@ -107,7 +107,7 @@ void BM_DemoSoak(benchmark::State& state) {
     if (over > 10) state.SkipWithError("peak memory grew more than 10 % over the 20k-frame soak");
   }
 }
-BENCHMARK(BM_DemoSoak)->Arg(20000)->Arg(320000)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoSoak)->Arg(20000)->Arg(80000)->Arg(320000)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rd
