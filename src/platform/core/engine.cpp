@@ -66,7 +66,8 @@ Engine::Engine(EngineOptions options)
 
 Engine::~Engine() {
   UnloadScene();
-  for (auto& o : objects_) DestroyNow(o.get());
+  for (auto& o : objects_)
+    if (o) DestroyNow(o.get());
   FlushDestroyed();
   routines_.StopAll();
   objects_.clear();
@@ -99,6 +100,21 @@ void Engine::SetScreenAwake(std::unique_ptr<ScreenAwake> s) { screenAwake_ = std
 void Engine::SetHost(std::unique_ptr<HostBridge> s) { host_ = std::move(s); }
 
 // ---- objects ---------------------------------------------------------------
+
+void Engine::Adopt(std::unique_ptr<Object> o) {
+  o->engineSlot_ = objects_.size();
+  Object* raw = o.get();
+  objects_.push_back(std::move(o));
+  Register(*raw);
+}
+
+std::vector<Object*> Engine::objects() const {
+  std::vector<Object*> out;
+  out.reserve(objects_.size() - nullObjects_);
+  for (const auto& o : objects_)
+    if (o) out.push_back(o.get());
+  return out;
+}
 
 void Engine::Register(Object& o) {
   o.engine_ = this;
@@ -148,13 +164,8 @@ Object* Engine::CreatePrimitive(PrimitiveKind kind, std::string name) {
 void Engine::AddLiveTree(std::unique_ptr<Object> root, std::vector<std::unique_ptr<Object>> descendants,
                          bool activate) {
   Object* r = root.get();
-  objects_.push_back(std::move(root));
-  Register(*r);
-  for (auto& d : descendants) {
-    Object* o = d.get();
-    objects_.push_back(std::move(d));
-    Register(*o);
-  }
+  Adopt(std::move(root));
+  for (auto& d : descendants) Adopt(std::move(d));
   if (activate) r->RefreshActiveInHierarchy();
 }
 
@@ -237,12 +248,7 @@ void Engine::FlushDestroyed() {
       comps.swap(componentDestroyQueue_);
       for (Component* c : comps) {
         if (c->created_) c->OnDestroyed();
-        auto it = std::find(components_.begin(), components_.end(), c);
-        if (it != components_.end()) {
-          *it = nullptr;
-          ++nullComponents_;
-        }
-        std::erase(firstFrameQueue_, c);
+        Forget(c);
         Object& o = c->object();
         auto& list = o.components_;
         std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
@@ -269,28 +275,48 @@ void Engine::FlushDestroyed() {
         Transform* parent = o->transform().parent();
         if (parent && !isDead(&parent->object())) o->transform().SetParent(nullptr, false);
       }
-      // One pass over the update list rather than a search per component:
-      // unloading a scene frees every object at once.
-      for (Component*& c : components_)
-        if (c && isDead(&c->object())) {
-          c = nullptr;
-          ++nullComponents_;
-        }
-      std::erase_if(firstFrameQueue_, [&](Component* c) { return isDead(&c->object()); });
-      std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) {
-        if (!isDead(p.get())) return false;
+      for (Object* o : dead) {
+        for (const auto& c : o->components_) Forget(c.get());
         // Break the links between dead objects before any of them is freed.
-        p->transform_.children_.clear();
-        p->transform_.parent_ = nullptr;
-        return true;
-      });
+        o->transform_.children_.clear();
+        o->transform_.parent_ = nullptr;
+      }
+      for (Object* o : dead) {
+        size_t slot = o->engineSlot_;
+        if (slot < objects_.size() && objects_[slot].get() == o) {
+          objects_[slot].reset();
+          ++nullObjects_;
+        }
+      }
     }
     --hookDepth_;
-    if (nullComponents_ > 64 && nullComponents_ * 4 > components_.size()) {
-      std::erase(components_, nullptr);
-      nullComponents_ = 0;
-    }
+    CompactLists();
   }();
+}
+
+void Engine::Forget(Component* c) {
+  size_t slot = c->engineSlot_;
+  if (slot < components_.size() && components_[slot] == c) {
+    components_[slot] = nullptr;
+    ++nullComponents_;
+  }
+  c->engineSlot_ = SIZE_MAX;
+  // Only a component still waiting for its first frame is in the queue,
+  // which holds this step's newcomers, not the world.
+  if (c->startQueued_) std::erase(firstFrameQueue_, c);
+}
+
+void Engine::CompactLists() {
+  if (nullComponents_ > 64 && nullComponents_ * 4 > components_.size()) {
+    std::erase(components_, nullptr);
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->engineSlot_ = i;
+    nullComponents_ = 0;
+  }
+  if (nullObjects_ > 64 && nullObjects_ * 4 > objects_.size()) {
+    std::erase(objects_, nullptr);
+    for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->engineSlot_ = i;
+    nullObjects_ = 0;
+  }
 }
 
 void Engine::KeepAcrossLoads(Object* o) {
@@ -308,7 +334,7 @@ Object* Engine::Find(std::string_view nameOrPath) const {
     isPath = true;
   }
   for (const auto& o : objects_) {
-    if (!o->activeInHierarchy() || o->pendingDestroy_) continue;
+    if (!o || !o->activeInHierarchy() || o->pendingDestroy_) continue;
     if (isPath) {
       if (o->transform().parent() || o->name() != first) continue;
       if (Transform* t = o->transform().Find(rest); t && t->object().activeInHierarchy()) return &t->object();
@@ -322,11 +348,14 @@ Object* Engine::Find(std::string_view nameOrPath) const {
 std::vector<Object*> Engine::Roots() const {
   std::vector<Object*> roots;
   for (const auto& o : objects_)
-    if (!o->transform().parent() && !o->pendingDestroy_) roots.push_back(o.get());
+    if (o && !o->transform().parent() && !o->pendingDestroy_) roots.push_back(o.get());
   return roots;
 }
 
-void Engine::OnComponentAdded(Component& c) { components_.push_back(&c); }
+void Engine::OnComponentAdded(Component& c) {
+  c.engineSlot_ = components_.size();
+  components_.push_back(&c);
+}
 
 void Engine::QueueFirstFrame(Component& c) { firstFrameQueue_.push_back(&c); }
 
@@ -354,7 +383,7 @@ void Engine::UnregisterCollider(Collider* c) {
 Camera* Engine::MainCamera() const {
   Camera* first = nullptr;
   for (const auto& o : objects_) {
-    if (!o->activeInHierarchy() || o->pendingDestroy_) continue;
+    if (!o || !o->activeInHierarchy() || o->pendingDestroy_) continue;
     for (Camera* cam : o->GetComponents<Camera>()) {
       if (!cam->enabled()) continue;
       if (cam->main) return cam;
@@ -377,7 +406,7 @@ void Engine::ReloadScene() { pendingScene_ = sceneName_; }
 
 void Engine::UnloadScene() {
   for (const auto& o : objects_) {
-    if (o->transform().parent() || o->keepAcrossLoads_ || o->pendingDestroy_) continue;
+    if (!o || o->transform().parent() || o->keepAcrossLoads_ || o->pendingDestroy_) continue;
     QueueSubtree(o.get());
   }
   FlushDestroyed();
@@ -560,7 +589,7 @@ void Engine::GuiPass() {
 void Engine::RenderPass() {
   renderer_->BeginFrame();
   for (const auto& o : objects_) {
-    if (!o->activeInHierarchy()) continue;
+    if (!o || !o->activeInHierarchy()) continue;
     // One pass in component order, so an object's draws keep the order its
     // components were added in; cameras add themselves in the same pass.
     for (const auto& c : o->components())

@@ -76,12 +76,14 @@ class Engine {
 
   // An active object by name, or by '/'-separated path from a root.
   Object* Find(std::string_view nameOrPath) const;
-  const std::vector<std::unique_ptr<Object>>& objects() const { return objects_; }
+  // The live objects in creation order (a copy: the engine's own list holds
+  // gaps for objects freed since its last compaction).
+  std::vector<Object*> objects() const;
   std::vector<Object*> Roots() const;
   template <typename T>
   T* FindComponent(bool includeInactive = false) const {
     for (const auto& o : objects_)
-      if ((includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
+      if (o && (includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
         if (T* c = o->GetComponent<T>()) return c;
     return nullptr;
   }
@@ -89,7 +91,7 @@ class Engine {
   std::vector<T*> FindComponents(bool includeInactive = false) const {
     std::vector<T*> out;
     for (const auto& o : objects_)
-      if ((includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
+      if (o && (includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
         for (T* c : o->GetComponents<T>()) out.push_back(c);
     return out;
   }
@@ -222,6 +224,13 @@ class Engine {
   void GuiPass();
   void RenderPass();
   void Register(Object& o);
+  void Adopt(std::unique_ptr<Object> o);
+  // Clears a freed component's slot in the update list and its place in the
+  // first-frame queue; the list itself shrinks only in CompactLists.
+  void Forget(Component* c);
+  // Drops the gaps once they are a quarter of a list, so each freed entry
+  // costs a constant share of one pass: teardown stays linear in what dies.
+  void CompactLists();
   void UnloadScene();
 
   EngineOptions options_;
@@ -242,13 +251,16 @@ class Engine {
   std::unique_ptr<ScreenAwake> screenAwake_;
   std::unique_ptr<HostBridge> host_;
 
-  std::vector<std::unique_ptr<Object>> objects_;  // creation order
-  std::vector<Component*> components_;            // creation order; null = removed
+  // Creation order; null = freed. Order is kept (gaps, not swap-remove):
+  // roots are hashed and dumped in it, and components update in it.
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Component*> components_;
   std::vector<Component*> firstFrameQueue_;
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
   std::vector<Collider*> colliders_;
   size_t nullComponents_ = 0;
+  size_t nullObjects_ = 0;
   uint64_t colliderSyncChange_ = UINT64_MAX;
   std::string sceneName_;
   std::optional<std::string> pendingScene_;
