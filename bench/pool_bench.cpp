@@ -134,9 +134,11 @@ void BM_ClearCreepSpares(benchmark::State& state) {
   Object prefab("Creep");
   std::vector<std::unique_ptr<Object>> parts;
   BuildCreep(prefab, parts);
-  ObjectPoolManager::Init();
   for (auto _ : state) {
     state.PauseTiming();
+    // Init, not only New: ClearAll forgets the pools but not the id count,
+    // and a pool made after it would be filed under an id past the list.
+    ObjectPoolManager::Init();
     ObjectPoolManager::New(&prefab, static_cast<int>(state.range(0)));
     state.ResumeTiming();
     ObjectPoolManager::ClearAll();

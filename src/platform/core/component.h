@@ -126,6 +126,8 @@ class Component : public Tracked {
   // Index in the engine's update list while live, so destruction needs no
   // search; the engine rewrites it when it compacts the list.
   size_t engineSlot_ = SIZE_MAX;
+  // Index in the engine's first-frame queue while startQueued_.
+  size_t firstFrameSlot_ = SIZE_MAX;
   // Released after OnDeactivate; a component freed without that hook (the
   // engine's own teardown) releases them as it is destroyed.
   std::vector<Subscription> whileActive_;

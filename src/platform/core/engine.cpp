@@ -284,6 +284,7 @@ void Engine::FlushDestroyed() {
       for (Object* o : dead) {
         size_t slot = o->engineSlot_;
         if (slot < objects_.size() && objects_[slot].get() == o) {
+          activeObjects_.Erase(slot);
           objects_[slot].reset();
           ++nullObjects_;
         }
@@ -297,24 +298,37 @@ void Engine::FlushDestroyed() {
 void Engine::Forget(Component* c) {
   size_t slot = c->engineSlot_;
   if (slot < components_.size() && components_[slot] == c) {
+    activeComponents_.Erase(slot);
     components_[slot] = nullptr;
     ++nullComponents_;
   }
   c->engineSlot_ = SIZE_MAX;
-  // Only a component still waiting for its first frame is in the queue,
-  // which holds this step's newcomers, not the world.
-  if (c->startQueued_) std::erase(firstFrameQueue_, c);
+  // Its place in the queue is left empty rather than searched for: a pool
+  // filled outside any frame queues every spare, and clearing it then
+  // would search that whole queue once per component.
+  size_t queued = c->firstFrameSlot_;
+  if (c->startQueued_ && queued < firstFrameQueue_.size() && firstFrameQueue_[queued] == c)
+    firstFrameQueue_[queued] = nullptr;
+  c->firstFrameSlot_ = SIZE_MAX;
 }
 
 void Engine::CompactLists() {
   if (nullComponents_ > 64 && nullComponents_ * 4 > components_.size()) {
     std::erase(components_, nullptr);
-    for (size_t i = 0; i < components_.size(); ++i) components_[i]->engineSlot_ = i;
+    activeComponents_.Clear();
+    for (size_t i = 0; i < components_.size(); ++i) {
+      components_[i]->engineSlot_ = i;
+      if (components_[i]->notifiedActive_) activeComponents_.Insert(i);
+    }
     nullComponents_ = 0;
   }
   if (nullObjects_ > 64 && nullObjects_ * 4 > objects_.size()) {
     std::erase(objects_, nullptr);
-    for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->engineSlot_ = i;
+    activeObjects_.Clear();
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      objects_[i]->engineSlot_ = i;
+      if (objects_[i]->activeInHierarchy_) activeObjects_.Insert(i);
+    }
     nullObjects_ = 0;
   }
 }
@@ -357,7 +371,26 @@ void Engine::OnComponentAdded(Component& c) {
   components_.push_back(&c);
 }
 
-void Engine::QueueFirstFrame(Component& c) { firstFrameQueue_.push_back(&c); }
+void Engine::MarkComponentActive(const Component& c, bool active) {
+  if (c.engineSlot_ >= components_.size()) return;
+  if (active)
+    activeComponents_.Insert(c.engineSlot_);
+  else
+    activeComponents_.Erase(c.engineSlot_);
+}
+
+void Engine::MarkObjectActive(const Object& o, bool active) {
+  if (o.engineSlot_ >= objects_.size()) return;
+  if (active)
+    activeObjects_.Insert(o.engineSlot_);
+  else
+    activeObjects_.Erase(o.engineSlot_);
+}
+
+void Engine::QueueFirstFrame(Component& c) {
+  c.firstFrameSlot_ = firstFrameQueue_.size();
+  firstFrameQueue_.push_back(&c);
+}
 
 void Engine::OnLayerChanged(Object& o) {
   for (const auto& c : o.components())
@@ -382,8 +415,9 @@ void Engine::UnregisterCollider(Collider* c) {
 
 Camera* Engine::MainCamera() const {
   Camera* first = nullptr;
-  for (const auto& o : objects_) {
-    if (!o || !o->activeInHierarchy() || o->pendingDestroy_) continue;
+  for (size_t i = activeObjects_.Next(0); i != SlotSet::kNone; i = activeObjects_.Next(i + 1)) {
+    const Object* o = objects_[i].get();
+    if (!o->activeInHierarchy() || o->pendingDestroy_) continue;
     for (Camera* cam : o->GetComponents<Camera>()) {
       if (!cam->enabled()) continue;
       if (cam->main) return cam;
@@ -510,15 +544,18 @@ void Engine::Step(double dt, double unscaledDt) {
   SyncColliders();
   DeliverTriggers();
   RunFirstFrames();
+  // Only the active slots, read afresh at each one: what a hook switches on
+  // or off ahead of the walk is seen as a walk over every slot would see it.
+  // Components added during the pass wait for the next step.
   const size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = activeComponents_.Next(0); i < count; i = activeComponents_.Next(i + 1)) {
     Component* c = components_[i];
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
   }
   routines_.Tick(time_.time);
   RunFirstFrames();
   const size_t lateCount = components_.size();
-  for (size_t i = 0; i < lateCount; ++i) {
+  for (size_t i = activeComponents_.Next(0); i < lateCount; i = activeComponents_.Next(i + 1)) {
     Component* c = components_[i];
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
   }
@@ -530,6 +567,7 @@ void Engine::RunFirstFrames() {
   for (int round = 0; round < 64 && !firstFrameQueue_.empty(); ++round) {
     std::vector<Component*> queue;
     queue.swap(firstFrameQueue_);
+    std::erase(queue, nullptr);  // components freed while they waited
     std::stable_sort(queue.begin(), queue.end(), [](const Component* a, const Component* b) {
       int oa = a->Type().firstFrameOrder, ob = b->Type().firstFrameOrder;
       if (oa != ob) return oa < ob;
@@ -578,7 +616,7 @@ void Engine::GuiPass() {
   HookScope hooks(this);
   gui_->BeginFrame();
   const size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = activeComponents_.Next(0); i < count; i = activeComponents_.Next(i + 1)) {
     Component* c = components_[i];
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnGui();
   }
@@ -588,8 +626,8 @@ void Engine::GuiPass() {
 
 void Engine::RenderPass() {
   renderer_->BeginFrame();
-  for (const auto& o : objects_) {
-    if (!o || !o->activeInHierarchy()) continue;
+  for (size_t i = activeObjects_.Next(0); i != SlotSet::kNone; i = activeObjects_.Next(i + 1)) {
+    const Object* o = objects_[i].get();
     // One pass in component order, so an object's draws keep the order its
     // components were added in; cameras add themselves in the same pass.
     for (const auto& c : o->components())

@@ -23,6 +23,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/routine_scheduler.h"
+#include "platform/core/slot_set.h"
 #include "platform/core/time.h"
 #include "platform/core/value.h"
 
@@ -194,6 +195,10 @@ class Engine {
 
   // ---- engine internals (objects and components call these) ----
   void OnComponentAdded(Component& c);
+  // Kept in step with notifiedActive / activeInHierarchy, so the passes
+  // skip what is idle (a pool's spares) without looking at it.
+  void MarkComponentActive(const Component& c, bool active);
+  void MarkObjectActive(const Object& o, bool active);
   void QueueFirstFrame(Component& c);
   void DestroyComponentDeferred(Component* c);
   void OnLayerChanged(Object& o);
@@ -259,6 +264,10 @@ class Engine {
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
   std::vector<Collider*> colliders_;
+  // Slots of components_ that are notified active, and of objects_ active
+  // in the hierarchy; rebuilt when the lists compact.
+  SlotSet activeComponents_;
+  SlotSet activeObjects_;
   size_t nullComponents_ = 0;
   size_t nullObjects_ = 0;
   uint64_t colliderSyncChange_ = UINT64_MAX;
