@@ -13,6 +13,9 @@
 // component with activate/deactivate hooks, the shape of a real creep
 // without its physics collider. Both run with 64 other objects hosting
 // sleeping routines, as in a level in play.
+//
+// Also: clearing the pools of 1k to 8k creep-shaped spares, and an idle
+// frame with none, 1k or 10k of them waiting inactive.
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -121,6 +124,44 @@ void BM_SpawnUnspawnPair_Bare(benchmark::State& state) { RunPairs(state, false);
 void BM_SpawnUnspawnPair_Creep(benchmark::State& state) { RunPairs(state, true); }
 BENCHMARK(BM_SpawnUnspawnPair_Bare);
 BENCHMARK(BM_SpawnUnspawnPair_Creep);
+
+// Clearing the pools with `range(0)` creep-shaped spares, as a level's end
+// does: the time must grow with the spares, not with their square (8k within
+// 4.5x of 2k).
+void BM_ClearCreepSpares(benchmark::State& state) {
+  Engine engine(EngineOptions{});
+  for (int i = 0; i < 64; ++i) engine.StartRoutine(engine.CreateObject("Walker"), Sleeper(), "walk");
+  Object prefab("Creep");
+  std::vector<std::unique_ptr<Object>> parts;
+  BuildCreep(prefab, parts);
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Init, not only New: ClearAll forgets the pools but not the id count,
+    // and a pool made after it would be filed under an id past the list.
+    ObjectPoolManager::Init();
+    ObjectPoolManager::New(&prefab, static_cast<int>(state.range(0)));
+    state.ResumeTiming();
+    ObjectPoolManager::ClearAll();
+  }
+}
+BENCHMARK(BM_ClearCreepSpares)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// One frame of a level at rest with `range(0)` creep-shaped spares waiting
+// in their pool: inactive objects must cost next to nothing (10k within 2x
+// of none).
+void BM_IdleFrameWithSpares(benchmark::State& state) {
+  Engine engine(EngineOptions{});
+  for (int i = 0; i < 64; ++i) engine.StartRoutine(engine.CreateObject("Walker"), Sleeper(), "walk");
+  Object prefab("Creep");
+  std::vector<std::unique_ptr<Object>> parts;
+  BuildCreep(prefab, parts);
+  ObjectPoolManager::Init();
+  if (state.range(0) > 0) ObjectPoolManager::New(&prefab, static_cast<int>(state.range(0)));
+  for (int i = 0; i < 4; ++i) engine.RunFrame();
+  for (auto _ : state) engine.RunFrame();
+  ObjectPoolManager::ClearAll();
+}
+BENCHMARK(BM_IdleFrameWithSpares)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace rd

@@ -35,6 +35,7 @@ void Component::SyncActive() {
   bool want = IsActiveAndEnabled();
   if (want && !notifiedActive_) {
     notifiedActive_ = true;
+    engine->MarkComponentActive(*this, true);
     OnActivate();
     if (!started_ && !startQueued_) {
       startQueued_ = true;
@@ -42,6 +43,7 @@ void Component::SyncActive() {
     }
   } else if (!want && notifiedActive_) {
     notifiedActive_ = false;
+    engine->MarkComponentActive(*this, false);
     OnDeactivate();
     // After the hook, which may still raise events it listens to.
     whileActive_.clear();

@@ -30,6 +30,8 @@
 // but not events: whoever passes an Event to ListenWhileActive has event.h.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +123,11 @@ class Component : public Tracked {
   bool notifiedActive_ = false;
   bool destroyed_ = false;
   uint64_t serial_;
+  // Index in the engine's update list while live, so destruction needs no
+  // search; the engine rewrites it when it compacts the list.
+  size_t engineSlot_ = SIZE_MAX;
+  // Index in the engine's first-frame queue while startQueued_.
+  size_t firstFrameSlot_ = SIZE_MAX;
   // Released after OnDeactivate; a component freed without that hook (the
   // engine's own teardown) releases them as it is destroyed.
   std::vector<Subscription> whileActive_;

@@ -66,7 +66,8 @@ Engine::Engine(EngineOptions options)
 
 Engine::~Engine() {
   UnloadScene();
-  for (auto& o : objects_) DestroyNow(o.get());
+  for (auto& o : objects_)
+    if (o) DestroyNow(o.get());
   FlushDestroyed();
   routines_.StopAll();
   objects_.clear();
@@ -99,6 +100,21 @@ void Engine::SetScreenAwake(std::unique_ptr<ScreenAwake> s) { screenAwake_ = std
 void Engine::SetHost(std::unique_ptr<HostBridge> s) { host_ = std::move(s); }
 
 // ---- objects ---------------------------------------------------------------
+
+void Engine::Adopt(std::unique_ptr<Object> o) {
+  o->engineSlot_ = objects_.size();
+  Object* raw = o.get();
+  objects_.push_back(std::move(o));
+  Register(*raw);
+}
+
+std::vector<Object*> Engine::objects() const {
+  std::vector<Object*> out;
+  out.reserve(objects_.size() - nullObjects_);
+  for (const auto& o : objects_)
+    if (o) out.push_back(o.get());
+  return out;
+}
 
 void Engine::Register(Object& o) {
   o.engine_ = this;
@@ -148,13 +164,8 @@ Object* Engine::CreatePrimitive(PrimitiveKind kind, std::string name) {
 void Engine::AddLiveTree(std::unique_ptr<Object> root, std::vector<std::unique_ptr<Object>> descendants,
                          bool activate) {
   Object* r = root.get();
-  objects_.push_back(std::move(root));
-  Register(*r);
-  for (auto& d : descendants) {
-    Object* o = d.get();
-    objects_.push_back(std::move(d));
-    Register(*o);
-  }
+  Adopt(std::move(root));
+  for (auto& d : descendants) Adopt(std::move(d));
   if (activate) r->RefreshActiveInHierarchy();
 }
 
@@ -237,12 +248,7 @@ void Engine::FlushDestroyed() {
       comps.swap(componentDestroyQueue_);
       for (Component* c : comps) {
         if (c->created_) c->OnDestroyed();
-        auto it = std::find(components_.begin(), components_.end(), c);
-        if (it != components_.end()) {
-          *it = nullptr;
-          ++nullComponents_;
-        }
-        std::erase(firstFrameQueue_, c);
+        Forget(c);
         Object& o = c->object();
         auto& list = o.components_;
         std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
@@ -269,28 +275,62 @@ void Engine::FlushDestroyed() {
         Transform* parent = o->transform().parent();
         if (parent && !isDead(&parent->object())) o->transform().SetParent(nullptr, false);
       }
-      // One pass over the update list rather than a search per component:
-      // unloading a scene frees every object at once.
-      for (Component*& c : components_)
-        if (c && isDead(&c->object())) {
-          c = nullptr;
-          ++nullComponents_;
-        }
-      std::erase_if(firstFrameQueue_, [&](Component* c) { return isDead(&c->object()); });
-      std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) {
-        if (!isDead(p.get())) return false;
+      for (Object* o : dead) {
+        for (const auto& c : o->components_) Forget(c.get());
         // Break the links between dead objects before any of them is freed.
-        p->transform_.children_.clear();
-        p->transform_.parent_ = nullptr;
-        return true;
-      });
+        o->transform_.children_.clear();
+        o->transform_.parent_ = nullptr;
+      }
+      for (Object* o : dead) {
+        size_t slot = o->engineSlot_;
+        if (slot < objects_.size() && objects_[slot].get() == o) {
+          activeObjects_.Erase(slot);
+          objects_[slot].reset();
+          ++nullObjects_;
+        }
+      }
     }
     --hookDepth_;
-    if (nullComponents_ > 64 && nullComponents_ * 4 > components_.size()) {
-      std::erase(components_, nullptr);
-      nullComponents_ = 0;
-    }
+    CompactLists();
   }();
+}
+
+void Engine::Forget(Component* c) {
+  size_t slot = c->engineSlot_;
+  if (slot < components_.size() && components_[slot] == c) {
+    activeComponents_.Erase(slot);
+    components_[slot] = nullptr;
+    ++nullComponents_;
+  }
+  c->engineSlot_ = SIZE_MAX;
+  // Its place in the queue is left empty rather than searched for: a pool
+  // filled outside any frame queues every spare, and clearing it then
+  // would search that whole queue once per component.
+  size_t queued = c->firstFrameSlot_;
+  if (c->startQueued_ && queued < firstFrameQueue_.size() && firstFrameQueue_[queued] == c)
+    firstFrameQueue_[queued] = nullptr;
+  c->firstFrameSlot_ = SIZE_MAX;
+}
+
+void Engine::CompactLists() {
+  if (nullComponents_ > 64 && nullComponents_ * 4 > components_.size()) {
+    std::erase(components_, nullptr);
+    activeComponents_.Clear();
+    for (size_t i = 0; i < components_.size(); ++i) {
+      components_[i]->engineSlot_ = i;
+      if (components_[i]->notifiedActive_) activeComponents_.Insert(i);
+    }
+    nullComponents_ = 0;
+  }
+  if (nullObjects_ > 64 && nullObjects_ * 4 > objects_.size()) {
+    std::erase(objects_, nullptr);
+    activeObjects_.Clear();
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      objects_[i]->engineSlot_ = i;
+      if (objects_[i]->activeInHierarchy_) activeObjects_.Insert(i);
+    }
+    nullObjects_ = 0;
+  }
 }
 
 void Engine::KeepAcrossLoads(Object* o) {
@@ -308,7 +348,7 @@ Object* Engine::Find(std::string_view nameOrPath) const {
     isPath = true;
   }
   for (const auto& o : objects_) {
-    if (!o->activeInHierarchy() || o->pendingDestroy_) continue;
+    if (!o || !o->activeInHierarchy() || o->pendingDestroy_) continue;
     if (isPath) {
       if (o->transform().parent() || o->name() != first) continue;
       if (Transform* t = o->transform().Find(rest); t && t->object().activeInHierarchy()) return &t->object();
@@ -322,13 +362,35 @@ Object* Engine::Find(std::string_view nameOrPath) const {
 std::vector<Object*> Engine::Roots() const {
   std::vector<Object*> roots;
   for (const auto& o : objects_)
-    if (!o->transform().parent() && !o->pendingDestroy_) roots.push_back(o.get());
+    if (o && !o->transform().parent() && !o->pendingDestroy_) roots.push_back(o.get());
   return roots;
 }
 
-void Engine::OnComponentAdded(Component& c) { components_.push_back(&c); }
+void Engine::OnComponentAdded(Component& c) {
+  c.engineSlot_ = components_.size();
+  components_.push_back(&c);
+}
 
-void Engine::QueueFirstFrame(Component& c) { firstFrameQueue_.push_back(&c); }
+void Engine::MarkComponentActive(const Component& c, bool active) {
+  if (c.engineSlot_ >= components_.size()) return;
+  if (active)
+    activeComponents_.Insert(c.engineSlot_);
+  else
+    activeComponents_.Erase(c.engineSlot_);
+}
+
+void Engine::MarkObjectActive(const Object& o, bool active) {
+  if (o.engineSlot_ >= objects_.size()) return;
+  if (active)
+    activeObjects_.Insert(o.engineSlot_);
+  else
+    activeObjects_.Erase(o.engineSlot_);
+}
+
+void Engine::QueueFirstFrame(Component& c) {
+  c.firstFrameSlot_ = firstFrameQueue_.size();
+  firstFrameQueue_.push_back(&c);
+}
 
 void Engine::OnLayerChanged(Object& o) {
   for (const auto& c : o.components())
@@ -353,7 +415,8 @@ void Engine::UnregisterCollider(Collider* c) {
 
 Camera* Engine::MainCamera() const {
   Camera* first = nullptr;
-  for (const auto& o : objects_) {
+  for (size_t i = activeObjects_.Next(0); i != SlotSet::kNone; i = activeObjects_.Next(i + 1)) {
+    const Object* o = objects_[i].get();
     if (!o->activeInHierarchy() || o->pendingDestroy_) continue;
     for (Camera* cam : o->GetComponents<Camera>()) {
       if (!cam->enabled()) continue;
@@ -377,7 +440,7 @@ void Engine::ReloadScene() { pendingScene_ = sceneName_; }
 
 void Engine::UnloadScene() {
   for (const auto& o : objects_) {
-    if (o->transform().parent() || o->keepAcrossLoads_ || o->pendingDestroy_) continue;
+    if (!o || o->transform().parent() || o->keepAcrossLoads_ || o->pendingDestroy_) continue;
     QueueSubtree(o.get());
   }
   FlushDestroyed();
@@ -481,15 +544,18 @@ void Engine::Step(double dt, double unscaledDt) {
   SyncColliders();
   DeliverTriggers();
   RunFirstFrames();
+  // Only the active slots, read afresh at each one: what a hook switches on
+  // or off ahead of the walk is seen as a walk over every slot would see it.
+  // Components added during the pass wait for the next step.
   const size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = activeComponents_.Next(0); i < count; i = activeComponents_.Next(i + 1)) {
     Component* c = components_[i];
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
   }
   routines_.Tick(time_.time);
   RunFirstFrames();
   const size_t lateCount = components_.size();
-  for (size_t i = 0; i < lateCount; ++i) {
+  for (size_t i = activeComponents_.Next(0); i < lateCount; i = activeComponents_.Next(i + 1)) {
     Component* c = components_[i];
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
   }
@@ -501,6 +567,7 @@ void Engine::RunFirstFrames() {
   for (int round = 0; round < 64 && !firstFrameQueue_.empty(); ++round) {
     std::vector<Component*> queue;
     queue.swap(firstFrameQueue_);
+    std::erase(queue, nullptr);  // components freed while they waited
     std::stable_sort(queue.begin(), queue.end(), [](const Component* a, const Component* b) {
       int oa = a->Type().firstFrameOrder, ob = b->Type().firstFrameOrder;
       if (oa != ob) return oa < ob;
@@ -549,7 +616,7 @@ void Engine::GuiPass() {
   HookScope hooks(this);
   gui_->BeginFrame();
   const size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = activeComponents_.Next(0); i < count; i = activeComponents_.Next(i + 1)) {
     Component* c = components_[i];
     if (c && c->started_ && c->IsActiveAndEnabled()) c->OnGui();
   }
@@ -559,8 +626,8 @@ void Engine::GuiPass() {
 
 void Engine::RenderPass() {
   renderer_->BeginFrame();
-  for (const auto& o : objects_) {
-    if (!o->activeInHierarchy()) continue;
+  for (size_t i = activeObjects_.Next(0); i != SlotSet::kNone; i = activeObjects_.Next(i + 1)) {
+    const Object* o = objects_[i].get();
     // One pass in component order, so an object's draws keep the order its
     // components were added in; cameras add themselves in the same pass.
     for (const auto& c : o->components())

@@ -23,6 +23,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/routine_scheduler.h"
+#include "platform/core/slot_set.h"
 #include "platform/core/time.h"
 #include "platform/core/value.h"
 
@@ -76,12 +77,14 @@ class Engine {
 
   // An active object by name, or by '/'-separated path from a root.
   Object* Find(std::string_view nameOrPath) const;
-  const std::vector<std::unique_ptr<Object>>& objects() const { return objects_; }
+  // The live objects in creation order (a copy: the engine's own list holds
+  // gaps for objects freed since its last compaction).
+  std::vector<Object*> objects() const;
   std::vector<Object*> Roots() const;
   template <typename T>
   T* FindComponent(bool includeInactive = false) const {
     for (const auto& o : objects_)
-      if ((includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
+      if (o && (includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
         if (T* c = o->GetComponent<T>()) return c;
     return nullptr;
   }
@@ -89,7 +92,7 @@ class Engine {
   std::vector<T*> FindComponents(bool includeInactive = false) const {
     std::vector<T*> out;
     for (const auto& o : objects_)
-      if ((includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
+      if (o && (includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
         for (T* c : o->GetComponents<T>()) out.push_back(c);
     return out;
   }
@@ -192,6 +195,10 @@ class Engine {
 
   // ---- engine internals (objects and components call these) ----
   void OnComponentAdded(Component& c);
+  // Kept in step with notifiedActive / activeInHierarchy, so the passes
+  // skip what is idle (a pool's spares) without looking at it.
+  void MarkComponentActive(const Component& c, bool active);
+  void MarkObjectActive(const Object& o, bool active);
   void QueueFirstFrame(Component& c);
   void DestroyComponentDeferred(Component* c);
   void OnLayerChanged(Object& o);
@@ -222,6 +229,13 @@ class Engine {
   void GuiPass();
   void RenderPass();
   void Register(Object& o);
+  void Adopt(std::unique_ptr<Object> o);
+  // Clears a freed component's slot in the update list and its place in the
+  // first-frame queue; the list itself shrinks only in CompactLists.
+  void Forget(Component* c);
+  // Drops the gaps once they are a quarter of a list, so each freed entry
+  // costs a constant share of one pass: teardown stays linear in what dies.
+  void CompactLists();
   void UnloadScene();
 
   EngineOptions options_;
@@ -242,13 +256,20 @@ class Engine {
   std::unique_ptr<ScreenAwake> screenAwake_;
   std::unique_ptr<HostBridge> host_;
 
-  std::vector<std::unique_ptr<Object>> objects_;  // creation order
-  std::vector<Component*> components_;            // creation order; null = removed
+  // Creation order; null = freed. Order is kept (gaps, not swap-remove):
+  // roots are hashed and dumped in it, and components update in it.
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Component*> components_;
   std::vector<Component*> firstFrameQueue_;
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
   std::vector<Collider*> colliders_;
+  // Slots of components_ that are notified active, and of objects_ active
+  // in the hierarchy; rebuilt when the lists compact.
+  SlotSet activeComponents_;
+  SlotSet activeObjects_;
   size_t nullComponents_ = 0;
+  size_t nullObjects_ = 0;
   uint64_t colliderSyncChange_ = UINT64_MAX;
   std::string sceneName_;
   std::optional<std::string> pendingScene_;

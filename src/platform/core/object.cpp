@@ -61,6 +61,7 @@ void Object::MarkHierarchy(std::vector<Object*>& changed) {
   bool now = engine_ && !pendingDestroy_ && activeSelf_ && parentActive;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  if (engine_) engine_->MarkObjectActive(*this, now);
   changed.push_back(this);
   for (Transform* c : transform_.children()) c->object().MarkHierarchy(changed);
 }

@@ -9,6 +9,7 @@
 // on the object.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -112,6 +113,8 @@ class Object : public Tracked {
   bool hostedRoutines_ = false;
   int layer_ = 0;
   uint64_t serial_;
+  // Index in the engine's object list while live (see Component's).
+  size_t engineSlot_ = SIZE_MAX;
   Engine* engine_ = nullptr;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -149,12 +149,12 @@ TEST_F(GameControlTest, CreationBringsTheLevelsServicesUpInOrder) {
     gc->buildingBarHeightModifier = 3;
     gc->buildingBarPosOffset = {0, 1.5f, 0};
     std::set<const Object*> before;
-    for (const auto& existing : engine.objects()) before.insert(existing.get());
+    for (Object* existing : engine.objects()) before.insert(existing);
     o->SetActive(true);
 
     std::vector<std::string> created;
-    for (const auto& live : engine.objects())
-      if (!before.count(live.get())) created.push_back(live->name());
+    for (Object* live : engine.objects())
+      if (!before.count(live)) created.push_back(live->name());
     EXPECT_EQ(created, c.created);
 
     EXPECT_EQ(ObjectPoolManager::CheckIfObjectExist(&previousCreep), -1);
