@@ -25,6 +25,8 @@ constexpr size_t kMaxSpareLists = 64;
 // the record) once the record has had time to arrive.
 constexpr size_t kPrefetchRecords = 16;
 constexpr size_t kPrefetchFrames = 8;
+// Entries (24 bytes) ahead of a slot's tail that AddTimer claims for writing.
+constexpr size_t kTailAhead = 8;
 
 // Due lists up to this long are sorted outright: buckets would cost more.
 constexpr size_t kSmallSort = 64;
@@ -261,6 +263,10 @@ void RoutineScheduler::AddTimer(const TimerEntry& e) {
     spareLists_.pop_back();
   }
   w.entries.push_back(e);
+  // Scattered wakes append to dozens of slots at once, more tails than the
+  // hardware follows: claim the line a few entries ahead for writing.
+  if (w.entries.size() + kTailAhead < w.entries.capacity())
+    __builtin_prefetch(w.entries.data() + w.entries.size() + kTailAhead, 1);
   w.earliest = std::min(w.earliest, e.wake);
 }
 
@@ -419,7 +425,13 @@ void RoutineScheduler::Tick(double now) {
   const std::vector<TimerEntry>& due = dueTimers_;
   for (size_t i = 0, n = due.size(); i < n; ++i) {
     if (i + kPrefetchRecords < n) __builtin_prefetch(&records_[due[i + kPrefetchRecords].record]);
-    if (i + kPrefetchFrames < n) __builtin_prefetch(records_[due[i + kPrefetchFrames].record].leaf.address());
+    if (i + kPrefetchFrames < n) {
+      // A frame's resume pointer is in its first line and its locals run into
+      // the second; in wake order frames are scattered, so fetch both.
+      const auto* frame = static_cast<const char*>(records_[due[i + kPrefetchFrames].record].leaf.address());
+      __builtin_prefetch(frame);
+      __builtin_prefetch(frame + 64);
+    }
     const TimerEntry& e = due[i];
     if (current(e) && records_[e.record].wait == Wait::Timer) Resume(e.record);
   }
