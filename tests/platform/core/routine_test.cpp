@@ -540,6 +540,50 @@ INSTANTIATE_TEST_SUITE_P(Loads, CrowdedTickTest,
                                            CrowdCase{"TiesJumps", {0.1, 0.125, 1.0 / 6.0, 0.25}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// In a tick with hundreds due at scattered wakes, a routine that stops the
+// next one due drops it from that very tick, and a routine started mid-tick
+// runs to its first wait at once but is not due again before the next tick,
+// even on a wait of zero.
+TEST(RoutineSchedulerTest, StopsAndStartsDuringACrowdedTickTakeEffectAtOnce) {
+  constexpr int kCount = 300;
+  RoutineScheduler scheduler;
+  std::vector<RoutineHandle> byRank(kCount);
+  std::vector<std::string> log;
+  auto fresh = [](int rank, std::vector<std::string>* out) -> Routine {
+    out->push_back("fresh" + std::to_string(rank));
+    co_await WaitSeconds(0);
+    out->push_back("again" + std::to_string(rank));
+  };
+  auto sleeper = [&](int rank) -> Routine {
+    co_await WaitSeconds(0.01 + 1e-5 * rank);
+    log.push_back("woke" + std::to_string(rank));
+    if (rank % 2 == 0) {
+      scheduler.Stop(byRank[rank + 1]);
+      scheduler.Start(fresh(rank, &log), nullptr);
+    }
+  };
+  // Started out of rank order, so the tick's due list needs ordering.
+  Rng rng(99);
+  std::vector<int> ranks(kCount);
+  for (int i = 0; i < kCount; ++i) ranks[i] = i;
+  for (int i = kCount - 1; i > 0; --i) std::swap(ranks[i], ranks[rng.Range(0, i + 1)]);
+  for (int rank : ranks) byRank[rank] = scheduler.Start(sleeper(rank), nullptr);
+
+  scheduler.Tick(1.0 / 60.0);
+  std::vector<std::string> expected;
+  for (int rank = 0; rank < kCount; rank += 2) {
+    expected.push_back("woke" + std::to_string(rank));
+    expected.push_back("fresh" + std::to_string(rank));
+  }
+  EXPECT_TRUE(log == expected);
+  log.clear();
+  expected.clear();
+  scheduler.Tick(2.0 / 60.0);
+  for (int rank = 0; rank < kCount; rank += 2) expected.push_back("again" + std::to_string(rank));
+  EXPECT_TRUE(log == expected);
+  EXPECT_EQ(scheduler.LiveCount(), 0u);
+}
+
 TEST(RoutineSchedulerTest, StoppedSleepersLeaveNothingDue) {
   RoutineScheduler scheduler;
   std::vector<Resumed> log;
