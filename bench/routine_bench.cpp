@@ -4,6 +4,13 @@
 //                                 live routines of which 10,000 are due; each
 //                                 due routine resumes, counts, and sleeps
 //                                 again. Target: median <= 1 ms.
+//   BM_TickRandomDue/N/D          N live routines each sleeping a random
+//                                 0.5 to 1.5 x the period (N / D ticks;
+//                                 fixed seed), so about D are due per tick at
+//                                 scattered wake times, in no order. Target
+//                                 for 100,000 / 10,000: median <= 1 ms and
+//                                 <= 2x BM_TickWithDue. The per_resume column
+//                                 should stay flat from 1,000 to 400,000 live.
 //   BM_TickNoneDue/N              one tick with N routines all asleep on long
 //                                 timers and none due. Routines that are not
 //                                 due must cost nothing: the 100,000 and the
@@ -17,11 +24,13 @@
 //   ./bench/routine_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 // and read the *_median rows. The ratios NoneDue/100000 : NoneDue/1000 (and
 // the same for NoneDueNear) should be near 1; TickWithDue divided by 10,000
-// is the cost of one resume plus its timer re-arm.
+// is the cost of one resume plus its timer re-arm. Pin the process
+// (taskset -c <core>): unpinned, migrations show as 20 % noise.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
+#include <random>
 
 #include "platform/core/routine.h"
 #include "platform/core/routine_scheduler.h"
@@ -63,9 +72,51 @@ void BM_TickWithDue(benchmark::State& state) {
   const double perTick = static_cast<double>(resumed - before) / static_cast<double>(state.iterations());
   state.counters["resumed_per_tick"] = perTick;
   state.counters["live"] = static_cast<double>(scheduler->LiveCount());
+  state.counters["per_resume"] = benchmark::Counter(static_cast<double>(resumed - before),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   if (perTick != due) state.SkipWithError("wrong number of routines due per tick");
 }
-BENCHMARK(BM_TickWithDue)->Args({100000, 10000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickWithDue)
+    ->Args({1000, 100})
+    ->Args({10000, 1000})
+    ->Args({100000, 10000})
+    ->Args({400000, 40000})
+    ->Unit(benchmark::kMicrosecond);
+
+// Shared by all routines of one run; resumes are deterministic, so the draws
+// (and the due counts) repeat from run to run.
+Routine RandomPeriodic(double period, std::mt19937_64* rng, uint64_t* counter) {
+  std::uniform_real_distribution<double> spread(0.5, 1.5);
+  for (;;) {
+    co_await WaitSeconds(period * spread(*rng));
+    ++*counter;
+  }
+}
+
+void BM_TickRandomDue(benchmark::State& state) {
+  const auto live = static_cast<int>(state.range(0));
+  const auto due = static_cast<int>(state.range(1));
+  const double period = kTick * (live / due);
+  auto scheduler = std::make_unique<RoutineScheduler>();
+  std::mt19937_64 rng(20261225);
+  uint64_t resumed = 0;
+  for (int i = 0; i < live; ++i) scheduler->Start(RandomPeriodic(period, &rng, &resumed), nullptr);
+  double now = 0;
+  // Three periods mix the start-up wave into an even spread of wake times.
+  for (int t = 0; t < 3 * (live / due); ++t) scheduler->Tick(now += kTick);
+  const uint64_t before = resumed;
+  for (auto _ : state) scheduler->Tick(now += kTick);
+  const auto total = static_cast<double>(resumed - before);
+  state.counters["resumed_per_tick"] = total / static_cast<double>(state.iterations());
+  state.counters["per_resume"] = benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (scheduler->LiveCount() != static_cast<size_t>(live)) state.SkipWithError("a routine ended");
+}
+BENCHMARK(BM_TickRandomDue)
+    ->Args({1000, 100})
+    ->Args({10000, 1000})
+    ->Args({100000, 10000})
+    ->Args({400000, 40000})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_TickNoneDue(benchmark::State& state) {
   const auto live = static_cast<int>(state.range(0));

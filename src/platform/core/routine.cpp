@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 
@@ -24,6 +25,11 @@ constexpr size_t kMaxSpareLists = 64;
 // the record) once the record has had time to arrive.
 constexpr size_t kPrefetchRecords = 16;
 constexpr size_t kPrefetchFrames = 8;
+// Entries (24 bytes) ahead of a slot's tail that AddTimer claims for writing.
+constexpr size_t kTailAhead = 8;
+
+// Due lists up to this long are sorted outright: buckets would cost more.
+constexpr size_t kSmallSort = 64;
 
 bool Later(const auto& a, const auto& b) {
   if (a.wake != b.wake) return a.wake > b.wake;
@@ -257,6 +263,10 @@ void RoutineScheduler::AddTimer(const TimerEntry& e) {
     spareLists_.pop_back();
   }
   w.entries.push_back(e);
+  // Scattered wakes append to dozens of slots at once, more tails than the
+  // hardware follows: claim the line a few entries ahead for writing.
+  if (w.entries.size() + kTailAhead < w.entries.capacity())
+    __builtin_prefetch(w.entries.data() + w.entries.size() + kTailAhead, 1);
   w.earliest = std::min(w.earliest, e.wake);
 }
 
@@ -317,11 +327,54 @@ void RoutineScheduler::CollectDueTimers(double limit) {
     if (isDue) due.push_back(e);
     else AddTimer(e);
   }
-  // Slots come out in time order and each in insertion order, which is
-  // (wake, order) whenever a slot's waits were begun in wake order, the
-  // common case; otherwise sort.
+  OrderDueTimers();
+}
+
+void RoutineScheduler::OrderDueTimers() {
   auto earlier = [](const TimerEntry& a, const TimerEntry& b) { return Later(b, a); };
-  if (!std::is_sorted(due.begin(), due.end(), earlier)) std::sort(due.begin(), due.end(), earlier);
+  std::vector<TimerEntry>& due = dueTimers_;
+  // Slots come out in time order and each in insertion order, which is
+  // (wake, order) whenever a slot's waits were begun in wake order: one pass
+  // and done.
+  if (std::is_sorted(due.begin(), due.end(), earlier)) return;
+  double lo = INFINITY, hi = -INFINITY;
+  for (const TimerEntry& e : due) {
+    lo = std::min(lo, e.wake);
+    hi = std::max(hi, e.wake);
+  }
+  const size_t n = due.size();
+  // A range with no finite width (equal wakes, or a jump to infinity) has
+  // nothing to spread over: a plain sort, which for equal wakes sorts order.
+  if (n <= kSmallSort || !(hi > lo) || !std::isfinite(hi - lo)) {
+    std::sort(due.begin(), due.end(), earlier);
+    return;
+  }
+  // Random wakes scatter over the whole of a slot, and a sort of all due
+  // timers cost log(due) per resume (a third of a tick at 10,000 due). A
+  // fine level under the drained slots, one bucket per due timer on average,
+  // keeps it flat: bucket of (wake - lo) x scale is monotone in wake, a stable
+  // scatter keeps each bucket in insertion order, and the few timers that
+  // share a bucket are sorted there.
+  const size_t buckets = std::bit_ceil(n);
+  const double scale = static_cast<double>(buckets) / (hi - lo);
+  auto bucketOf = [&](const TimerEntry& e) {
+    return std::min(buckets - 1, static_cast<size_t>((e.wake - lo) * scale));
+  };
+  std::vector<uint32_t>& start = bucketStart_;
+  start.assign(buckets + 1, 0);
+  for (const TimerEntry& e : due) ++start[bucketOf(e) + 1];
+  for (size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+  std::vector<TimerEntry>& out = dueScratch_;
+  out.resize(n);
+  for (const TimerEntry& e : due) out[start[bucketOf(e)]++] = e;
+  // start[b] now ends bucket b, and so begins bucket b + 1.
+  size_t begin = 0;
+  for (size_t b = 0; b < buckets; ++b) {
+    const size_t end = start[b];
+    if (end - begin > 1) std::sort(out.begin() + begin, out.begin() + end, earlier);
+    begin = end;
+  }
+  due.swap(out);
 }
 
 void RoutineScheduler::WaitNextStep(uint32_t record) {
@@ -372,7 +425,13 @@ void RoutineScheduler::Tick(double now) {
   const std::vector<TimerEntry>& due = dueTimers_;
   for (size_t i = 0, n = due.size(); i < n; ++i) {
     if (i + kPrefetchRecords < n) __builtin_prefetch(&records_[due[i + kPrefetchRecords].record]);
-    if (i + kPrefetchFrames < n) __builtin_prefetch(records_[due[i + kPrefetchFrames].record].leaf.address());
+    if (i + kPrefetchFrames < n) {
+      // A frame's resume pointer is in its first line and its locals run into
+      // the second; in wake order frames are scattered, so fetch both.
+      const auto* frame = static_cast<const char*>(records_[due[i + kPrefetchFrames].record].leaf.address());
+      __builtin_prefetch(frame);
+      __builtin_prefetch(frame + 64);
+    }
     const TimerEntry& e = due[i];
     if (current(e) && records_[e.record].wait == Wait::Timer) Resume(e.record);
   }

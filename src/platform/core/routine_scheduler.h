@@ -99,6 +99,8 @@ class RoutineScheduler {
   void AddTimer(const TimerEntry& e);
   // Fills dueTimers_ with the timers due by `limit`, in (wake, order).
   void CollectDueTimers(double limit);
+  // Puts dueTimers_ in (wake, order) in time linear in its length.
+  void OrderDueTimers();
 
   // Timed waits. The wheel holds those that wake within kWheelSlots slots of
   // kSlotSeconds from slot wheelStart_ on; later ones wait in farTimers_ (a
@@ -106,7 +108,9 @@ class RoutineScheduler {
   // at the slots its time has passed, so a sleeping routine costs nothing per
   // tick, and a due one costs O(1) rather than the log(n) sift of the single
   // heap this replaced (2 ms per tick for 10,000 due among 100,000; see
-  // bench/routine_bench.cpp).
+  // bench/routine_bench.cpp). The slots a tick drains are put in order by
+  // spreading them over a fine level of buckets sized to the due count, so
+  // random wake times cost O(1) per resume too, not a sort of the lot.
   static constexpr int64_t kWheelSlots = 4096;     // a power of two
   static constexpr double kSlotSeconds = 1.0 / 256.0;  // 16 s span; ~4 slots per 1/60 s
   struct WheelSlot {
@@ -117,6 +121,9 @@ class RoutineScheduler {
   int64_t wheelStart_ = 0;        // slots before it are drained
   std::vector<TimerEntry> farTimers_;
   std::vector<TimerEntry> dueTimers_;  // scratch, reused per tick
+  // Scratch of OrderDueTimers, reused per tick.
+  std::vector<TimerEntry> dueScratch_;
+  std::vector<uint32_t> bucketStart_;
   // Entry lists of drained slots, handed to slots that fill again, so the
   // wheel keeps about as much capacity as timers are live rather than each
   // slot keeping its own largest burst.

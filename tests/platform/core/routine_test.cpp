@@ -419,6 +419,51 @@ Routine Waiter(int id, std::vector<double> waits, std::vector<Resumed>* log, con
   }
 }
 
+// The model: every wait with wake <= tick time (within the 1e-9 margin)
+// resumes, by (wake, wait order), and the next wait counts from that tick.
+std::vector<Resumed> ModelRun(const std::vector<std::vector<double>>& plans, const std::vector<double>& ticks) {
+  struct Pending {
+    int id;
+    size_t next;
+    double wake;
+    uint64_t order;
+  };
+  std::vector<Resumed> expected;
+  uint64_t order = 0;
+  std::vector<Pending> pending;
+  for (int i = 0; i < static_cast<int>(plans.size()); ++i) pending.push_back({i, 0, plans[i][0], order++});
+  for (double now : ticks) {
+    std::vector<Pending> due;
+    std::erase_if(pending, [&](const Pending& p) {
+      if (p.wake > now + 1e-9) return false;
+      due.push_back(p);
+      return true;
+    });
+    std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
+      return a.wake != b.wake ? a.wake < b.wake : a.order < b.order;
+    });
+    for (Pending p : due) {
+      expected.push_back({p.id, now});
+      if (++p.next < plans[p.id].size()) pending.push_back({p.id, p.next, now + plans[p.id][p.next], order++});
+    }
+  }
+  return expected;
+}
+
+std::vector<Resumed> SchedulerRun(const std::vector<std::vector<double>>& plans, const std::vector<double>& ticks) {
+  RoutineScheduler scheduler;
+  std::vector<Resumed> actual;
+  double clock = 0;
+  for (int i = 0; i < static_cast<int>(plans.size()); ++i)
+    scheduler.Start(Waiter(i, plans[i], &actual, &clock), nullptr);
+  for (double now : ticks) {
+    clock = now;
+    scheduler.Tick(now);
+  }
+  EXPECT_EQ(scheduler.LiveCount(), 0u);
+  return actual;
+}
+
 TEST(RoutineSchedulerTest, TimersResumeByWakeThenWaitOrderForAnyWaitsAndTicks) {
   Rng rng(12345);
   const double pool[] = {0.002, 1.0 / 60.0, 0.5, 3, 15.99, 16.0, 16.01, 40, 1000, 1.0 / 256.0};
@@ -439,48 +484,103 @@ TEST(RoutineSchedulerTest, TimersResumeByWakeThenWaitOrderForAnyWaitsAndTicks) {
     else t += 1.0 / 60.0;
     ticks.push_back(t);
   }
-
-  // The model.
-  struct Pending {
-    int id;
-    size_t next;
-    double wake;
-    uint64_t order;
-  };
-  std::vector<Resumed> expected;
-  {
-    uint64_t order = 0;
-    std::vector<Pending> pending;
-    for (int i = 0; i < static_cast<int>(plans.size()); ++i) pending.push_back({i, 0, plans[i][0], order++});
-    for (double now : ticks) {
-      std::vector<Pending> due;
-      std::erase_if(pending, [&](const Pending& p) {
-        if (p.wake > now + 1e-9) return false;
-        due.push_back(p);
-        return true;
-      });
-      std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
-        return a.wake != b.wake ? a.wake < b.wake : a.order < b.order;
-      });
-      for (Pending p : due) {
-        expected.push_back({p.id, now});
-        if (++p.next < plans[p.id].size()) pending.push_back({p.id, p.next, now + plans[p.id][p.next], order++});
-      }
-    }
-  }
-
-  RoutineScheduler scheduler;
-  std::vector<Resumed> actual;
-  double clock = 0;
-  for (int i = 0; i < static_cast<int>(plans.size()); ++i)
-    scheduler.Start(Waiter(i, plans[i], &actual, &clock), nullptr);
-  for (double now : ticks) {
-    clock = now;
-    scheduler.Tick(now);
-  }
+  const std::vector<Resumed> expected = ModelRun(plans, ticks);
+  const std::vector<Resumed> actual = SchedulerRun(plans, ticks);
   ASSERT_GT(expected.size(), 500u);
   EXPECT_EQ(actual.size(), expected.size());
   EXPECT_TRUE(actual == expected);
+}
+
+// Hundreds due per tick, the load where the scheduler spreads a tick's due
+// timers over buckets rather than sorting them: scattered wakes, wakes that
+// tie across routines begun at different steps (so a slot fills out of
+// order), and the same after pauses and jumps past the wheel's span.
+struct CrowdCase {
+  const char* name;
+  std::vector<double> waits;  // empty: uniform in [0.05, 0.3) s
+  bool jumps;
+};
+
+void PrintTo(const CrowdCase& c, std::ostream* os) { *os << c.name; }
+
+class CrowdedTickTest : public ::testing::TestWithParam<CrowdCase> {};
+
+TEST_P(CrowdedTickTest, ResumesInTheModelsOrder) {
+  const CrowdCase& c = GetParam();
+  Rng rng(777);
+  std::vector<std::vector<double>> plans;
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<double> waits;
+    for (int k = 0; k < 6; ++k)
+      waits.push_back(c.waits.empty() ? rng.Range(0.05f, 0.3f)
+                                      : c.waits[static_cast<size_t>(rng.Range(0, static_cast<int>(c.waits.size())))]);
+    plans.push_back(waits);
+  }
+  std::vector<double> ticks;
+  double t = 0;
+  for (int i = 0; i < 600; ++i) {
+    int kind = c.jumps ? rng.Range(0, 20) : 19;
+    if (kind == 0) t += 20;
+    else if (kind < 3) t += 0;
+    else t += 1.0 / 60.0;
+    ticks.push_back(t);
+  }
+  const std::vector<Resumed> expected = ModelRun(plans, ticks);
+  const std::vector<Resumed> actual = SchedulerRun(plans, ticks);
+  ASSERT_EQ(expected.size(), 3000u * 6u);
+  ASSERT_EQ(actual.size(), expected.size());
+  const auto diverge = std::mismatch(actual.begin(), actual.end(), expected.begin());
+  EXPECT_TRUE(diverge.first == actual.end()) << "first divergence at resume " << (diverge.first - actual.begin());
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, CrowdedTickTest,
+                         ::testing::Values(CrowdCase{"Scattered", {}, false},
+                                           CrowdCase{"Ties", {0.1, 0.125, 1.0 / 6.0, 0.25}, false},
+                                           CrowdCase{"ScatteredJumps", {}, true},
+                                           CrowdCase{"TiesJumps", {0.1, 0.125, 1.0 / 6.0, 0.25}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// In a tick with hundreds due at scattered wakes, a routine that stops the
+// next one due drops it from that very tick, and a routine started mid-tick
+// runs to its first wait at once but is not due again before the next tick,
+// even on a wait of zero.
+TEST(RoutineSchedulerTest, StopsAndStartsDuringACrowdedTickTakeEffectAtOnce) {
+  constexpr int kCount = 300;
+  RoutineScheduler scheduler;
+  std::vector<RoutineHandle> byRank(kCount);
+  std::vector<std::string> log;
+  auto fresh = [](int rank, std::vector<std::string>* out) -> Routine {
+    out->push_back("fresh" + std::to_string(rank));
+    co_await WaitSeconds(0);
+    out->push_back("again" + std::to_string(rank));
+  };
+  auto sleeper = [&](int rank) -> Routine {
+    co_await WaitSeconds(0.01 + 1e-5 * rank);
+    log.push_back("woke" + std::to_string(rank));
+    if (rank % 2 == 0) {
+      scheduler.Stop(byRank[rank + 1]);
+      scheduler.Start(fresh(rank, &log), nullptr);
+    }
+  };
+  // Started out of rank order, so the tick's due list needs ordering.
+  Rng rng(99);
+  std::vector<int> ranks(kCount);
+  for (int i = 0; i < kCount; ++i) ranks[i] = i;
+  for (int i = kCount - 1; i > 0; --i) std::swap(ranks[i], ranks[rng.Range(0, i + 1)]);
+  for (int rank : ranks) byRank[rank] = scheduler.Start(sleeper(rank), nullptr);
+
+  scheduler.Tick(1.0 / 60.0);
+  std::vector<std::string> expected;
+  for (int rank = 0; rank < kCount; rank += 2) {
+    expected.push_back("woke" + std::to_string(rank));
+    expected.push_back("fresh" + std::to_string(rank));
+  }
+  EXPECT_TRUE(log == expected);
+  log.clear();
+  expected.clear();
+  scheduler.Tick(2.0 / 60.0);
+  for (int rank = 0; rank < kCount; rank += 2) expected.push_back("again" + std::to_string(rank));
+  EXPECT_TRUE(log == expected);
   EXPECT_EQ(scheduler.LiveCount(), 0u);
 }
 
