@@ -11,11 +11,13 @@
 
 #include "platform/audio/audio_headless.h"
 #include "platform/core/engine.h"
+#include "platform/gui/gui_headless.h"
 #include "platform/host/analytics_headless.h"
 #include "platform/host/browser_headless.h"
 #include "platform/host/host_bridge_headless.h"
 #include "platform/host/screen_awake_headless.h"
 #include "platform/net/http_headless.h"
+#include "platform/render/render_headless.h"
 
 namespace rd {
 namespace {
@@ -120,6 +122,29 @@ TEST(RecordingWindow, AudioKeepsTheNewestEventsInOrder) {
   ASSERT_EQ(events.size(), kWindow);
   EXPECT_EQ(events.back().sequence, events.Total());
   for (size_t i = 1; i < events.size(); ++i) EXPECT_EQ(events[i].sequence, events[i - 1].sequence + 1) << i;
+}
+
+// The renderer and the GUI keep one finished frame, not a window: their
+// totals must still count every frame's draws and calls.
+TEST(RecordingWindow, RendererAndGuiKeepTheLastFrameAndCountEveryOne) {
+  EngineOptions o;
+  o.contentRoot = REDOUBT_CONTENT_DIR;
+  Engine engine{o};
+  std::string error;
+  ASSERT_TRUE(engine.LoadSceneNow("Demo", &error)) << error;
+  auto& render = dynamic_cast<HeadlessRenderer&>(engine.renderer());
+  auto& gui = dynamic_cast<HeadlessGui&>(engine.gui());
+  const uint64_t draws0 = render.DrawsRecorded(), calls0 = gui.CallsRecorded();
+  uint64_t draws = 0, calls = 0;
+  for (int f = 0; f < 600; ++f) {
+    engine.RunFrame();
+    draws += render.LastFrame().submitted.size();
+    calls += gui.LastFrame().calls.size();
+  }
+  ASSERT_GT(draws, 0u);
+  ASSERT_GT(calls, 0u);
+  EXPECT_EQ(render.DrawsRecorded() - draws0, draws);
+  EXPECT_EQ(gui.CallsRecorded() - calls0, calls);
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ void CoreGui::EndFrame() {
   std::swap(lastControls_, controls_);
   controls_.clear();
   clips_.resize(1);  // groups left open end with the frame
+  callsRecorded_ += current_.calls.size();
   std::swap(last_, current_);
   current_.calls.clear();
   current_.index = ++frames_;

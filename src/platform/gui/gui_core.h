@@ -145,7 +145,10 @@ class CoreGui : public Gui {
   glm::vec2 Pointer() const;
 
   // The last finished frame, and the one being drawn.
+  // Only the last and the open frame are kept, so a long run's memory stays
+  // flat; CallsRecorded counts the calls of every finished frame.
   const Frame& LastFrame() const { return last_; }
+  uint64_t CallsRecorded() const { return callsRecorded_; }
   const Frame& CurrentFrame() const { return current_; }
 
   // The control of the last finished frame that a press at `guiPoint` would
@@ -252,6 +255,7 @@ class CoreGui : public Gui {
   int frames_ = 0;
   Frame current_;
   Frame last_;
+  uint64_t callsRecorded_ = 0;
 };
 
 const char* ToString(CoreGui::CallKind kind);

@@ -229,6 +229,7 @@ void HeadlessRenderer::EndFrame() {
     CountDraws(cam, current_.stats);
   }
   current_.stats.cameras = static_cast<int>(current_.cameras.size());
+  drawsRecorded_ += current_.submitted.size();
   last_ = std::move(current_);
   current_ = Frame{};
   ++frames_;

@@ -6,9 +6,11 @@
 // formats are refused. RenderStats::drawCalls and triangles are what the GL
 // renderer would report for the same frame (render_batch.h). The screen size
 // is whatever the test sets (800 x 480 until then, the reference screen the
-// interface layouts are drawn for).
+// interface layouts are drawn for). Only the last frame is kept, so a long
+// run's memory stays flat; DrawsRecorded counts every draw of every frame.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -78,6 +80,8 @@ class HeadlessRenderer final : public Renderer {
   // The last finished frame; empty before the first EndFrame.
   const Frame& LastFrame() const { return last_; }
   int FramesRendered() const { return frames_; }
+  // Accepted draws of all finished frames, before culling.
+  uint64_t DrawsRecorded() const { return drawsRecorded_; }
   // Draw calls made while no frame was open; they are never rendered.
   int DroppedOutsideFrames() const { return droppedOutside_; }
   const MeshData* GetMesh(MeshId id) const;
@@ -94,6 +98,7 @@ class HeadlessRenderer final : public Renderer {
   Frame last_;
   int frames_ = 0;
   int droppedOutside_ = 0;
+  uint64_t drawsRecorded_ = 0;
   // std::map keeps element addresses stable, so handed-out pointers survive
   // later loads.
   std::map<std::string, Texture, std::less<>> textures_;
