@@ -201,8 +201,11 @@ int ObjectPoolManager::New(const Object* prefab, int num, bool flag) {
   int id = CheckIfObjectExist(prefab);
   if (id == -1) {
     currentIDCount_ += 1;
-    poolList_.emplace_back();
     id = currentIDCount_ - 1;
+    // ClearAll empties the list but the count runs on from the last Init,
+    // so a pool made after it keeps its id with empty places below it
+    // rather than being stored past the end of the list.
+    if (poolList_.size() <= static_cast<size_t>(id)) poolList_.resize(static_cast<size_t>(id) + 1);
     poolList_[id] = Pool(prefab, num, id);
     return id;
   }

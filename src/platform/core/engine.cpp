@@ -371,22 +371,6 @@ void Engine::OnComponentAdded(Component& c) {
   components_.push_back(&c);
 }
 
-void Engine::MarkComponentActive(const Component& c, bool active) {
-  if (c.engineSlot_ >= components_.size()) return;
-  if (active)
-    activeComponents_.Insert(c.engineSlot_);
-  else
-    activeComponents_.Erase(c.engineSlot_);
-}
-
-void Engine::MarkObjectActive(const Object& o, bool active) {
-  if (o.engineSlot_ >= objects_.size()) return;
-  if (active)
-    activeObjects_.Insert(o.engineSlot_);
-  else
-    activeObjects_.Erase(o.engineSlot_);
-}
-
 void Engine::QueueFirstFrame(Component& c) {
   c.firstFrameSlot_ = firstFrameQueue_.size();
   firstFrameQueue_.push_back(&c);

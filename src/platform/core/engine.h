@@ -197,8 +197,20 @@ class Engine {
   void OnComponentAdded(Component& c);
   // Kept in step with notifiedActive / activeInHierarchy, so the passes
   // skip what is idle (a pool's spares) without looking at it.
-  void MarkComponentActive(const Component& c, bool active);
-  void MarkObjectActive(const Object& o, bool active);
+  void MarkComponentActive(const Component& c, bool active) {
+    if (c.engineSlot_ >= components_.size()) return;
+    if (active)
+      activeComponents_.Insert(c.engineSlot_);
+    else
+      activeComponents_.Erase(c.engineSlot_);
+  }
+  void MarkObjectActive(const Object& o, bool active) {
+    if (o.engineSlot_ >= objects_.size()) return;
+    if (active)
+      activeObjects_.Insert(o.engineSlot_);
+    else
+      activeObjects_.Erase(o.engineSlot_);
+  }
   void QueueFirstFrame(Component& c);
   void DestroyComponentDeferred(Component* c);
   void OnLayerChanged(Object& o);

@@ -2,21 +2,9 @@
 
 namespace rd {
 
-void SlotSet::Insert(size_t slot) {
-  size_t w = slot >> 6;
-  if (w >= words_.size()) {
-    words_.resize(w + 1, 0);
-    summary_.resize((w >> 6) + 1, 0);
-  }
-  words_[w] |= uint64_t{1} << (slot & 63);
-  summary_[w >> 6] |= uint64_t{1} << (w & 63);
-}
-
-void SlotSet::Erase(size_t slot) {
-  size_t w = slot >> 6;
-  if (w >= words_.size()) return;
-  words_[w] &= ~(uint64_t{1} << (slot & 63));
-  if (words_[w] == 0) summary_[w >> 6] &= ~(uint64_t{1} << (w & 63));
+void SlotSet::Grow(size_t word) {
+  words_.resize(word + 1, 0);
+  summary_.resize((word >> 6) + 1, 0);
 }
 
 bool SlotSet::Contains(size_t slot) const {

@@ -19,14 +19,28 @@ class SlotSet {
  public:
   static constexpr size_t kNone = SIZE_MAX;
 
-  void Insert(size_t slot);
-  void Erase(size_t slot);
+  // Inline: every activation change of every component and object comes
+  // through here, a pooled spawn/unspawn pair included.
+  void Insert(size_t slot) {
+    size_t w = slot >> 6;
+    if (w >= words_.size()) Grow(w);
+    words_[w] |= uint64_t{1} << (slot & 63);
+    summary_[w >> 6] |= uint64_t{1} << (w & 63);
+  }
+  void Erase(size_t slot) {
+    size_t w = slot >> 6;
+    if (w >= words_.size()) return;
+    words_[w] &= ~(uint64_t{1} << (slot & 63));
+    if (words_[w] == 0) summary_[w >> 6] &= ~(uint64_t{1} << (w & 63));
+  }
   bool Contains(size_t slot) const;
   void Clear();
   // The smallest member >= `from`, or kNone.
   size_t Next(size_t from) const;
 
  private:
+  void Grow(size_t word);
+
   std::vector<uint64_t> words_;    // bit b of word w: slot 64 w + b
   std::vector<uint64_t> summary_;  // bit b of word s: words_[64 s + b] != 0
 };
