@@ -274,6 +274,22 @@ TEST_F(ObjectPoolTest, PoolIdsRestartAtZeroAfterInit) {
   EXPECT_EQ(ObjectPoolManager::CheckIfObjectIsTagged(ObjectPoolManager::Spawn(&tower)), 0);
 }
 
+// ClearAll keeps counting ids from the last Init while its list starts
+// empty: a pool made after it used to be stored past the end of the list.
+TEST_F(ObjectPoolTest, PoolsMadeAfterClearAllKeepCountingTheirIds) {
+  Object tower("Tower");
+  EXPECT_EQ(ObjectPoolManager::New(&creep), 0);
+  ObjectPoolManager::ClearAll();
+  EXPECT_EQ(ObjectPoolManager::CheckIfObjectExist(&creep), -1);
+  EXPECT_EQ(ObjectPoolManager::New(&tower, 2), 1);
+  EXPECT_EQ(ObjectPoolManager::CheckIfObjectExist(&tower), 1);
+  Object* spawned = ObjectPoolManager::Spawn(&tower);
+  ASSERT_NE(spawned, nullptr);
+  EXPECT_EQ(ObjectPoolManager::CheckIfObjectIsTagged(spawned), 1);
+  EXPECT_EQ(ObjectPoolManager::New(&creep), 2);
+  EXPECT_EQ(ObjectPoolManager::CheckIfObjectIsTagged(ObjectPoolManager::Spawn(&creep)), 2);
+}
+
 TEST_F(ObjectPoolTest, InitCreatesTheHostObject) {
   Object* host = engine.Find("ObjectPoolManager");
   ASSERT_NE(host, nullptr);
