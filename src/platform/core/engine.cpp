@@ -313,24 +313,20 @@ void Engine::Forget(Component* c) {
 }
 
 void Engine::CompactLists() {
-  if (nullComponents_ > 64 && nullComponents_ * 4 > components_.size()) {
-    std::erase(components_, nullptr);
-    activeComponents_.Clear();
-    for (size_t i = 0; i < components_.size(); ++i) {
-      components_[i]->engineSlot_ = i;
-      if (components_[i]->notifiedActive_) activeComponents_.Insert(i);
+  // One pass per list, once its gaps reach a quarter of it: slots are
+  // renumbered and the active set rebuilt in creation order.
+  auto closeGaps = [](auto& list, size_t& gaps, SlotSet& active, auto isActive) {
+    if (gaps <= 64 || gaps * 4 <= list.size()) return;
+    std::erase(list, nullptr);
+    active.Clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+      list[i]->engineSlot_ = i;
+      if (isActive(*list[i])) active.Insert(i);
     }
-    nullComponents_ = 0;
-  }
-  if (nullObjects_ > 64 && nullObjects_ * 4 > objects_.size()) {
-    std::erase(objects_, nullptr);
-    activeObjects_.Clear();
-    for (size_t i = 0; i < objects_.size(); ++i) {
-      objects_[i]->engineSlot_ = i;
-      if (objects_[i]->activeInHierarchy_) activeObjects_.Insert(i);
-    }
-    nullObjects_ = 0;
-  }
+    gaps = 0;
+  };
+  closeGaps(components_, nullComponents_, activeComponents_, [](const Component& c) { return c.notifiedActive_; });
+  closeGaps(objects_, nullObjects_, activeObjects_, [](const Object& o) { return o.activeInHierarchy_; });
 }
 
 void Engine::KeepAcrossLoads(Object* o) {
