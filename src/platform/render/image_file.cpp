@@ -51,6 +51,11 @@ uint32_t Be32(const uint8_t* p) {
 }
 uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
+bool IsPng(std::span<const uint8_t> b) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return b.size() >= 8 && std::equal(kSignature, kSignature + 8, b.begin());
+}
+
 bool Fail(std::string* error, std::string why) {
   if (error) *error = std::move(why);
   return false;
@@ -142,8 +147,7 @@ bool JpegHuffmanTablesFit(std::span<const uint8_t> b) {
 // the decoder walks them; false when an IDAT claims more than the file holds
 // after its header. Other chunks it skips, and past the end it fails.
 bool PngChunksFit(std::span<const uint8_t> b) {
-  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (b.size() < 8 || !std::equal(kSignature, kSignature + 8, b.begin())) return true;  // not a PNG
+  if (!IsPng(b)) return true;
   size_t p = 8;
   while (p + 8 <= b.size()) {
     const uint64_t length = Be32(b.data() + p);
@@ -159,8 +163,7 @@ bool PngChunksFit(std::span<const uint8_t> b) {
 }  // namespace
 
 bool ReadImageSize(std::span<const uint8_t> bytes, int* width, int* height, std::string* error) {
-  static constexpr uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (bytes.size() >= 8 && std::equal(kPng, kPng + 8, bytes.begin())) {
+  if (IsPng(bytes)) {
     return ReadPngSize(bytes, width, height, error);
   }
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
@@ -168,6 +171,8 @@ bool ReadImageSize(std::span<const uint8_t> bytes, int* width, int* height, std:
   }
   return Fail(error, "not a PNG or JPEG picture");
 }
+
+namespace {
 
 // The decoder hands back a JPEG component's pixels as the heap left them
 // where no scan describes them (a component no scan names; in a progressive
@@ -197,7 +202,7 @@ bool JpegScansCoverEveryComponent(std::span<const uint8_t> b) {
       continue;
     }
     if (p + 4 > b.size()) return false;
-    const size_t length = size_t{b[p + 2]} << 8 | b[p + 3];
+    const size_t length = Be16(b.data() + p + 2);
     if (length < 2 || p + 2 + length > b.size()) return false;
     const uint8_t* seg = b.data() + p + 4;
     const size_t n = length - 2;
@@ -229,6 +234,8 @@ bool JpegScansCoverEveryComponent(std::span<const uint8_t> b) {
     if (covered[id] != ~uint64_t{0}) return false;
   return true;
 }
+
+}  // namespace
 
 bool DecodeImage(std::span<const uint8_t> bytes, Image& image, std::string* error) {
   // The decoder takes an int length; anything that long is far over the limit.
