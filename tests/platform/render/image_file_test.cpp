@@ -18,6 +18,8 @@
 #include "platform/core/file_bytes.h"
 #include "platform/render/render_headless.h"
 
+#include "platform/render/png_header_bytes.h"
+
 namespace rd {
 namespace {
 
@@ -25,21 +27,8 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using Bytes = std::vector<uint8_t>;
 
-void Be32(Bytes& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back((v >> s) & 0xff);
-}
-
-// Signature and IHDR only: enough for either reader to see the size.
-Bytes PngHeader(uint32_t w, uint32_t h) {
-  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Be32(b, 13);
-  b.insert(b.end(), {'I', 'H', 'D', 'R'});
-  Be32(b, w);
-  Be32(b, h);
-  b.insert(b.end(), {8, 6, 0, 0, 0});
-  Be32(b, 0);
-  return b;
-}
+void Be32(Bytes& b, uint32_t v) { test::AppendBe32(b, v); }
+Bytes PngHeader(uint32_t w, uint32_t h) { return test::PngHeader(w, h); }
 
 TEST(ImageLimitTest, SizesAtAndPastTheLimits) {
   struct Case {

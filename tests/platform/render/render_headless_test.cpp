@@ -20,6 +20,8 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_headless.h"
 
+#include "platform/render/png_header_bytes.h"
+
 namespace rd {
 namespace {
 
@@ -154,20 +156,7 @@ TEST(HeadlessRendererTest, CustomMeshesMustBeTriangles) {
 
 // --- Texture headers -------------------------------------------------------
 
-void Be32(Bytes& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back((v >> s) & 0xff);
-}
-
-Bytes Png(uint32_t w, uint32_t h) {
-  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Be32(b, 13);
-  b.insert(b.end(), {'I', 'H', 'D', 'R'});
-  Be32(b, w);
-  Be32(b, h);
-  b.insert(b.end(), {8, 6, 0, 0, 0});  // depth, colour type, methods
-  Be32(b, 0);                          // CRC, not checked
-  return b;
-}
+Bytes Png(uint32_t w, uint32_t h) { return test::PngHeader(w, h); }
 
 // SOI, an APP0 segment, then a baseline frame header (SOF0).
 Bytes Jpeg(uint16_t w, uint16_t h) {
