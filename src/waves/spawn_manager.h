@@ -1,50 +1,78 @@
-// The spawn manager, for now only the face the level controller and the
-// score keeper meet: the six static wave events, the published instance, and
-// the wave queries (total wave count, a wave's score, boss and clean flags)
-// over a minimal wave record and the finite/endless limit.
+// The spawn manager: turns the level's waves into creeps. It owns the wave
+// list (designed, or generated at start for a finite procedural level, or
+// generated one by one in endless play), the five spawn modes that decide
+// when the next wave starts, the player's early start, the creep counts of
+// every wave and the clear check with its reward, and the six wave events
+// the level controller, score keeper, abilities, perks and interface hear.
 //
-// Not built yet, and coming with the waves work: sub-waves and their
-// creeps, the five spawn modes, the spawn routine and the player's early
-// start, wave-cleared detection and its resource reward, procedural
-// generation of finite and endless waves, default paths and pool
-// pre-filling. Until then nothing here raises the events; whoever drives a
-// level (a test, a later spawn routine) raises them, and a wave's flags are
-// designer fields or set by that driver.
+// It does not walk or kill creeps (units/unit_creep.h), keep score or decide
+// the level's end (level/control): it announces, and answers queries.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/enum_names.h"
 #include "platform/core/event.h"
 #include "platform/core/live_table.h"
+#include "platform/core/routine.h"
+#include "units/creep_spawn_hooks.h"
+#include "waves/unit_parameter.h"
+#include "waves/wave.h"
 
 namespace rd {
 
-enum class _SpawnLimit : int32_t { Finite = 0, Infinite = 1 };
+class PathTD;
+class UnitCreep;
 
-// The fields of a wave that scoring reads; the rest arrives with spawning.
-struct Wave {
-  int waveID = -1;        // the wave's index, set when it starts spawning
-  int scoreGain = 100;    // score for clearing it
-  bool cleared = false;
-  bool bossWave = false;
-  bool cleanWave = true;  // no creep of it reached the end
-
-  static void Describe(Fields<Wave>& f);
+enum class _SpawnMode : int32_t {
+  Continuous = 0,            // waves follow each other on a timer
+  WaveCleared = 1,           // the next wave starts when the previous one is cleared
+  RoundBased = 2,            // the player starts every wave
+  SkippableContinuous = 3,   // Continuous, with an early start once a wave has spawned
+  SkippableWaveCleared = 4,  // WaveCleared, with the same early start
 };
 
-class SpawnManager final : public Component {
+enum class _SpawnLimit : int32_t { Finite = 0, Infinite = 1 };
+
+class SpawnManager final : public Component, public CreepSpawnHooks {
   RD_COMPONENT(SpawnManager)
  public:
+  // ---- level settings (designer) and state; defaults are a new manager's ----
+  bool autoGenWave = false;
   _SpawnLimit spawnLimit = _SpawnLimit::Finite;
+  _SpawnMode spawnMode = _SpawnMode::Continuous;
+  bool pathLooing = false;  // copied into every spawned creep's pathLooping
+  Ref<PathTD> defaultPath;  // any path of the scene when unset
   std::vector<Wave> waves = std::vector<Wave>(1);  // the finite list; one empty slot by default
-  // Endless play: the generated waves not yet cleared, looked up by waveID.
-  std::vector<Wave> spawnedWaves;
+  int autoGenFiniteWaveCount = 3;
+  bool isClearForSpawning = true;  // the player may start a wave now
+  int currentWave = 0;             // waves started so far
+  float timeLastSpawn = 0;         // game seconds
+  float waitDuration = 0;          // game seconds
+  int totalSpawnCount = 0;         // creeps spawned so far; the source of unit ids
+  bool showDebugMessage = false;
+  std::vector<Wave> spawnedWaves;  // endless play: generated waves not yet cleared
+  float waveCD = 15, waveCDDev = 7.5f;
+
+  // Procedural generation.
+  std::vector<UnitParameter> creepParameter;
+  std::vector<Ref<UnitCreep>> creepList;  // from "PrefabListCreep"
+  std::vector<Ref<PathTD>> allPath;       // the default path when empty
+  int infinitePrespawnCount = 20;
+  float startHPSum = 100, HPIncrement = 50;
+  std::vector<float> rscGain = {0}, rscInc = {0}, rscDev = {0};
+  int unitCount = 10;
+  float countIncrement = 3, countDevMod = 0.2f;
+  int scoreValue = 50, scoreValueInc = 25;
+  float scoreValueDev = 0.2f;
+  float subWaveCount = 1, subWaveCountInc = 0.75f;
+  int maxSubWaveCount = 4;
 
   static void Describe(Fields<SpawnManager>& f);
 
-  // Process statics (level_statics.h); a listener holds a Subscription.
+  // ---- events (process statics, level_statics.h; a listener holds a Subscription) ----
   // Handlers: WaveStartSpawnHandler (the wave's index + 2, so the first
   // wave announces 2), WaveSpawnedHandler, WaveClearedHandler,
   // WaveClearedForSpawningHandler, CWaveSkippedHandler (seconds that were
@@ -56,20 +84,52 @@ class SpawnManager final : public Component {
   static Event<float> onContinousWaveSkippedE;
   static Event<int> onWaveClearedSkippedE;
 
+  // ---- static operations (act on the published manager) ----
+  // The player asks for the next wave; whether it was accepted.
+  static bool Spawn();
+  static bool IsClearForSpawning();
+  static Wave* GetCurrentWave();
+  static Wave* GetNextWave();
+  static std::vector<Wave>* GetAllWaves();
+  static int GetCurrentWaveID();
   // -1 for endless play, else the length of `waves`; 0 without a manager.
   static int GetTotalWaveCount();
+  static float GetTimeNextSpawn();
+  static _SpawnMode GetSpawnMode();
+  static void SpawnIndependentUnit(const Object* unitTemplate, PathTD* path);
   // Endless play looks the id up among `spawnedWaves` (0 / false when it has
   // left the list); otherwise it indexes `waves` (0 / false past the list).
   static int GetScoreOnWave(int waveID);
   static bool IsBossWave(int waveID);
   // Cleared and clean.
   static bool IsCleanWave(int waveID);
+  static int GetTotalUnitInWave(int ID);
+  static int GetAcitveUnitInWave(int ID);
+  static int GetClearedUnitInWave(int ID);
+  static int GetRemainingUnitInWave(int ID);
+
+  // CreepSpawnHooks: a creep split on death; the ids its children take.
+  void AddActiveUnit(int waveID, int num) override;
+  int NewUnitID() override;
+
+  // Procedural generation (also used by tests).
+  void InitAutoGenCreepPara();
+  Wave GenerateWave(int waveNum);
+  Wave GenerateWave(int waveNum, int rscCount);
+  std::vector<const UnitParameter*> GenerateCreepListForWave(int waveNum) const;
+  std::vector<int> PathAssignment(int count);
+  std::vector<float> MatchRscLength(const std::vector<float>& list) const;
+  void LoadCreep();
+  void InitCreepParameter2(const std::vector<Ref<UnitCreep>>& creeps);
 
   // The published manager; reads null once it is destroyed.
   static Ref<SpawnManager> spawnManager;
 
  protected:
   void OnCreate() override;
+  void OnFirstFrame() override;
+  void OnActivate() override;
+  void OnDestroyed() override;
 
  private:
   const Wave* FindWave(int waveID) const;
@@ -77,4 +137,6 @@ class SpawnManager final : public Component {
 
 }  // namespace rd
 
+RD_ENUM_NAMES(rd::_SpawnMode, "Continuous", "WaveCleared", "RoundBased", "SkippableContinuous",
+              "SkippableWaveCleared")
 RD_ENUM_NAMES(rd::_SpawnLimit, "Finite", "Infinite")
