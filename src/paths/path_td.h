@@ -6,6 +6,11 @@
 // and draws the route with lines and point markers; every frame it watches
 // its branch switch. Creeps, the spawn manager and the path indicator read
 // the sections; only platforms change a section's route, never this file.
+//
+// Drawing pairs waypoint i with section i, so a drawn path must have no
+// empty waypoint slots (one is logged and nothing is drawn). Branches may
+// chain into a cycle (a branch leading back to an earlier path): showing or
+// hiding visits each path once per call.
 #pragma once
 
 #include <string>
@@ -52,10 +57,17 @@ class PathTD : public Component {
   // (or nextPathID is out of range).
   PathTD* GetNextPath() const;
 
+  // Shows this path's drawing and, down the chain, the chosen branch's;
+  // the other branches are hidden, recursively.
   void EnableVisual();
+  // Hides this path's drawing and every branch's, recursively.
   void DisableVisual();
 
-  // Authoring operations, not called during play.
+  // Authoring operations, not called during play. CastDown replaces the
+  // waypoints by points every stepSize along each leg, dropped onto the
+  // terrain (raised by heightOffsetOnPlatform) where there is terrain below;
+  // the last old waypoint is not carried over. ClearAllWaypoints keeps the
+  // first and last waypoint objects alive but empties the list to two slots.
   void CastDown();
   void ClearAllWaypoints();
 
@@ -66,7 +78,16 @@ class PathTD : public Component {
 
  private:
   void BuildSections();
+  void HookUpPlatforms();
   Routine DrawRoutine();
+  // Waits, a step at a time, until the platform section has a route.
+  Routine WaitForRoute(size_t section);
+  void AddLine(int index, glm::vec3 from, glm::vec3 to);
+  void HandleSwitchClick();
+  // The recursive halves of EnableVisual/DisableVisual; `visited` holds the
+  // paths already set in this call.
+  void SetVisual(bool on, std::vector<const PathTD*>& visited);
+  void ShowChosenBranch(std::vector<const PathTD*>& visited);
 };
 
 }  // namespace rd

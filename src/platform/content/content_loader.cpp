@@ -50,6 +50,7 @@ class FileContext final : public ReadContext {
     const void* asset = nullptr;
     if (kind == "clip") asset = engine_.resources().LoadClip(path, &error);
     else if (kind == "texture") asset = engine_.resources().LoadTexture(path, &error);
+    else if (kind == "material") asset = engine_.resources().LoadMaterial(path, &error);
     else error = "no loader for " + std::string(kind);
     if (!asset) Fail("a " + std::string(kind) + " resource path (" + error + ")");
     return asset;

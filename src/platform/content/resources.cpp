@@ -8,6 +8,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/file_bytes.h"
 #include "platform/core/object.h"
+#include "platform/render/line_material.h"
 #include "platform/render/render.h"
 
 namespace rd {
@@ -142,6 +143,19 @@ const Texture* Resources::LoadTexture(std::string_view resourcePath, std::string
   return tex;
 }
 
+const LineMaterial* Resources::LoadMaterial(std::string_view resourcePath, std::string* error) {
+  std::string key(resourcePath);
+  if (auto it = materials_.find(key); it != materials_.end()) return it->second.get();
+  auto file = Resolve(resourcePath, {".json"}, error);
+  if (!file) return nullptr;
+  auto material = std::make_unique<LineMaterial>();
+  if (!ReadLineMaterialFile(*file, *material, error)) return nullptr;
+  const LineMaterial* out = material.get();
+  assetPaths_[out] = key;
+  materials_.emplace(std::move(key), std::move(material));
+  return out;
+}
+
 std::string Resources::AssetPath(const void* asset) const {
   auto it = assetPaths_.find(asset);
   return it == assetPaths_.end() ? std::string() : it->second;
@@ -150,6 +164,7 @@ std::string Resources::AssetPath(const void* asset) const {
 void Resources::Clear() {
   templates_.clear();
   assetPaths_.clear();
+  materials_.clear();
 }
 
 }  // namespace rd

@@ -23,6 +23,7 @@ namespace rd {
 class Engine;
 class Object;
 struct AudioClip;
+struct LineMaterial;
 struct Texture;
 
 // A text resource and the file it was read from (for messages that name it).
@@ -59,6 +60,9 @@ class Resources {
   std::string TemplatePath(const Object* o) const;
   const AudioClip* LoadClip(std::string_view resourcePath, std::string* error);
   const Texture* LoadTexture(std::string_view resourcePath, std::string* error);
+  // A line material (line_material.h) from root/path.json, read once and
+  // kept until Clear; a file that fails is read again at the next call.
+  const LineMaterial* LoadMaterial(std::string_view resourcePath, std::string* error);
   std::string AssetPath(const void* asset) const;
 
   void Clear();
@@ -74,6 +78,7 @@ class Resources {
   std::filesystem::path root_;
   std::unordered_map<std::string, std::unique_ptr<TemplateEntry>> templates_;
   std::unordered_map<const void*, std::string> assetPaths_;
+  std::unordered_map<std::string, std::unique_ptr<LineMaterial>> materials_;
 };
 
 // True when `path` is a relative path without '..' parts or empty parts.

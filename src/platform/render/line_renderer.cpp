@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/content/asset_fields.h"
 #include "platform/core/field.h"
 #include "platform/core/object.h"
 
@@ -16,6 +17,7 @@ void LineRenderer::Describe(Fields<LineRenderer>& f) {
   f.Add("useWorldSpace", &LineRenderer::useWorldSpace);
   f.Add("width", &LineRenderer::width);
   f.Add("color", &LineRenderer::color);
+  f.Add("material", &LineRenderer::material);
 }
 
 void LineRenderer::SetPositionCount(int count) { points.resize(static_cast<size_t>(std::max(0, count)), glm::vec3(0)); }
@@ -31,7 +33,8 @@ glm::vec3 LineRenderer::WorldPoint(int index) const {
 
 void LineRenderer::OnDraw(Renderer& r) const {
   const int layer = object().layer();
-  for (int i = 0; i + 1 < positionCount(); ++i) r.DrawLine(WorldPoint(i), WorldPoint(i + 1), color, width, layer);
+  const glm::vec4 tint = material ? color * material->color : color;
+  for (int i = 0; i + 1 < positionCount(); ++i) r.DrawLine(WorldPoint(i), WorldPoint(i + 1), tint, width, layer);
 }
 
 }  // namespace rd

@@ -6,7 +6,9 @@
 //
 // Points are world positions, or positions in the object's local frame when
 // useWorldSpace is off (a shape that moves and turns with its object). The
-// renderer owns nothing here; this component owns only its point list.
+// renderer owns nothing here; this component owns only its point list. A
+// named line material (line_material.h), when given, tints the line: the
+// drawn colour is `color` times the material's; the resource cache owns it.
 #pragma once
 
 #include <vector>
@@ -19,6 +21,8 @@
 
 namespace rd {
 
+struct LineMaterial;
+
 class LineRenderer final : public Component {
   RD_COMPONENT(LineRenderer)
  public:
@@ -26,6 +30,7 @@ class LineRenderer final : public Component {
   bool useWorldSpace = true;
   float width = 0.1f;  // world units
   glm::vec4 color{1};
+  const LineMaterial* material = nullptr;
 
   static void Describe(Fields<LineRenderer>& f);
 
