@@ -28,7 +28,9 @@ class PathSwitchTest : public testing::Test, public PathWorld {
     Object* o = engine.CreateObject(name);
     o->SetLayer(LayerManager::LayerPathSwitch());
     o->transform().SetPosition(at);
-    o->AddComponent<BoxCollider>()->size = {2, 2, 2};
+    auto* box = o->AddComponent<BoxCollider>();
+    box->size = {2, 2, 2};
+    box->Refresh();
     return o;
   }
 

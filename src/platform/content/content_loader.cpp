@@ -48,11 +48,14 @@ class FileContext final : public ReadContext {
     std::string error;
     if (!path.empty() && path[0] == '@') path.remove_prefix(1);
     const void* asset = nullptr;
+    bool broken = false;
     if (kind == "clip") asset = engine_.resources().LoadClip(path, &error);
     else if (kind == "texture") asset = engine_.resources().LoadTexture(path, &error);
-    else if (kind == "material") asset = engine_.resources().LoadMaterial(path, &error);
+    else if (kind == "material") asset = engine_.resources().LoadMaterial(path, &error, &broken);
     else error = "no loader for " + std::string(kind);
-    if (!asset) Fail("a " + std::string(kind) + " resource path (" + error + ")");
+    if (asset) return asset;
+    if (broken) FailInside(std::move(error));
+    else Fail("a " + std::string(kind) + " resource path (" + error + ")");
     return asset;
   }
 

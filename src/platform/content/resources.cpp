@@ -143,13 +143,17 @@ const Texture* Resources::LoadTexture(std::string_view resourcePath, std::string
   return tex;
 }
 
-const LineMaterial* Resources::LoadMaterial(std::string_view resourcePath, std::string* error) {
+const LineMaterial* Resources::LoadMaterial(std::string_view resourcePath, std::string* error, bool* brokenFile) {
+  if (brokenFile) *brokenFile = false;
   std::string key(resourcePath);
   if (auto it = materials_.find(key); it != materials_.end()) return it->second.get();
   auto file = Resolve(resourcePath, {".json"}, error);
   if (!file) return nullptr;
   auto material = std::make_unique<LineMaterial>();
-  if (!ReadLineMaterialFile(*file, *material, error)) return nullptr;
+  if (!ReadLineMaterialFile(*file, *material, error)) {
+    if (brokenFile) *brokenFile = true;
+    return nullptr;
+  }
   const LineMaterial* out = material.get();
   assetPaths_[out] = key;
   materials_.emplace(std::move(key), std::move(material));

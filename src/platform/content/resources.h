@@ -62,7 +62,9 @@ class Resources {
   const Texture* LoadTexture(std::string_view resourcePath, std::string* error);
   // A line material (line_material.h) from root/path.json, read once and
   // kept until Clear; a file that fails is read again at the next call.
-  const LineMaterial* LoadMaterial(std::string_view resourcePath, std::string* error);
+  // `brokenFile` tells a fault of the file itself (its error names that
+  // file) from a path that names no file, as for templates.
+  const LineMaterial* LoadMaterial(std::string_view resourcePath, std::string* error, bool* brokenFile = nullptr);
   std::string AssetPath(const void* asset) const;
 
   void Clear();

@@ -1,5 +1,7 @@
 #include "platform/render/line_material.h"
 
+#include <charconv>
+
 #include "platform/core/field.h"
 #include "platform/core/field_document.h"
 #include "platform/core/value.h"
@@ -9,6 +11,13 @@ namespace {
 
 constexpr DocumentFormat kMaterialFormat{"a line material file", size_t{64} << 10};
 
+// Shortest round-trip text, so a fault reads "found 1.5", as it was written.
+std::string Number(float f) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  return std::string(buf, r.ptr);
+}
+
 void DescribeMaterial(Fields<LineMaterial>& f) {
   f.Named("a line material").Ignore("comment");
   f.Add("color", &LineMaterial::color).Required("a colour [r, g, b, a]");
@@ -16,7 +25,7 @@ void DescribeMaterial(Fields<LineMaterial>& f) {
     for (int i = 0; i < 4; ++i)
       if (!(m.color[i] >= 0 && m.color[i] <= 1))
         return ctx.FailBelow("color[" + std::to_string(i) + "]",
-                             "a colour component from 0 to 1, found " + std::to_string(m.color[i]));
+                             "a colour component from 0 to 1, found " + Number(m.color[i]));
     return true;
   });
 }
