@@ -64,6 +64,12 @@ TEST_F(PathSwitchTest, ClicksCycleTheBranchesAndShowOnlyTheChosenOne) {
   std::vector<PathTD*> branches = {Branch(10, "B0"), Branch(20, "B1"), Branch(30, "B2")};
   Object* sw = Switch({0, 0, 0}, "Switch");
   Object* other = Switch({6, 0, 0}, "Other switch");
+  // Terrain between the camera and the switches: the ray looks at the
+  // switch layer only, so it passes through.
+  Object* wall = Switch({3, 0, -10}, "Wall");
+  wall->SetLayer(LayerManager::LayerTerrain());
+  wall->GetComponent<BoxCollider>()->size = {20, 20, 1};
+  wall->GetComponent<BoxCollider>()->Refresh();
   PathTD* trunk = Path({Point({-10, -5, 0}), Point({0, -5, 0})}, [&](PathTD& t) {
     t.nextPath.assign(branches.begin(), branches.end());
     t.pSwitch = sw;
