@@ -16,10 +16,11 @@ namespace rd {
 RD_REGISTER_COMPONENT(PlatformTD)
 
 namespace {
-// Where a creep enters or leaves a platform from a neighbour: the nearest
-// point of the neighbour's route, or the platform itself when the
-// neighbour is the platform (a path that starts or ends on it) or has no
-// route yet.
+// Where a creep enters or leaves a platform from a neighbour: the end of the
+// neighbour's route that touches this platform (its last point coming in,
+// its first going out), the neighbour's own place while it has no route,
+// or the platform itself when the neighbour is the platform (a path that
+// starts or ends on it).
 glm::vec3 EdgePoint(const PathSection* neighbour, const PathSection* self, glm::vec3 fallback, bool last) {
   if (!neighbour || neighbour == self) return fallback;
   const std::vector<glm::vec3>& r = neighbour->GetSectionPath();

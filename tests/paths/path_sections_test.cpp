@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "path_test_support.h"
+#include "paths/path_finder_td.h"
 #include "platform/core/log.h"
 
 namespace rd::test {
@@ -109,7 +110,11 @@ TEST_F(PathSectionsTest, TheEnginePlatformAsksTheFinderAndKeepsNoEmptyAnswer) {
   Object* slab = engine.CreateObject("Slab");
   slab->SetLayer(LayerManager::LayerPlatform());
   auto* platform = slab->AddComponent<PlatformTD>();
-  PathTD* path = Path({Point({0, 0, 0}), slab}, [](PathTD& t) { t.generatePathObject = false; }, 3);
+  PathTD* path = Path({Point({0, 0, 0}), slab}, [](PathTD& t) { t.generatePathObject = false; });
+  ASSERT_NE(PathFinderTD::instance.get(), nullptr);
+  EXPECT_EQ(PathFinderTD::instance->pendingCount(), 1u) << "the search waits for a later step";
+  Frames(2);
+  EXPECT_EQ(PathFinderTD::instance->pendingCount(), 0u);
   EXPECT_TRUE(platform->walkable);
   EXPECT_TRUE(platform->IsNodeGenerated());
   EXPECT_TRUE(path->GetPath()[1].GetSectionPath().empty());
