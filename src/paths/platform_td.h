@@ -8,8 +8,8 @@
 // an unreachable route has anyway.
 //
 // The hook-up calls are virtual so the building work (and tests) can stand
-// in a platform of their own; the path calls them in the order above and
-// nothing else calls them. The platform keeps, per crossing, the path's
+// in a platform of their own; a path makes them once, before its first
+// frame, in the order above. The platform keeps, per crossing, the path's
 // section and its neighbours as raw pointers: a path never resizes its
 // sections after they are built, and the crossing is dropped when the path
 // is gone (checked by Ref).
