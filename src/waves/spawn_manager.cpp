@@ -26,7 +26,9 @@
 
 namespace rd {
 
-RD_REGISTER_COMPONENT(SpawnManager)
+// Before the level controller's first frame, which reads the wave count: a
+// procedural finite level has its waves only once this one has run.
+RD_REGISTER_COMPONENT_ORDERED(SpawnManager, -1)
 
 RD_STATIC_EVENT(Event<int>, SpawnManager::onWaveStartSpawnE);
 RD_STATIC_EVENT(Event<int>, SpawnManager::onWaveSpawnedE);
