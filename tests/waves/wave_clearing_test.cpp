@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "level/control/game_control.h"
+#include "level/services/object_pool_manager.h"
 #include "platform/core/log.h"
 #include "units/creep_spawn_hooks.h"
 #include "waves/spawn_manager.h"
@@ -168,6 +169,31 @@ TEST_F(WaveClearingTest, AnIndependentCreepBelongsToNoWave) {
   LogCapture log;
   SpawnManager::SpawnIndependentUnit(cheap, nullptr);
   EXPECT_TRUE(log.Contains("error, no instance of SpawnManager is found"));
+}
+
+TEST_F(WaveClearingTest, TheFirstFramePoolsEachTemplateForAllTheSubWavesThatUseIt) {
+  SpawnManager& sm = Load("RoundBased", [](SpawnManager& s) { s.waves[1].subWaves[0].count = 3; });
+  const int pool = ObjectPoolManager::CheckIfObjectExist(sm.waves[0].subWaves[0].unit.get());
+  ASSERT_GE(pool, 0);
+  EXPECT_EQ(ObjectPoolManager::PoolList()[static_cast<size_t>(pool)].GetTotalCount(), 2 + 3);
+  EXPECT_EQ(sm.waves[0].totalUnitCount, 2);
+  EXPECT_EQ(sm.waves[1].totalUnitCount, 3);
+}
+
+TEST_F(WaveClearingTest, TheCurrentAndNextWaveFollowTheStarts) {
+  SpawnManager& sm = Load("RoundBased");
+  EXPECT_EQ(SpawnManager::GetCurrentWave(), nullptr);
+  EXPECT_EQ(SpawnManager::GetNextWave(), &sm.waves[0]);
+  ASSERT_TRUE(SpawnManager::Spawn());
+  EXPECT_EQ(SpawnManager::GetCurrentWave(), &sm.waves[0]);
+  EXPECT_EQ(SpawnManager::GetNextWave(), &sm.waves[1]);
+  ASSERT_TRUE(RunUntil([&] { return sm.waves[0].spawned; }, 10));
+  KillAll(0);
+  ASSERT_TRUE(SpawnManager::Spawn());
+  EXPECT_EQ(SpawnManager::GetCurrentWave(), &sm.waves[1]);
+  EXPECT_EQ(SpawnManager::GetNextWave(), nullptr);
+  EXPECT_EQ(SpawnManager::GetTotalUnitInWave(2), 0);
+  EXPECT_EQ(SpawnManager::GetScoreOnWave(-1), 0);
 }
 
 TEST(SubWaveTest, MatchValueKeepsWhatFitsAndFillsTheRest) {

@@ -1,0 +1,120 @@
+// An endless level in a long soak: 200 generated waves on the timer, every
+// creep killed within the frame it spawns in (a frame here is 50 steps of
+// 1/60 s, so a creep lives at most 50 steps), headless. What it measures is
+// whether anything grows with the waves played: the process's resident
+// memory, the creeps ever made by the pools, the live objects, the endless
+// list of waves in play and the log. Each is read at wave 20 and at wave
+// 200; a bounded level reads about the same at both (the pools settle once
+// the largest burst of creeps alive at once has been seen, and the RSS once
+// the allocator has what that burst needs). The time per wave is reported
+// too, but it grows with the waves by design: later waves have more creeps.
+//
+//   cmake --preset release && cmake --build --preset release --target endless_bench
+//   taskset -c 4 build/release/bench/endless_bench
+//
+// It plays the endless scene of the wave tests (tests/waves/data/scenes/
+// Endless.json) with a short cooldown between waves (2 s +- 1 s), so the
+// 200 waves take about 10^6 steps rather than five times as many.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "level/services/level_statics.h"
+#include "level/services/object_pool_manager.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "units/unit_creep.h"
+#include "waves/spawn_manager.h"
+
+namespace {
+
+double ResidentMB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+struct Reading {
+  double rssMB = 0;
+  int pooled = 0;  // creeps the pools ever made
+  size_t objects = 0;
+  size_t wavesInPlay = 0;
+  size_t logLines = 0;
+  double seconds = 0;  // wall time to reach it (benchmark only)
+};
+
+Reading Read(const rd::Engine& engine, const rd::SpawnManager& sm) {
+  Reading r;
+  r.rssMB = ResidentMB();
+  for (const auto& pool : rd::ObjectPoolManager::PoolList()) r.pooled += pool.GetTotalCount();
+  r.objects = engine.objects().size();
+  r.wavesInPlay = sm.spawnedWaves.size();
+  r.logLines = rd::Log::Lines().size();
+  return r;
+}
+
+void BM_Endless200Waves(benchmark::State& state) {
+  constexpr int kWaves = 200;
+  for (auto _ : state) {
+    rd::LevelStatics::ResetAll();
+    rd::Log::Clear();
+    // The source tree from this file's own path, so the program needs no
+    // build setting to find the scene.
+    const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/waves/data";
+    rd::Engine engine(rd::EngineOptions{data, 1});
+    std::string error;
+    if (!engine.LoadSceneNow("Endless", &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    rd::SpawnManager* sm = rd::SpawnManager::spawnManager.get();
+    sm->waveCD = 2;
+    sm->waveCDDev = 1;
+    engine.SetHostSpeed(50);
+    engine.RunFrame();
+    rd::SpawnManager::Spawn();
+
+    Reading at20, at200;
+    double at180 = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    while (sm->currentWave < kWaves) {
+      engine.RunFrame();
+      for (rd::UnitCreep* c : engine.FindComponents<rd::UnitCreep>()) c->Kill();
+      if (sm->currentWave == 20 && at20.seconds == 0) {
+        at20 = Read(engine, *sm);
+        at20.seconds = elapsed();
+      }
+      if (sm->currentWave == 180 && at180 == 0) at180 = elapsed();
+    }
+    at200 = Read(engine, *sm);
+    at200.seconds = elapsed();
+
+    state.counters["rss_MB_w20"] = at20.rssMB;
+    state.counters["rss_MB_w200"] = at200.rssMB;
+    state.counters["pooled_w20"] = at20.pooled;
+    state.counters["pooled_w200"] = at200.pooled;
+    state.counters["objects_w20"] = static_cast<double>(at20.objects);
+    state.counters["objects_w200"] = static_cast<double>(at200.objects);
+    state.counters["waves_in_play_w200"] = static_cast<double>(at200.wavesInPlay);
+    state.counters["log_lines_w200"] = static_cast<double>(at200.logLines);
+    state.counters["creeps_spawned"] = sm->totalSpawnCount;
+    state.counters["game_s"] = engine.time().time;
+    state.counters["ms_per_wave_1_20"] = 1000 * at20.seconds / 20;
+    state.counters["ms_per_wave_181_200"] = 1000 * (at200.seconds - at180) / 20;
+    rd::LevelStatics::ResetAll();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Endless200Waves)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
