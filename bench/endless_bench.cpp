@@ -1,9 +1,13 @@
-// An endless level in a long soak: 200 generated waves on the timer, every
-// creep killed within the frame it spawns in (a frame here is 50 steps of
-// 1/60 s, so a creep lives at most 50 steps), headless. What it measures is
+// An endless level in a long soak: 200 generated waves on the timer,
+// headless, every creep killed after it has lived the benchmark's argument in
+// game seconds (0: within the frame it spawns in; a frame here is 50 steps of
+// 1/60 s). The second variant keeps several creeps of each sub-wave alive at
+// once, as towers that take a while would, so the pools must grow to the
+// largest burst and then stay there. What it measures is
 // whether anything grows with the waves played: the process's resident
 // memory, the creeps ever made by the pools, the live objects, the endless
-// list of waves in play and the log. Each is read at wave 20 and at wave
+// list of waves in play and the log (the pool writes a line each time it
+// has to make a creep, so its count follows the pools'). Each is read at wave 20 and at wave
 // 200; a bounded level reads about the same at both (the pools settle once
 // the largest burst of creeps alive at once has been seen, and the RSS once
 // the allocator has what that burst needs). The time per wave is reported
@@ -21,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +68,7 @@ Reading Read(const rd::Engine& engine, const rd::SpawnManager& sm) {
 
 void BM_Endless200Waves(benchmark::State& state) {
   constexpr int kWaves = 200;
+  const double lifetime = static_cast<double>(state.range(0));
   for (auto _ : state) {
     rd::LevelStatics::ResetAll();
     rd::Log::Clear();
@@ -85,9 +92,16 @@ void BM_Endless200Waves(benchmark::State& state) {
     double at180 = 0;
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    // Per creep instance: the unit id of its current life and when it began.
+    std::unordered_map<const rd::UnitCreep*, std::pair<int, double>> born;
     while (sm->currentWave < kWaves) {
       engine.RunFrame();
-      for (rd::UnitCreep* c : engine.FindComponents<rd::UnitCreep>()) c->Kill();
+      const double now = engine.time().time;
+      for (rd::UnitCreep* c : engine.FindComponents<rd::UnitCreep>()) {
+        auto [it, fresh] = born.try_emplace(c, c->unitID, now);
+        if (!fresh && it->second.first != c->unitID) it->second = {c->unitID, now};
+        if (now - it->second.second >= lifetime) c->Kill();
+      }
       if (sm->currentWave == 20 && at20.seconds == 0) {
         at20 = Read(engine, *sm);
         at20.seconds = elapsed();
@@ -115,6 +129,11 @@ void BM_Endless200Waves(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Endless200Waves)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Endless200Waves)
+    ->ArgName("creep_lifetime_s")
+    ->Arg(0)
+    ->Arg(5)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
