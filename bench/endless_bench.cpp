@@ -1,24 +1,24 @@
 // An endless level in a long soak: 200 generated waves on the timer,
-// headless, every creep killed after it has lived the benchmark's argument in
-// game seconds (0: within the frame it spawns in; a frame here is 50 steps of
-// 1/60 s). The second variant keeps several creeps of each sub-wave alive at
-// once, as towers that take a while would, so the pools must grow to the
-// largest burst and then stay there. What it measures is
-// whether anything grows with the waves played: the process's resident
-// memory, the creeps ever made by the pools, the live objects, the endless
-// list of waves in play and the log (the pool writes a line each time it
-// has to make a creep, so its count follows the pools'). Each is read at wave 20 and at wave
-// 200; a bounded level reads about the same at both (the pools settle once
-// the largest burst of creeps alive at once has been seen, and the RSS once
-// the allocator has what that burst needs). The time per wave is reported
-// too, but it grows with the waves by design: later waves have more creeps.
+// headless, every creep killed once it has lived the benchmark's argument in
+// game seconds (0: within the frame it spawns in; a frame here is 50 steps
+// of 1/60 s). With 5 s several creeps of each sub-wave are alive at once, as
+// against towers that take a while, so the pools must grow to the largest
+// burst and then hold.
+//
+// What it measures is whether anything grows with the waves played: the
+// process's resident memory, the creeps the pools ever made, the live
+// objects, the endless list of waves in play and the log (the pool writes a
+// line each time it has to make a creep, so that count follows the pools).
+// Each is read at wave 20 and at wave 200; a bounded level reads about the
+// same at both. The time per wave (first 20, last 20) is reported too; it
+// grows with the waves by design, as later waves have more creeps.
 //
 //   cmake --preset release && cmake --build --preset release --target endless_bench
 //   taskset -c 4 build/release/bench/endless_bench
 //
 // It plays the endless scene of the wave tests (tests/waves/data/scenes/
-// Endless.json) with a short cooldown between waves (2 s +- 1 s), so the
-// 200 waves take about 10^6 steps rather than five times as many.
+// Endless.json) with a short cooldown between waves (2 s +- 1 s): the 200
+// waves are about 40,000 game seconds, 2.4 million steps.
 #include <unistd.h>
 
 #include <chrono>
