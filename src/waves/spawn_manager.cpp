@@ -279,6 +279,9 @@ Wave* SpawnManager::LiveWave(int waveID) { return const_cast<Wave*>(FindWave(wav
 bool SpawnManager::Spawn() {
   SpawnManager* sm = spawnManager.get();
   if (!sm) return false;
+  // A level controller made after the last look (tests build levels in
+  // either order) is found at the player's next request, not every frame.
+  if (!sm->phaseHost_) sm->phaseLooked_ = false;
   return sm->autoGenWave && sm->Endless() ? sm->SpawnEndless() : sm->SpawnFinite();
 }
 
