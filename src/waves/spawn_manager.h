@@ -6,7 +6,16 @@
 // the level controller, score keeper, abilities, perks and interface hear.
 //
 // It does not walk or kill creeps (units/unit_creep.h), keep score or decide
-// the level's end (level/control): it announces, and answers queries.
+// the level's end (level/control): it announces, and answers queries. It
+// reads whether the level has ended, and marks it started, through the
+// level controller's LevelPhase face (level/services/level_phase.h). Its
+// first frame runs before the controller's, which reads the wave count.
+//
+// Timed work is its own routines, one per sub-wave, one spawn check per wave
+// and one for the spawn mode; they wait on game time and frames only, and
+// die with the manager. A wave that cannot spawn (no template, no count, no
+// path) is reported once before the first frame, naming the scene file and
+// the field, and skipped.
 #pragma once
 
 #include <string>
