@@ -9,8 +9,9 @@
 // process's resident memory, the creeps the pools ever made, the live
 // objects, the endless list of waves in play and the log (the pool writes a
 // line each time it has to make a creep, so that count follows the pools).
-// Each is read at wave 20 and at wave 200; a bounded level reads about the
-// same at both. The time per wave (first 20, last 20) is reported too; it
+// Each is read at wave 20 and at wave 200 (the pools and the RSS at wave 100
+// too); a bounded level reads about the same at all of them, or grows to the
+// largest burst by wave 100 and holds. The time per wave (first 20, last 20) is reported too; it
 // grows with the waves by design, as later waves have more creeps.
 //
 //   cmake --preset release && cmake --build --preset release --target endless_bench
@@ -88,7 +89,7 @@ void BM_Endless200Waves(benchmark::State& state) {
     engine.RunFrame();
     rd::SpawnManager::Spawn();
 
-    Reading at20, at200;
+    Reading at20, at100, at200;
     double at180 = 0;
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
@@ -106,6 +107,10 @@ void BM_Endless200Waves(benchmark::State& state) {
         at20 = Read(engine, *sm);
         at20.seconds = elapsed();
       }
+      if (sm->currentWave == 100 && at100.seconds == 0) {
+        at100 = Read(engine, *sm);
+        at100.seconds = elapsed();
+      }
       if (sm->currentWave == 180 && at180 == 0) at180 = elapsed();
     }
     at200 = Read(engine, *sm);
@@ -114,7 +119,9 @@ void BM_Endless200Waves(benchmark::State& state) {
     state.counters["rss_MB_w20"] = at20.rssMB;
     state.counters["rss_MB_w200"] = at200.rssMB;
     state.counters["pooled_w20"] = at20.pooled;
+    state.counters["pooled_w100"] = at100.pooled;
     state.counters["pooled_w200"] = at200.pooled;
+    state.counters["rss_MB_w100"] = at100.rssMB;
     state.counters["objects_w20"] = static_cast<double>(at20.objects);
     state.counters["objects_w200"] = static_cast<double>(at200.objects);
     state.counters["waves_in_play_w200"] = static_cast<double>(at200.wavesInPlay);
