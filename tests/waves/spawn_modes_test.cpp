@@ -206,5 +206,37 @@ TEST_F(SpawnModesTest, EndlessClearedWavesFollowEachOtherAndDropOutOfTheList) {
   EXPECT_EQ(SpawnManager::GetTotalWaveCount(), -1);
 }
 
+TEST_F(SpawnModesTest, AnEndlessEarlyStartAfterTheEndIsAcceptedButStartsNothing) {
+  SpawnManager& sm = Load("Endless", [](SpawnManager& s) {
+    s.spawnMode = _SpawnMode::SkippableContinuous;
+    s.showDebugMessage = true;
+  });
+  ASSERT_TRUE(SpawnManager::Spawn());
+  ASSERT_TRUE(RunUntil([] { return SpawnManager::IsClearForSpawning(); }, 60));
+  GameControl::gameState = _GameState::Ended;
+  LogCapture log;
+  EXPECT_TRUE(SpawnManager::Spawn());
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"The game is over"});
+  EXPECT_EQ(sm.currentWave, 1);
+}
+
+TEST_F(SpawnModesTest, DebugLinesFollowAWaveThroughOnlyWhenAskedFor) {
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug);
+    LogCapture log;
+    SpawnManager& sm = Load("RoundBased", [debug](SpawnManager& s) {
+      s.showDebugMessage = debug;
+      s.waves.resize(1);
+    });
+    ASSERT_TRUE(SpawnManager::Spawn());
+    ASSERT_TRUE(RunUntil([&] { return sm.waves[0].spawned; }, 10));
+    KillAll(0);
+    EXPECT_FALSE(SpawnManager::Spawn());
+    const std::vector<std::string> lines = {"game started", "wave 0 has done spawning", "Wave 0 has been cleared",
+                                            "SpawnManager is not ready to spawn next wave"};
+    EXPECT_EQ(log.lines(), debug ? lines : std::vector<std::string>{lines.back()});
+  }
+}
+
 }  // namespace
 }  // namespace rd
