@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include "apps/redoubt/desktop_loop.h"
+#include "apps/redoubt/level_autoplay.h"
+#include "level/control/game_control.h"
 #include "platform/core/engine.h"
 #include "platform/core/field.h"
 #include "platform/core/log.h"
@@ -23,6 +25,7 @@
 #include "platform/input/input_journal.h"
 #include "platform/render/desktop_window.h"
 #include "platform/render/render_headless.h"
+#include "waves/spawn_manager.h"
 
 #ifndef REDOUBT_DEFAULT_CONTENT
 #define REDOUBT_DEFAULT_CONTENT "content"
@@ -47,8 +50,11 @@ constexpr const char* kHelp =
     "  --seed N            seed of the level's random stream (default: 1)\n"
     "  --frames N          run N frames, then stop (default: 600 headless, or the\n"
     "                      --input journal's last frame + 60)\n"
-    "  --until-end         run until the scene asks to quit, at most --frames frames\n"
-    "                      (default 1,000,000); reaching that cap is an error\n"
+    "  --until-end         run until the scene asks to quit or its level is won or\n"
+    "                      lost, at most --frames frames (default 1,000,000);\n"
+    "                      reaching that cap is an error. A level plays itself:\n"
+    "                      the next wave is started whenever the level is clear\n"
+    "                      for it, and each wave's start and clear is printed\n"
     "  --timescale X       the program's speed, 0 to 100 (default: 1): X times the\n"
     "                      game time per real second, as more fixed steps, never\n"
     "                      longer ones; the game's own pause and fast-forward\n"
@@ -288,24 +294,38 @@ int RunHeadless(const Options& o) {
   // The scene owns the game's time scale (a level sets 1, its controls
   // change it); the option is the host's speed over it.
   engine.SetHostSpeed(o.timescale);
+  // Only runs that go to the end play the level; a run of N frames keeps
+  // the scene as it is, with no one at the controls.
+  std::optional<LevelAutoplay> level;
+  if (untilEnd) level.emplace(engine, !o.quiet);
+  auto ended = [&] { return engine.quitRequested() || (level && level->HasLevel() && level->Ended()); };
   long long ran = 0;
   for (long long f = 0; f < frames; ++f) {
-    if (untilEnd && engine.quitRequested()) break;
+    if (untilEnd && ended()) break;
     ++ran;
     if (player) player->InjectThrough(static_cast<int64_t>(engine.time().frameCount));
     engine.RunFrame();
+    if (level) level->AfterFrame();
     if (progress && (f + 1) % 300 == 0)
       std::fprintf(stderr, "frame %lld, game time %.1f s, %zu objects\n", f + 1, engine.time().time,
                    engine.objects().size());
   }
   Log::MirrorToStderr(false);
-  if (!o.quiet)
-    std::fprintf(stderr, "result: scene %s %s after %lld frames, game time %.2f s, state hash %016llx\n",
-                 o.scene.c_str(), engine.quitRequested() ? "ended" : "still running", ran, engine.time().time,
+  const bool isLevel = level && level->HasLevel();
+  if (!o.quiet) {
+    const std::string outcome = engine.quitRequested() ? "ended" : isLevel ? level->Outcome() : "still running";
+    const std::string life = isLevel ? ", life " + std::to_string(GameControl::GetPlayerLife()) : "";
+    std::fprintf(stderr, "result: scene %s %s after %lld frames, game time %.2f s%s, state hash %016llx\n",
+                 o.scene.c_str(), outcome.c_str(), ran, engine.time().time, life.c_str(),
                  static_cast<unsigned long long>(engine.StateHash()));
+  }
   if (!o.dump.empty() && !WriteDump(engine, o.dump)) return 1;
-  if (untilEnd && !engine.quitRequested()) {
-    std::cerr << "redoubt: scene " << o.scene << " did not end within " << ran << " frames (--until-end)\n";
+  if (untilEnd && !ended()) {
+    std::cerr << "redoubt: scene " << o.scene << " did not end within " << ran << " frames (--until-end)";
+    if (isLevel)
+      std::cerr << "; the level was at wave " << SpawnManager::GetCurrentWaveID() << " with life "
+                << GameControl::GetPlayerLife() << " (raise --frames, or check that its creeps can be stopped)";
+    std::cerr << "\n";
     return 1;
   }
   return 0;

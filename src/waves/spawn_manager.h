@@ -6,7 +6,16 @@
 // the level controller, score keeper, abilities, perks and interface hear.
 //
 // It does not walk or kill creeps (units/unit_creep.h), keep score or decide
-// the level's end (level/control): it announces, and answers queries.
+// the level's end (level/control): it announces, and answers queries. It
+// reads whether the level has ended, and marks it started, through the
+// level controller's LevelPhase face (level/services/level_phase.h). Its
+// first frame runs before the controller's, which reads the wave count.
+//
+// Timed work is its own routines, one per sub-wave, one spawn check per wave
+// and one for the spawn mode; they wait on game time and frames only, and
+// die with the manager. A wave that cannot spawn (no template, no count, no
+// path) is reported once before the first frame, naming the scene file and
+// the field, and skipped.
 #pragma once
 
 #include <string>
@@ -23,6 +32,7 @@
 
 namespace rd {
 
+class LevelPhase;
 class PathTD;
 class UnitCreep;
 
@@ -122,6 +132,12 @@ class SpawnManager final : public Component, public CreepSpawnHooks {
   void LoadCreep();
   void InitCreepParameter2(const std::vector<Ref<UnitCreep>>& creeps);
 
+  // Handlers, subscribed while active: a creep died (Unit::onDeadE), a
+  // creep reached the end of its path (UnitCreep::onScoreE; the wave is no
+  // longer clean). Negative ids (independent or looping creeps) count nowhere.
+  void OnCheckIsWaveCleared(int waveID);
+  void OnSCheckIsWaveCleared(int waveID);
+
   // The published manager; reads null once it is destroyed.
   static Ref<SpawnManager> spawnManager;
 
@@ -133,6 +149,61 @@ class SpawnManager final : public Component, public CreepSpawnHooks {
 
  private:
   const Wave* FindWave(int waveID) const;
+  // The wave a routine or a count acts on: endless play takes the last
+  // spawned wave with the id, else `waves[waveID]`; null when there is none.
+  // Looked up again after every wait, because `spawnedWaves` moves as waves
+  // are appended and removed.
+  Wave* LiveWave(int waveID);
+
+  bool SpawnFinite();
+  bool SpawnEndless();
+  void SpawnWave(Wave& wave);
+  // Generates, counts and starts the next endless wave; its spawn duration
+  // in game seconds (read before it starts, as an empty wave may be gone
+  // from `spawnedWaves` by the time it returns).
+  float SpawnGeneratedWave();
+  void SkipContinuous();
+  void SkipContinuousEndless();
+  void SkipWaveCleared();
+  void SkipWaveClearedEndless();
+  void ClearWave(int waveID);
+  void ResetEndlessTimer(float spawnDuration);
+  // An Infinite limit: waves are looked up, counted and dropped among
+  // `spawnedWaves`. Starting them the endless way also needs autoGenWave;
+  // designed waves start as a finite list whatever the limit says.
+  bool Endless() const;
+
+  Routine SubWaveRoutine(int waveID, int subWaveIndex);
+  Routine SpawnCheckRoutine(int waveID);
+  Routine ContinuousRoutine();
+  Routine ContinuousEndlessRoutine();
+  Routine WaveClearedRoutine();
+  Routine WaveClearedEndlessRoutine();
+
+  // The path a sub-wave walks (its own, else defaultPath); null when neither
+  // is set.
+  PathTD* PathFor(const SubWave& subWave) const;
+  // A template with a creep, a count of 1 or more and a path to walk.
+  bool CanSpawn(const SubWave& subWave) const;
+  bool HasAnyPath() const;
+  void ReportDesignedWaves();
+  void ReportGeneratorPaths();
+  // The scene file as content errors name it ("content/scenes/X.json").
+  std::string SceneFile() const;
+  void Debug(const std::string& line) const;
+  float Now() const;
+  bool LevelEnded();
+  LevelPhase* Phase();
+
+  // Derived before the first frame from the scene itself (the resource
+  // catalogue, the level controller), so they are not part of the state:
+  // the same scene gives them again.
+  int rscCount_ = 1;
+  LevelPhase* phase_ = nullptr;
+  Ref<Component> phaseHost_;  // the component behind phase_; null once it is gone
+  bool phaseLooked_ = false;
+  bool reportedNoCreepRow_ = false;
+  bool reportedNoPath_ = false;
 };
 
 }  // namespace rd

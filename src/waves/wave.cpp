@@ -29,7 +29,10 @@ float Wave::CalculateSpawnDuration() const {
 
 void Wave::InitUnitCountStats() {
   totalUnitCount = 0;
-  for (SubWave& s : subWaves) totalUnitCount += s.count;
+  // A sub-wave without a template spawns nothing, so it counts for nothing:
+  // counting it would leave a wave that can never clear.
+  for (const SubWave& s : subWaves)
+    if (s.unit && s.count > 0) totalUnitCount += s.count;
   clearedUnitCount = 0;
   activeUnitCount = 0;
 }

@@ -28,6 +28,8 @@ struct Wave {
 
   // The largest delay + interval * count over the sub-waves.
   float CalculateSpawnDuration() const;
+  // Totals from the sub-waves that have a template and a count; the cleared
+  // and active counts back to 0.
   void InitUnitCountStats();
   int GetRemainingUnit() const { return totalUnitCount - clearedUnitCount; }
 };

@@ -29,6 +29,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "level/services/level_phase.h"
 #include "level/services/static_field.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
@@ -46,7 +47,7 @@ struct Resource;
 
 enum class _GameState : int32_t { Idle = 0, Started = 1, Ended = 2 };
 
-class GameControl final : public Component {
+class GameControl final : public Component, public LevelPhase {
   RD_COMPONENT(GameControl)
  public:
   // ---- level settings (designer) ----
@@ -144,6 +145,12 @@ class GameControl final : public Component {
   void OnDeductLife(int lifeCost);
   void OnTowerDestroy(UnitTower& tower);
   void onTowerDragNDropEnd(std::string msg);
+
+  // LevelPhase: the spawn manager reads and starts the level through these.
+  bool HasEnded() const override { return gameState == _GameState::Ended; }
+  void MarkStarted() override {
+    if (gameState == _GameState::Idle) gameState = _GameState::Started;
+  }
 
  protected:
   void OnCreate() override;
