@@ -566,6 +566,87 @@ Buffer ActionFailed() {
   return Finish(b, 0.6);
 }
 
+// ---- the creeps ------------------------------------------------------------
+// Heard many times a wave and from many creeps at once, so each is short and
+// quieter than the interface's sounds, and none shares a pitch centre with
+// the coin or the failure buzz played beside it.
+
+// A low warble rising out of a soft rush of air: something comes through.
+Buffer CreepSpawn() {
+  Rng rng(301);
+  Buffer b;
+  Tone air;
+  air.wave = Wave::Noise;
+  air.amp = 0.35;
+  air.held = 0.15;
+  air.env = {0.01, 0.2, 0.5, 0.12};
+  air.cutoff = 400;
+  air.cutoffEnd = 1600;
+  air.filter = Filter::Mode::Band;
+  air.q = 1.2;
+  Add(b, 0.0, air, rng);
+  Tone warble;
+  warble.wave = Wave::Triangle;
+  warble.hz = 140;
+  warble.hzEnd = 320;
+  warble.sweep = 0.25;
+  warble.vibratoHz = 14;
+  warble.vibratoSemis = 1.5;
+  warble.amp = 0.45;
+  warble.held = 0.2;
+  warble.env = {0.01, 0.3, 0.6, 0.08};
+  Add(b, 0.0, warble, rng);
+  return Finish(b, 0.55);
+}
+
+// A dull thump with a little grit: a shot landed on a body.
+Buffer CreepHit() {
+  Rng rng(302);
+  Buffer b;
+  Drum(b, 0.0, 220, 90, 0.12, 1.2, 1500, 0.9, rng);
+  return Finish(b, 0.5);
+}
+
+// A wet pop and a falling squeak: a creep bursts.
+Buffer CreepDead() {
+  Rng rng(303);
+  Buffer b;
+  Drum(b, 0.0, 320, 70, 0.16, 0.9, 900, 0.8, rng);
+  Tone squeak;
+  squeak.wave = Wave::Square;
+  squeak.duty = 0.3;
+  squeak.hz = 700;
+  squeak.hzEnd = 180;
+  squeak.sweep = 0.22;
+  squeak.amp = 0.25;
+  squeak.held = 0.16;
+  squeak.env = {0.003, 0.2, 0.5, 0.06};
+  squeak.cutoff = 2500;
+  squeak.cutoffEnd = 700;
+  Add(b, 0.02, squeak, rng);
+  return Finish(b, 0.6);
+}
+
+// A low gong struck twice under a falling tone: the enemy got through.
+Buffer CreepScore() {
+  Rng rng(304);
+  Buffer b;
+  Bell(b, 0.0, MidiHz(45), 0.5, 0.5, rng);   // A2
+  Bell(b, 0.18, MidiHz(44), 0.4, 0.6, rng);  // G#2
+  Tone fall;
+  fall.wave = Wave::Saw;
+  fall.hz = 330;
+  fall.hzEnd = 110;
+  fall.sweep = 0.45;
+  fall.amp = 0.22;
+  fall.held = 0.4;
+  fall.env = {0.01, 0.5, 0.5, 0.1};
+  fall.cutoff = 1200;
+  fall.cutoffEnd = 400;
+  Add(b, 0.0, fall, rng);
+  return Finish(b, 0.7);
+}
+
 // ---- the music -------------------------------------------------------------
 
 // Eight bars at 100 beats a minute in A minor: Am F C G | Am F G E, the E
@@ -712,6 +793,10 @@ const std::vector<Clip>& Clips() {
       {"abilityReady", AbilityReady},
       {"energyFull", EnergyFull},
       {"actionFailed", ActionFailed},
+      {"creepSpawn", CreepSpawn},
+      {"creepHit", CreepHit},
+      {"creepDead", CreepDead},
+      {"creepScore", CreepScore},
       {"musicLoop", MusicLoop},
   };
   return clips;
