@@ -36,11 +36,17 @@ namespace fs = std::filesystem;
 
 const fs::path kContent = REDOUBT_CONTENT_DIR;
 
+// Line materials the game loads by name; each is checked by the material
+// reader below rather than as a template.
+constexpr const char* kMaterials[] = {"PathMaterial"};
+
 // Folders of JSON that are not object templates: their own formats are
 // checked by their readers' tests.
 bool IsTemplateFile(const fs::path& relative) {
   const std::string first = relative.begin()->string();
   if (first == "scenes" || first == "animations" || first == "ui") return false;
+  for (const char* m : kMaterials)
+    if (relative == fs::path(std::string(m) + ".json")) return false;
   return relative.parent_path() != fs::path("models/meshes");
 }
 
@@ -188,6 +194,14 @@ TEST_P(TemplateCheck, LoadsAndEveryMeshItNamesResolves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, TemplateCheck, testing::ValuesIn(Templates()), ShortName);
+
+TEST(MaterialCheck, EveryNamedMaterialLoads) {
+  Engine engine{ContentOptions()};
+  for (const char* m : kMaterials) {
+    std::string error;
+    EXPECT_NE(engine.resources().LoadMaterial(m, &error), nullptr) << m << ": " << error;
+  }
+}
 
 // ---- creeps -----------------------------------------------------------------
 

@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Object* stub = s.object().engine()->CreateObject("Stub");
                      auto* path = stub->AddComponent<PathTD>();
                      path->waypoints = {s.object().engine()->Find("Start")};
+                     path->generatePathObject = false;
                      s.waves[0].subWaves[0].path = path;
                    },
                    "SpawnManager waves[0].subWaves[0].path: expected a path of two waypoints or more, found 'Stub' "
