@@ -9,8 +9,20 @@
 // It does not pick waves or paths (the spawn manager does, through Init and
 // the Set* overrides), nor count waves: it tells the spawn manager about
 // splits through CreepSpawnHooks, and everything else through its events.
+//
+// Lives. A pooled creep lives many times. Its designer figures (HP, shield,
+// speed, costs, rewards) are taken from the template copy on creation and put
+// back by ResetToTemplate, which runs on every activation, i.e. when the pool
+// hands the instance out and before the spawn manager applies a sub-wave's
+// overrides and calls Init. So no buff, armor reduction, incoming shot,
+// override or distance of one life reaches the next, and the spawn manager
+// needs no extra call (calling ResetToTemplate itself before its overrides
+// is harmless). Every timed step of a life (start moving, unspawn, armor
+// expiry, a split child's hand-over) checks the life it was started in, so a
+// late one never acts on the next life, and the unspawn happens once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +38,7 @@ namespace rd {
 
 class Animation;
 struct AudioClip;
+enum class WrapMode : uint8_t;
 class PathSection;
 class UnitCreepAttack;
 
@@ -93,7 +106,12 @@ class UnitCreep : public Unit {
 
   // ---- the spawn manager's calls ----
   using Unit::Init;  // HP, shield and status only, as every unit
+  // A new life on `p` (null: waypoint mode over `wp`, or standing still).
   void Init(PathTD* p, int uID, int wID);
+  // The designer figures of the template copy back, and every per-life
+  // record (buffs, armor reduction, shots, distance, speed) cleared. Runs on
+  // activation; see the header's note on lives.
+  void ResetToTemplate();
   void InitValue(int rscCount);
   void SetMoveSpeed(float speed) { moveSpeed = speed; }
   void SetLifeCost(int cost) { lifeCost = cost; }
@@ -101,11 +119,18 @@ class UnitCreep : public Unit {
   void SetValue(const std::vector<int>& v) { value = v; }
 
   float GetDistanceMoved() const { return distanceMoved; }
+  // One step toward `point` (plus the creep's lateral offset and, for a
+  // flyer, its height); true, without moving, once within 0.15 world units.
   bool MoveToPoint(glm::vec3 point) override;
+  // A re-route's answer: the new points of the current section, continuing
+  // from the furthest of them that lies within one grid size of the creep.
+  // An empty answer leaves it standing until the route changes again.
+  void OnRouteFound(const std::vector<glm::vec3>& route);
 
-  // Called by the unit core once HP reaches 0.
+  // Called by the unit core once HP reaches 0; pays once per life, never
+  // after the creep scored.
   void Dead();
-  // Reaching the end of the path.
+  // Reaching the end of the path; once per life unless the path loops.
   void Score();
   void WarpBackToSpawnPoint();
 
@@ -130,8 +155,66 @@ class UnitCreep : public Unit {
 
  protected:
   void OnCreate() override;
+  void OnActivate() override;
   void OnFirstFrame() override;
   void OnFrame() override;
+
+ private:
+  // The template's figures that a life may change (buffs, sub-wave
+  // overrides, InitValue), as the creation step found them.
+  struct Designed {
+    float fullHPDefault = 0;
+    float fullShieldDefault = 0;
+    float moveSpeed = 0;
+    float currentMoveSpd = 0;
+    int lifeCost = 0;
+    int scoreCost = 0;
+    int scoreValue = 0;
+    bool pathLooping = false;
+    std::vector<int> value, valueMin, valueMax;
+  };
+  // What a split child takes over from its parent, one frame after birth.
+  struct RouteState {
+    bool wpMode = false;
+    std::vector<glm::vec3> wp;
+    int wpCounter = 0;
+    PathSection* currentPS = nullptr;
+    std::vector<glm::vec3> subPath;
+    int currentPathID = 0;
+    int subWPCounter = 0;
+  };
+
+  void StepWaypoints();
+  void StepPath();
+  // Picks the section at wpCounter, following chained paths past the end of
+  // one; false when there is none to walk this step.
+  bool EnterSection();
+  void RequestRoute();
+  void Split();
+  void RegisterClip(const std::string& name, int layer, WrapMode wrapMode);
+  // A uniform pick of 0 .. count-2 (0 for a single clip); -1 for none.
+  static int PickClip(size_t count);
+  glm::vec3 Raised(glm::vec3 p) const;
+
+  Routine StartMovingRoutine(float delay, uint32_t life);
+  Routine UnspawnRoutine(float delay, uint32_t life);
+  Routine ArmorReducRoutine(float duration, uint32_t life);
+  Routine RegenRoutine(BuffStat buff, uint32_t life);
+  Routine TakeOverRoute(RouteState route, uint32_t life);
+
+  Designed designed_;
+  // Counts lives (Init and ResetToTemplate each start one); timed steps
+  // carry the count they were started in.
+  uint32_t life_ = 0;
+  bool paid_ = false;        // Dead ran in this life
+  bool unspawning_ = false;  // the unspawn of this life is on its way
+  uint32_t routeTicket_ = 0;  // the re-route whose answer is awaited
+  RoutineHandle startMovingH_;
+  RoutineHandle armorReducH_;
+
+  // Level static (level_statics.h): the ids split children take when no
+  // spawn manager installed its hooks (a level without waves, a test).
+  static int nextUnitID_;
 };
 
 }  // namespace rd

@@ -97,7 +97,7 @@ TEST(StateHashTest, PinnedValueMatchesInEveryBuild) {
   // what the hash covers updates this number.
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(HashAfter({.seed = 7})));
-  EXPECT_STREQ(hex, "19cb91085b223d7d");
+  EXPECT_STREQ(hex, "4d8b3e85ed6b9b30");
 }
 
 class StateHashChangeTest : public EngineTest {
