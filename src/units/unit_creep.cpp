@@ -352,12 +352,16 @@ void UnitCreep::RequestRoute() {
 void UnitCreep::OnRouteFound(const std::vector<glm::vec3>& route) {
   subPath = route;
   subWPCounter = 0;
+  // The rule reads "each near point i, or i + 1 when that is near too, the
+  // last one winning", which always lands on the last near point: searched
+  // from the end.
   const float grid = BuildGrid::GetGridSize();
   const glm::vec3 pos = thisT->position();
-  const auto near = [&](size_t i) { return glm::distance(subPath[i], pos) < grid; };
-  for (size_t i = 0; i < subPath.size(); ++i) {
-    if (!near(i)) continue;
-    subWPCounter = static_cast<int>(i + 1 < subPath.size() && near(i + 1) ? i + 1 : i);
+  for (size_t i = subPath.size(); i-- > 0;) {
+    if (glm::distance(subPath[i], pos) < grid) {
+      subWPCounter = static_cast<int>(i);
+      break;
+    }
   }
 }
 
