@@ -189,6 +189,10 @@ void UnitCreep::OnFirstFrame() {
 }
 
 void UnitCreep::Init(PathTD* p, int uID, int wID) {
+  // Normally taken on creation; a creep initialised before it ever ran
+  // takes them here.
+  thisT = &transform();
+  thisObj = &object();
   Unit::Init();
   ++life_;
   paid_ = false;
@@ -380,9 +384,23 @@ bool UnitCreep::MoveToPoint(glm::vec3 point) {
 
   const float dt = FrameTime();
   const glm::vec3 dir = delta / d;
-  const glm::quat facing = glm::slerp(thisT->rotation(), LookRotation(dir), std::clamp(rotateSpd * dt, 0.0f, 1.0f));
-  const float step = std::min(d, currentMoveSpd * dt * slowModifier);
-  thisT->SetPositionAndRotation(pos + dir * step, facing);
+  const glm::vec3 next = pos + dir * std::min(d, currentMoveSpd * dt * slowModifier);
+  if (glm::dot(dir, facingDir_) < 0.999999f) {
+    facingDir_ = dir;
+    facingRot_ = LookRotation(dir);
+  }
+  const glm::quat current = thisT->rotation();
+  // Within a twentieth of a degree the turn is done: the interpolation would
+  // only creep closer for ever. The last bit is snapped once, and a creep
+  // facing its way only moves.
+  const float alignment = std::abs(glm::dot(current, facingRot_));
+  if (alignment >= 1 - 1e-7f) {
+    thisT->SetPosition(next);
+  } else if (alignment >= 1 - 1e-6f) {
+    thisT->SetPositionAndRotation(next, facingRot_);
+  } else {
+    thisT->SetPositionAndRotation(next, glm::slerp(current, facingRot_, std::clamp(rotateSpd * dt, 0.0f, 1.0f)));
+  }
   return false;
 }
 
@@ -397,9 +415,7 @@ void UnitCreep::Score() {
     scored = true;
     const glm::vec3 pos = thisT->position();
     if (Object* e = scoreEffect.get()) ObjectPoolManager::Spawn(e, pos, glm::quat(1, 0, 0, 0));
-    const float t = PlayScore();
-    unspawning_ = true;
-    StartRoutine(UnspawnRoutine(t, life_), "CreepUnspawn");
+    UnspawnAfter(PlayScore());
     onScoreE.Raise(waveID);
   }
   onScoreDeductLifeE.Raise(lifeCost);
@@ -420,6 +436,16 @@ void UnitCreep::WarpBackToSpawnPoint() {
   lastPosition = thisT->position();
   wpCounter = 0;
   currentPS = nullptr;
+}
+
+void UnitCreep::UnspawnAfter(float delay) {
+  if (unspawning_) return;
+  unspawning_ = true;
+  if (object().activeInHierarchy()) {
+    StartRoutine(UnspawnRoutine(delay, life_), "CreepUnspawn");
+  } else {
+    ObjectPoolManager::Unspawn(&object());
+  }
 }
 
 Routine UnitCreep::UnspawnRoutine(float delay, uint32_t life) {
@@ -452,11 +478,7 @@ void UnitCreep::Dead() {
   onGainResourceE.Raise(GainResourcePos{pos, value});
 
   if (Object* e = deadEffect.get()) ObjectPoolManager::Spawn(e, pos, glm::quat(1, 0, 0, 0));
-  const float t = PlayDead();
-  if (!unspawning_) {
-    unspawning_ = true;
-    StartRoutine(UnspawnRoutine(t, life_), "CreepUnspawn");
-  }
+  UnspawnAfter(PlayDead());
 
   Split();
 }

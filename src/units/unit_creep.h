@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/core/event.h"
@@ -46,14 +47,30 @@ class UnitCreep : public Unit {
   RD_COMPONENT(UnitCreep)
  public:
   // ---- state and designer fields (D); defaults are a new creep's ----
-  int unitID = 0;  // given by the spawn manager
-  int waveID = 0;  // wave the creep belongs to
+  // What every step reads and writes comes first and together, two cache
+  // lines right after the unit core's movement state: with thousands of
+  // creeps a step is bound by the lines it touches, not by its arithmetic.
   float distanceMoved = 0;  // world units travelled in this life
   glm::vec3 lastPosition{0};
-
   float moveSpeed = 3;            // D: base speed, world units per game second
   bool flying = false;            // D
   float flightHeightOffset = 3;   // D: world units above the path
+  glm::vec3 dynamicOffset{0};  // lateral offset from the path, drawn once per life
+  PathSection* currentPS = nullptr;   // section walked in path mode
+  std::vector<glm::vec3> subPath;     // points of the current section
+  int subWPCounter = 0;               // next point of subPath
+  int currentPathID = 0;              // tag of the section route subPath came from
+
+ private:
+  // The heading last turned toward and its rotation: a creep walking
+  // straight asks for the same rotation every step, and the look-up costs
+  // more than the rest of the step.
+  glm::vec3 facingDir_{0};
+  glm::quat facingRot_{1, 0, 0, 0};
+
+ public:
+  int unitID = 0;  // given by the spawn manager
+  int waveID = 0;  // wave the creep belongs to
   std::vector<int> value = {0};   // D: nominal reward per resource kind (shown)
   std::vector<int> valueMin;      // D: per kind, the paid reward's lower bound
   std::vector<int> valueMax;      // D: per kind, its upper bound (excluded)
@@ -78,16 +95,11 @@ class UnitCreep : public Unit {
   const AudioClip* audioHit = nullptr;    // D
   const AudioClip* audioDead = nullptr;   // D
   const AudioClip* audioScore = nullptr;  // D
-  glm::vec3 dynamicOffset{0};  // lateral offset from the path, drawn once per life
   bool pathLooping = false;    // D: the end of the path leads back to its start
   Ref<Object> spawnUponDestroyed;  // D: creep template spawned on death
   int spawnNumber = 0;             // D: how many of them
   UnitCreepAttack* unitCreepAttack = nullptr;  // the attack on the same object, if any
   bool stopForSpawnAnimation = true;  // D: wait for the spawn clip before moving
-  PathSection* currentPS = nullptr;   // section walked in path mode
-  std::vector<glm::vec3> subPath;     // points of the current section
-  int currentPathID = 0;              // tag of the section route subPath came from
-  int subWPCounter = 0;               // next point of subPath
   float rotateSpeed = 5;              // D: carried; turning uses Unit::rotateSpd
   int currentHitAnimationID = 0;
   std::vector<BuffStat> activeBuffList;
@@ -196,6 +208,8 @@ class UnitCreep : public Unit {
   static int PickClip(size_t count);
   glm::vec3 Raised(glm::vec3 p) const;
 
+  // Back to the pool once, `delay` game seconds from now.
+  void UnspawnAfter(float delay);
   Routine StartMovingRoutine(float delay, uint32_t life);
   Routine UnspawnRoutine(float delay, uint32_t life);
   Routine ArmorReducRoutine(float duration, uint32_t life);
