@@ -287,3 +287,52 @@ TEST_F(CreepWalkTest, AStunnedCreepStandsStill) {
 
 }  // namespace
 }  // namespace rd
+
+namespace rd {
+namespace {
+
+// Creeps with drawn offsets, a split and a looping path, run twice from the
+// same seed: the same state to the bit.
+uint64_t HashOfACreepRun() {
+  LevelStatics::ResetAll();
+  Engine engine{EngineOptions{}};
+  Random::Seed(3);
+  ObjectPoolManager::Init();
+  Object* path = engine.CreateObject("Path");
+  path->SetActive(false);
+  auto* p = path->AddComponent<PathTD>();
+  p->waypoints.clear();
+  for (glm::vec3 at : {glm::vec3(0), glm::vec3(5, 0, 0), glm::vec3(5, 0, 5)}) {
+    Object* w = engine.CreateObject("Point");
+    w->transform().SetPosition(at);
+    p->waypoints.emplace_back(w);
+  }
+  p->dynamicWP = 0.5f;
+  path->SetActive(true);
+  engine.RunFrame();
+  Object child("Child");
+  child.AddComponent<UnitCreep>();
+  Object tmpl("Creep");
+  auto* proto = tmpl.AddComponent<UnitCreep>();
+  proto->pathLooping = true;
+  proto->spawnUponDestroyed = &child;
+  proto->spawnNumber = 2;
+  for (int i = 0; i < 4; ++i) {
+    Object* o = ObjectPoolManager::Spawn(&tmpl);
+    o->GetComponent<UnitCreep>()->Init(p, i, 0);
+    for (int f = 0; f < 20; ++f) engine.RunFrame();
+  }
+  for (int f = 0; f < 60; ++f) engine.RunFrame();
+  for (const Ref<Object>& r : ObjectPoolManager::GetList(&tmpl))
+    if (r && r->activeSelf()) r->GetComponent<UnitCreep>()->Kill();
+  for (int f = 0; f < 120; ++f) engine.RunFrame();
+  const uint64_t hash = engine.StateHash();
+  ObjectPoolManager::ClearAll();
+  LevelStatics::ResetAll();
+  return hash;
+}
+
+TEST(CreepDeterminismTest, TheSameRunGivesTheSameState) { EXPECT_EQ(HashOfACreepRun(), HashOfACreepRun()); }
+
+}  // namespace
+}  // namespace rd
