@@ -1,11 +1,18 @@
 // Creeps in play: one tick of a level in which N creeps walk multi-section
 // paths, a quarter of them slowed and under a damage-over-time effect. The
-// tick is a whole engine frame (Engine::RunFrame): the creeps' walk, their
-// status routines, the collider sync of every moved creep, the GUI and the
-// headless render pass. The level holds nothing but paths and creeps, so the
-// frame's cost is the creeps' cost. Target: 5,000 creeps within 2 ms on one
-// core, no heap allocation per tick in steady state, and 1,250 -> 5,000 ->
-// 20,000 growing at most 4.5x per 4x.
+// tick (BM_CreepTick) is one engine Simulate at time scale 1: one fixed step
+// (the creeps' walk, their status routines, the collider sync of every moved
+// creep, every component's step and late-step hooks) plus the frame's GUI
+// pass. The level holds nothing but a camera, paths and creeps, so the cost
+// is the creeps' and the engine's passes over them. Target: 5,000 creeps
+// within 2 ms on one core, no heap allocation per tick in steady state, and
+// 1,250 -> 5,000 -> 20,000 growing at most 4.5x per 4x.
+//
+// Variants: BM_CreepTickPlain drops the slows and dots, to tell the walk from
+// the status effects; BM_CreepFrame adds the headless render pass
+// (Engine::RunFrame); BM_CreepTickParked disables the creeps' own component,
+// leaving their objects, colliders and pool tags in play: the engine's floor
+// under the creeps.
 //
 // Eight looping paths of 10 to 20 points over a 240 x 240 field; every creep
 // starts at a random place along its path (so the physics grid sees them
@@ -26,9 +33,12 @@
 //     --benchmark_report_aggregates_only=true   (one line)
 //
 // How to read it: `Time` is one tick; `per_creep` is it divided by N. The
-// 20000/5000 and 5000/1250 ratios of the medians are the growth per 4x.
-// BM_CreepTickPlain is the same level without slows and dots, to tell the
-// walk from the status effects.
+// 20000/5000 and 5000/1250 ratios of the medians are the growth per 4x. At
+// 20,000 the creeps' records (about a kilobyte touched per creep per step,
+// most of it the engine's objects, transforms, component headers and
+// physics records) no longer fit the shared last-level cache, and the
+// figure depends on what else the machine runs; compare runs taken close
+// together.
 #include <atomic>
 #include <cstdlib>
 #include <new>

@@ -47,9 +47,9 @@ class UnitCreep : public Unit {
   RD_COMPONENT(UnitCreep)
  public:
   // ---- state and designer fields (D); defaults are a new creep's ----
-  // What every step reads and writes comes first and together, two cache
-  // lines right after the unit core's movement state: with thousands of
-  // creeps a step is bound by the lines it touches, not by its arithmetic.
+  // What every step reads and writes comes first and together (about a
+  // hundred bytes): with thousands of creeps a step is bound by the cache
+  // lines it touches more than by its arithmetic.
   float distanceMoved = 0;  // world units travelled in this life
   glm::vec3 lastPosition{0};
   float moveSpeed = 3;            // D: base speed, world units per game second
@@ -63,8 +63,8 @@ class UnitCreep : public Unit {
 
  private:
   // The heading last turned toward and its rotation: a creep walking
-  // straight asks for the same rotation every step, and the look-up costs
-  // more than the rest of the step.
+  // straight asks for the same rotation every step, and building it costs
+  // more than the move itself.
   glm::vec3 facingDir_{0};
   glm::quat facingRot_{1, 0, 0, 0};
 
