@@ -337,6 +337,44 @@ TEST_F(CreepAnimationTest, ADesignatedDeathClipOutOfRangePlaysNothing) {
   }
 }
 
+// An attack and an idle clip come from the creep's attack after creation;
+// a stun stops the walk and the end of it brings back idle, then the walk.
+TEST_F(CreepAnimationTest, AttackIdleAndStunClips) {
+  UnitCreep* c = Animated();
+  ani->AddClip("bite", 0.4f);
+  ani->AddClip("rest", 1.0f);
+  c->SetAttackAnimation(std::vector<std::string>{"bite"});
+  c->SetIdleAnimation("rest");
+  EXPECT_EQ(ani->GetState("bite")->layer, 5);
+  EXPECT_EQ(ani->GetState("rest")->layer, -1);
+  EXPECT_EQ(ani->GetState("rest")->wrapMode, WrapMode::Loop);
+  EXPECT_TRUE(c->PlayAttack());
+
+  c->PlayMove();
+  c->ApplyStun(0.2f);
+  EXPECT_FALSE(ani->IsPlaying("walk"));
+  test::RunSeconds(engine, 0.3);
+  EXPECT_TRUE(ani->IsPlaying("rest"));
+  EXPECT_TRUE(ani->IsPlaying("walk"));
+
+  c->animationAttack.clear();
+  EXPECT_FALSE(c->PlayAttack());
+}
+
+TEST_F(CreepAnimationTest, AHitStopsThePreviousHitClip) {
+  UnitCreep* c = Animated([](UnitCreep& u) {
+    u.HPAttribute.fullHPDefault = 100;
+    u.animationHit = {"ouch", "fall2"};
+  });
+  c->ApplyDamage(1);
+  EXPECT_TRUE(ani->IsPlaying("ouch"));
+  EXPECT_EQ(c->currentHitAnimationID, 0);
+  ani->GetState("ouch")->time = 0.3f;
+  c->ApplyDamage(1);
+  EXPECT_TRUE(ani->IsPlaying("ouch"));
+  EXPECT_FLOAT_EQ(ani->GetState("ouch")->time, 0);  // started over, not carried on
+}
+
 // With stopForSpawnAnimation the creep stands for the spawn clip's length.
 TEST_F(CreepAnimationTest, TheSpawnClipHoldsTheCreepBackWhenAsked) {
   for (bool wait : {true, false}) {
