@@ -65,10 +65,6 @@ class Unit : public Component {
   int wpCounter = 0;
   float currentMoveSpd = 0;
   float rotateSpd = 5;
-  // Read by every creep step, so kept on the movement state's cache lines
-  // rather than with the other status fields below.
-  bool stunned = false;
-  float slowModifier = 1;  // speed factor from slows, 0..1
 
   int damageType = 0;  // of the unit's own attacks (damage table id)
   int armorType = 0;   // damage table id
@@ -88,11 +84,13 @@ class Unit : public Component {
   float dmgReducMod = 0;
   float dmgReducVal = 0;
 
+  bool stunned = false;
   float stunnedDuration = 0;  // game seconds left
   bool immuneToStun = false;
   bool immuneToSlow = false;
   std::vector<Slow> slowEffect;  // active slows, each with its end time
   bool slowRoutine = false;
+  float slowModifier = 1;  // speed factor from slows, 0..1
 
   std::optional<Dot> currentDot;  // the running non-stackable dot
   int currentDotDmgType = 0;
