@@ -182,6 +182,8 @@ TEST_F(UnitDamageTest, ACreepDiesOnceAnnouncingItsWave) {
   EXPECT_TRUE(c->IsDead());
   EXPECT_EQ(c->GetCurrentHP(), 0);
   EXPECT_EQ(deaths, std::vector<int>{4});
+  // The pool takes it back once its death clip has played (none: one step).
+  engine.RunFrame();
   EXPECT_FALSE(c->object().activeSelf());  // returned to the pool (untagged: only deactivated)
 
   // A new life may die again.

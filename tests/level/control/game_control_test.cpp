@@ -600,12 +600,15 @@ TEST_F(GameControlTest, DraggedTowerCarriesItsIndicatorUntilThePlacementEnds) {
 
 TEST_F(GameControlTest, GetAllCreepListsCreepsOnBothCreepLayersOnly) {
   Level();
+  // A creep puts itself on its layer before its first frame; the layers are
+  // set after that, so one creep can stand on another layer.
+  std::vector<std::pair<Object*, int>> layers;
   auto creep = [&](const char* name, int layer, bool isCreep) {
     Object* o = engine.CreateObject(name);
-    o->SetLayer(layer);
     o->transform().SetPosition({static_cast<float>(layer) * 100, 0, 0});
     o->AddComponent<SphereCollider>();
     if (isCreep) o->AddComponent<UnitCreep>();
+    layers.emplace_back(o, layer);
     return o;
   };
   creep("Ground", LayerManager::LayerCreep(), true);
@@ -613,6 +616,7 @@ TEST_F(GameControlTest, GetAllCreepListsCreepsOnBothCreepLayersOnly) {
   creep("OnTerrain", LayerManager::LayerTerrain(), true);
   creep("Decoy", LayerManager::LayerCreep(), false);
   engine.RunFrame();
+  for (auto [o, layer] : layers) o->SetLayer(layer);
   std::vector<std::string> names;
   for (UnitCreep* c : GameControl::GetAllCreep()) names.push_back(c->name());
   EXPECT_EQ(names, (std::vector<std::string>{"Ground", "Flying"}));
