@@ -1,10 +1,8 @@
-// How a creep asks for a new route across a platform whose route was replaced
-// under it (a tower built into the maze). The answer belongs to the path
-// finder on the paths floor, which is not written yet; until it is, the one
-// call site (Request) hands the question to an installed finder, which tests
-// install, and with none installed nobody answers: the creep keeps walking
-// its old points, as it does while any answer is on its way. When the path
-// finder lands, Request calls it and this interface goes.
+// A stand-in for the level's path finder when a creep asks for a new route
+// across a platform whose route was replaced under it (a tower built into
+// the maze). With nothing installed the creep asks PathFinderTD; tests
+// install a finder that holds the questions, so they can answer them late,
+// twice or for another section and see which answers the creep keeps.
 //
 // It does not walk, pick sections or keep the answer: the creep does.
 #pragma once

@@ -17,6 +17,7 @@
 #include "level/services/resource_manager.h"
 #include "paths/build_grid.h"
 #include "paths/path_section.h"
+#include "paths/path_finder_td.h"
 #include "paths/path_td.h"
 #include "paths/platform_td.h"
 #include "platform/animation/animation.h"
@@ -341,6 +342,16 @@ void UnitCreep::RequestRoute() {
   const uint32_t ticket = ++routeTicket_;
   const uint32_t life = life_;
   const PathSection* section = currentPS;
+  if (!CreepRouteFinder::Current()) {
+    // The level's own finder: the callback carries the ticket, so an older
+    // question's answer is dropped there; life and section are checked on
+    // arrival.
+    routeLife_ = life;
+    routeSection_ = section;
+    PathFinderTD::GetPath(from, subPath.back(), platform->GetNodeGraph(),
+                          PathCallback::To<&UnitCreep::OnPathFinderAnswer, &UnitCreep::routeTicket_>(this));
+    return;
+  }
   Ref<UnitCreep> self(this);
   // An answer for a dead creep, a later life, another section or an older
   // question is dropped.
@@ -351,6 +362,11 @@ void UnitCreep::RequestRoute() {
                                 return;
                               c->OnRouteFound(route);
                             });
+}
+
+void UnitCreep::OnPathFinderAnswer(const std::vector<glm::vec3>& route) {
+  if (life_ != routeLife_ || currentPS != routeSection_) return;
+  OnRouteFound(route);
 }
 
 void UnitCreep::OnRouteFound(const std::vector<glm::vec3>& route) {

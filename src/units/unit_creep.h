@@ -138,6 +138,7 @@ class UnitCreep : public Unit {
   // from the furthest of them that lies within one grid size of the creep.
   // An empty answer leaves it standing until the route changes again.
   void OnRouteFound(const std::vector<glm::vec3>& route);
+  void OnPathFinderAnswer(const std::vector<glm::vec3>& route);
 
   // Called by the unit core once HP reaches 0; pays once per life, never
   // after the creep scored.
@@ -223,6 +224,8 @@ class UnitCreep : public Unit {
   bool paid_ = false;        // Dead ran in this life
   bool unspawning_ = false;  // the unspawn of this life is on its way
   uint32_t routeTicket_ = 0;  // the re-route whose answer is awaited
+  uint32_t routeLife_ = 0;                    // the life and section that asked it
+  const PathSection* routeSection_ = nullptr;
   RoutineHandle startMovingH_;
   RoutineHandle armorReducH_;
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "level/level_test_support.h"
+#include "level/services/layer_manager.h"
 #include "level/services/level_statics.h"
 #include "level/services/object_pool_manager.h"
 #include "level/services/resource_manager.h"
@@ -57,7 +58,11 @@ class CreepTest : public ::testing::Test {
   Object* Waypoint(glm::vec3 pos, bool platform = false) {
     Object* o = engine.CreateObject(platform ? "Platform" : "Point");
     o->transform().SetPosition(pos);
-    if (platform) o->AddComponent<PlatformTD>();
+    if (platform) {
+      // Paths tell platforms by their layer.
+      o->SetLayer(LayerManager::LayerPlatform());
+      o->AddComponent<PlatformTD>();
+    }
     return o;
   }
 
