@@ -2,9 +2,10 @@
 // while the pool has spares, as the spawn manager, towers and shots do many
 // times a second. Target: at most 150 ns per pair and no heap allocation.
 //
-// Allocations are counted by replacing the global operator new for this
-// program; only calls made inside the timed loop are counted. The counter
-// `allocs_per_pair` must read 0.
+// Allocations are counted at the malloc level (tests/support/alloc_counter.h:
+// every malloc-family call and every operator new form); only those made
+// inside the timed loop are counted. The counter `allocs_per_pair` must read
+// 0.
 //
 //   cmake --build BUILD --target pool_bench && BUILD/bench/pool_bench
 //
@@ -16,10 +17,8 @@
 //
 // Also: clearing the pools of 1k to 8k creep-shaped spares, and an idle
 // frame with none, 1k or 10k of them waiting inactive.
-#include <atomic>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -30,28 +29,7 @@
 #include "platform/core/field.h"
 #include "platform/core/routine.h"
 #include "platform/render/mesh_renderer.h"
-
-namespace {
-
-// Process lifetime: counting is switched on only around the timed loop.
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// Kept out of line: GCC otherwise sees malloc behind `new` and free behind
-// `delete` at every call site and warns about a mismatch that is not one.
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (size == 0) size = 1;
-  if (void* p = std::malloc(size)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/alloc_counter.h"
 
 namespace rd {
 namespace {
@@ -105,18 +83,20 @@ void RunPairs(benchmark::State& state, bool creepShape) {
   engine.RunFrame();
   for (Object* o : out) ObjectPoolManager::Unspawn(o);
 
-  g_allocations = 0;
-  g_counting = true;
-  for (auto _ : state) {
-    Object* o = ObjectPoolManager::Spawn(&prefab, pos, rot);
-    benchmark::DoNotOptimize(o);
-    ObjectPoolManager::Unspawn(o);
+  uint64_t allocations = 0;
+  {
+    alloc::AllocationScope scope;
+    for (auto _ : state) {
+      Object* o = ObjectPoolManager::Spawn(&prefab, pos, rot);
+      benchmark::DoNotOptimize(o);
+      ObjectPoolManager::Unspawn(o);
+    }
+    allocations = scope.Allocations();
   }
-  g_counting = false;
 
   state.counters["allocs_per_pair"] =
-      benchmark::Counter(static_cast<double>(g_allocations.load()) / static_cast<double>(state.iterations()));
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocations.load()));
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations));
   ObjectPoolManager::ClearAll();
 }
 
