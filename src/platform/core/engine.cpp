@@ -398,8 +398,9 @@ Camera* Engine::MainCamera() const {
   for (size_t i = activeObjects_.Next(0); i != SlotSet::kNone; i = activeObjects_.Next(i + 1)) {
     const Object* o = objects_[i].get();
     if (!o->activeInHierarchy() || o->pendingDestroy_) continue;
-    for (Camera* cam : o->GetComponents<Camera>()) {
-      if (!cam->enabled()) continue;
+    for (const auto& c : o->components()) {
+      auto* cam = dynamic_cast<Camera*>(c.get());
+      if (!cam || !cam->enabled()) continue;
       if (cam->main) return cam;
       if (!first) first = cam;
     }
@@ -407,10 +408,10 @@ Camera* Engine::MainCamera() const {
   return first;
 }
 
-RoutineHandle Engine::StartRoutine(Object* host, Routine routine, std::string name) {
+RoutineHandle Engine::StartRoutine(Object* host, Routine routine, std::string_view name) {
   if (host && (!host->IsLive() || !host->activeInHierarchy())) return {};
   HookScope hooks(this);  // the routine runs up to its first wait now
-  return routines_.Start(std::move(routine), host, std::move(name));
+  return routines_.Start(std::move(routine), host, name);
 }
 
 // ---- scenes ----------------------------------------------------------------
@@ -572,7 +573,10 @@ void Engine::SyncCollidersIfMoved() {
 }
 
 void Engine::DeliverTriggers() {
-  std::vector<std::pair<ColliderId, ColliderId>> enters;
+  // The member list lends its room for the walk; taken out, so a handler
+  // that somehow delivers again gets a list of its own.
+  std::vector<std::pair<ColliderId, ColliderId>> enters = std::move(triggerEnters_);
+  enters.clear();
   physics_->CollectTriggerEnters(enters);
   for (auto [a, b] : enters) {
     auto* ca = static_cast<Collider*>(physics_->User(a));
@@ -590,6 +594,7 @@ void Engine::DeliverTriggers() {
     // The first handler may have unspawned or destroyed either side.
     if (ra && rb && ca->IsActiveAndEnabled() && cb->IsActiveAndEnabled()) notify(cb, ca);
   }
+  triggerEnters_ = std::move(enters);
 }
 
 void Engine::GuiPass() {

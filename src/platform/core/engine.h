@@ -151,7 +151,7 @@ class Engine {
 
   // ---- routines ----
   RoutineScheduler& routines() { return routines_; }
-  RoutineHandle StartRoutine(Object* host, Routine routine, std::string name = {});
+  RoutineHandle StartRoutine(Object* host, Routine routine, std::string_view name = {});
 
   // ---- services ----
   Resources& resources() { return *resources_; }
@@ -283,6 +283,9 @@ class Engine {
   size_t nullComponents_ = 0;
   size_t nullObjects_ = 0;
   uint64_t colliderSyncChange_ = UINT64_MAX;
+  // DeliverTriggers' list of (ColliderId, ColliderId) enters, kept for its room
+  // (physics.h, which defines ColliderId, stays out of this header).
+  std::vector<std::pair<uint32_t, uint32_t>> triggerEnters_;
   std::string sceneName_;
   std::optional<std::string> pendingScene_;
   float hostSpeed_ = 1;

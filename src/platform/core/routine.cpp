@@ -82,7 +82,7 @@ RoutineScheduler::~RoutineScheduler() {
   if (g_current == this) g_current = nullptr;
 }
 
-RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string name, const void* owner) {
+RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string_view name, const void* owner) {
   Routine::Handle h = routine.Release();
   if (!h) return {};
   uint32_t index;
@@ -98,7 +98,7 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string
   r.leaf = h;
   r.host = host;
   r.owner = owner;
-  r.name = std::move(name);
+  r.name.assign(name);
   r.wait = Wait::None;
   r.live = true;
   r.running = false;

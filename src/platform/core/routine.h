@@ -24,6 +24,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/routine_frames.h"
+
 namespace rd {
 
 class RoutineScheduler;
@@ -42,6 +44,11 @@ class Routine {
     RoutineScheduler* scheduler = nullptr;
     std::coroutine_handle<promise_type> parent;  // set while nested
     std::exception_ptr error;
+
+    // Frames come from routine_frames.h: a routine per shot or per sound
+    // must not cost a heap allocation each.
+    static void* operator new(std::size_t size) { return routine_frames::Take(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { routine_frames::Give(frame, size); }
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

@@ -33,7 +33,10 @@ class RoutineScheduler {
   // Runs the routine up to its first wait. `host` may be null for routines
   // that belong to nothing (tests, the runner).
   // `owner` (the starting component, or null) is only a key for StopOwnedBy.
-  RoutineHandle Start(Routine routine, Object* host, std::string name = {}, const void* owner = nullptr);
+  // The name is copied into the routine's record, which keeps the room of
+  // the name it held before: a routine started per shot or per sound does
+  // not allocate for its name.
+  RoutineHandle Start(Routine routine, Object* host, std::string_view name = {}, const void* owner = nullptr);
   bool IsRunning(RoutineHandle h) const;
   void Stop(RoutineHandle h);
   void StopByName(const Object* host, std::string_view name);
