@@ -24,9 +24,10 @@
 //   allocs_per_frame   heap allocations per frame after the first 3000
 //                      frames (50 s of play, when the pools and the routine
 //                      wheel have their size), counted at the malloc level
-//                      (tests/support/alloc_counter.h); the log's window of
-//                      4096 lines fills at a line a second, so until frame
-//                      245760 each line still makes its string
+//                      (tests/support/alloc_counter.h); until the audio
+//                      window (about frame 27000) and the log's (a line a
+//                      second, frame 245760) are full, each new entry still
+//                      makes its slot
 //   heap_grown_KB      bytes in use at the end minus after those 3000 frames
 // Each soak runs once (Repetitions(1)): a 320k-frame run is minutes, and its
 // memory figure is not noisy.
@@ -81,6 +82,7 @@ void BM_DemoSoak(benchmark::State& state) {
   // From this frame on the scene is in its steady state (see the counters).
   constexpr int kSteadyFrom = 3000;
   alloc::Counts steady{}, end{};
+  uint64_t ownAllocations = 0;
   for (auto _ : state) {
     EngineOptions o;
     o.contentRoot = ContentRoot();
@@ -101,7 +103,11 @@ void BM_DemoSoak(benchmark::State& state) {
     for (int f = 0; f < frames; ++f) {
       if (f == kSteadyFrom) steady = alloc::Now();
       engine.RunFrame();
+      // objects() returns a fresh list; its one allocation is the bench's
+      // own and is taken out of the frame's count.
+      const uint64_t before = alloc::Now().allocations;
       objectSteps += static_cast<double>(engine.objects().size());
+      if (f >= kSteadyFrom) ownAllocations += alloc::Now().allocations - before;
     }
     end = alloc::Now();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -115,7 +121,7 @@ void BM_DemoSoak(benchmark::State& state) {
   state.counters["audio_events"] = static_cast<double>(audioEvents);
   if (alloc::Available() && frames > kSteadyFrom) {
     state.counters["allocs_per_frame"] =
-        static_cast<double>(end.allocations - steady.allocations) / (frames - kSteadyFrom);
+        static_cast<double>(end.allocations - steady.allocations - ownAllocations) / (frames - kSteadyFrom);
     state.counters["heap_grown_KB"] = static_cast<double>(end.bytesInUse - steady.bytesInUse) / 1024.0;
   }
   if (frames == 20000) shortSoakPeakMb = peak > 0 ? peak : 0;
