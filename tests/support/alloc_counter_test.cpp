@@ -81,7 +81,7 @@ const Form kForms[] = {
 
 class AllocationFormTest : public testing::TestWithParam<Form> {};
 
-TEST_P(AllocationFormTest, CountsOneAllocationAndOneFreeWithTheBytesHeld) {
+TEST_P(AllocationFormTest, CountsOneOfEachAndTheBytes) {
   RD_REQUIRE_ALLOCATION_COUNTING();
   const Form& form = GetParam();
   AllocationScope scope;
@@ -120,7 +120,7 @@ TEST(AllocationCounter, ReallocThatGrowsCountsTheNewSize) {
 
 // Threads allocating at once lose no count: relaxed atomics are exact per
 // counter, and the join orders the reads after the writes.
-TEST(AllocationCounter, CountsEveryThreadExactly) {
+TEST(AllocationCounter, LosesNoCountAcrossThreads) {
   RD_REQUIRE_ALLOCATION_COUNTING();
   constexpr int kThreads = 4, kEach = 20000;
   std::vector<std::thread> threads;
