@@ -247,8 +247,10 @@ void RoutineScheduler::WaitFor(uint32_t record, double seconds) {
 
 void RoutineScheduler::AddTimer(const TimerEntry& e) {
   // Slot numbers compare as doubles first: a wake of 1e300 or infinity has
-  // no int64 slot, and belongs to the far heap anyway.
-  const double slot = std::floor(e.wake / kSlotSeconds);
+  // no int64 slot, and belongs to the far heap anyway. The slot width is a
+  // power of two, so the product is exact and the same as the quotient; a
+  // divide here was a tenth of a random-wake resume.
+  const double slot = e.wake * kSlotsPerSecond;
   if (!(slot < static_cast<double>(wheelStart_ + kWheelSlots))) {
     farTimers_.push_back(e);
     std::push_heap(farTimers_.begin(), farTimers_.end(), [](const auto& a, const auto& b) { return Later(a, b); });
@@ -256,7 +258,7 @@ void RoutineScheduler::AddTimer(const TimerEntry& e) {
   }
   if (wheel_.empty()) wheel_.assign(kWheelSlots, WheelSlot{{}, INFINITY});
   // A wake inside the slot a tick left partly drained goes to that slot.
-  const int64_t s = std::max(static_cast<int64_t>(slot), wheelStart_);
+  const int64_t s = std::max(slot >= 0 ? static_cast<int64_t>(slot) : static_cast<int64_t>(std::floor(slot)), wheelStart_);
   WheelSlot& w = wheel_[static_cast<size_t>(s & (kWheelSlots - 1))];
   if (w.entries.capacity() == 0 && !spareLists_.empty()) {
     w.entries = std::move(spareLists_.back());
@@ -274,7 +276,7 @@ void RoutineScheduler::CollectDueTimers(double limit) {
   auto later = [](const TimerEntry& a, const TimerEntry& b) { return Later(a, b); };
   std::vector<TimerEntry>& due = dueTimers_;
   due.clear();
-  const double last = std::floor(limit / kSlotSeconds);
+  const double last = std::floor(limit * kSlotsPerSecond);
   if (!wheel_.empty() && last >= static_cast<double>(wheelStart_)) {
     // Within the span every physical slot holds one logical slot, so the
     // slots before `last` are due whole; past the span (a jump in time) all
@@ -320,7 +322,7 @@ void RoutineScheduler::CollectDueTimers(double limit) {
   while (!farTimers_.empty()) {
     const TimerEntry& top = farTimers_.front();
     const bool isDue = top.wake <= limit;
-    if (!isDue && !(std::floor(top.wake / kSlotSeconds) < static_cast<double>(wheelStart_ + kWheelSlots))) break;
+    if (!isDue && !(std::floor(top.wake * kSlotsPerSecond) < static_cast<double>(wheelStart_ + kWheelSlots))) break;
     std::pop_heap(farTimers_.begin(), farTimers_.end(), later);
     TimerEntry e = farTimers_.back();
     farTimers_.pop_back();
@@ -357,22 +359,40 @@ void RoutineScheduler::OrderDueTimers() {
   // share a bucket are sorted there.
   const size_t buckets = std::bit_ceil(n);
   const double scale = static_cast<double>(buckets) / (hi - lo);
-  auto bucketOf = [&](const TimerEntry& e) {
-    return std::min(buckets - 1, static_cast<size_t>((e.wake - lo) * scale));
-  };
   std::vector<uint32_t>& start = bucketStart_;
+  std::vector<uint32_t>& bucketOf = dueBucket_;
   start.assign(buckets + 1, 0);
-  for (const TimerEntry& e : due) ++start[bucketOf(e) + 1];
+  bucketOf.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<uint32_t>(std::min(buckets - 1, static_cast<size_t>((due[i].wake - lo) * scale)));
+    bucketOf[i] = b;
+    ++start[b + 1];
+  }
   for (size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
   std::vector<TimerEntry>& out = dueScratch_;
   out.resize(n);
-  for (const TimerEntry& e : due) out[start[bucketOf(e)]++] = e;
-  // start[b] now ends bucket b, and so begins bucket b + 1.
-  size_t begin = 0;
-  for (size_t b = 0; b < buckets; ++b) {
-    const size_t end = start[b];
-    if (end - begin > 1) std::sort(out.begin() + begin, out.begin() + end, earlier);
-    begin = end;
+  for (size_t i = 0; i < n; ++i) out[start[bucketOf[i]]++] = due[i];
+  // Buckets are in order, so the only timers out of order share a bucket:
+  // one insertion pass over the lot moves just those, without walking the
+  // (mostly empty or single) buckets one by one. Wakes bunched into a few
+  // buckets (one outlier stretching the range) would make that quadratic,
+  // so past a few moves per timer the rest is left to a sort.
+  size_t moves = 0;
+  const size_t maxMoves = 8 * n;
+  for (size_t i = 1; i < n; ++i) {
+    if (!earlier(out[i], out[i - 1])) continue;
+    const TimerEntry e = out[i];
+    size_t j = i;
+    do {
+      out[j] = out[j - 1];
+      --j;
+    } while (j > 0 && earlier(e, out[j - 1]));
+    out[j] = e;
+    moves += i - j;
+    if (moves > maxMoves) {
+      std::sort(out.begin(), out.end(), earlier);
+      break;
+    }
   }
   due.swap(out);
 }

@@ -103,7 +103,7 @@ class RoutineScheduler {
   void OrderDueTimers();
 
   // Timed waits. The wheel holds those that wake within kWheelSlots slots of
-  // kSlotSeconds from slot wheelStart_ on; later ones wait in farTimers_ (a
+  // 1/kSlotsPerSecond s from slot wheelStart_ on; later ones wait in farTimers_ (a
   // min-heap on wake, order) until the wheel reaches them. A tick looks only
   // at the slots its time has passed, so a sleeping routine costs nothing per
   // tick, and a due one costs O(1) rather than the log(n) sift of the single
@@ -112,7 +112,7 @@ class RoutineScheduler {
   // spreading them over a fine level of buckets sized to the due count, so
   // random wake times cost O(1) per resume too, not a sort of the lot.
   static constexpr int64_t kWheelSlots = 4096;     // a power of two
-  static constexpr double kSlotSeconds = 1.0 / 256.0;  // 16 s span; ~4 slots per 1/60 s
+  static constexpr double kSlotsPerSecond = 256.0;  // a power of two: 16 s span; ~4 slots per 1/60 s
   struct WheelSlot {
     std::vector<TimerEntry> entries;  // in insertion order
     double earliest;                  // min wake of entries; +inf when empty
@@ -124,6 +124,7 @@ class RoutineScheduler {
   // Scratch of OrderDueTimers, reused per tick.
   std::vector<TimerEntry> dueScratch_;
   std::vector<uint32_t> bucketStart_;
+  std::vector<uint32_t> dueBucket_;  // bucket of each due timer, worked out once
   // Entry lists of drained slots, handed to slots that fill again, so the
   // wheel keeps about as much capacity as timers are live rather than each
   // slot keeping its own largest burst.
