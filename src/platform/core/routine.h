@@ -24,6 +24,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/routine_frame_pool.h"
+
 namespace rd {
 
 class RoutineScheduler;
@@ -53,6 +55,9 @@ class Routine {
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+    // Frames come from the routine frame pool (routine_frame_pool.h).
+    static void* operator new(size_t bytes) { return AllocateRoutineFrame(bytes); }
+    static void operator delete(void* frame, size_t bytes) noexcept { FreeRoutineFrame(frame, bytes); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 
