@@ -242,17 +242,17 @@ void RoutineScheduler::WaitFor(uint32_t record, double seconds) {
   r.wait = Wait::Timer;
   r.wake = now_ + seconds;
   r.waitOrder = nextOrder_++;
-  AddTimer({r.wake, r.waitOrder, record, r.generation});
+  AddTimer(r.wake, r.waitOrder, record, r.generation);
 }
 
-void RoutineScheduler::AddTimer(const TimerEntry& e) {
+void RoutineScheduler::AddTimer(double wake, uint64_t order, uint32_t record, uint32_t generation) {
   // Slot numbers compare as doubles first: a wake of 1e300 or infinity has
   // no int64 slot, and belongs to the far heap anyway. The slot width is a
   // power of two, so the product is exact and the same as the quotient; a
   // divide here was a tenth of a random-wake resume.
-  const double slot = e.wake * kSlotsPerSecond;
+  const double slot = wake * kSlotsPerSecond;
   if (!(slot < static_cast<double>(wheelStart_ + kWheelSlots))) {
-    farTimers_.push_back(e);
+    farTimers_.push_back({wake, order, record, generation});
     std::push_heap(farTimers_.begin(), farTimers_.end(), [](const auto& a, const auto& b) { return Later(a, b); });
     return;
   }
@@ -264,12 +264,12 @@ void RoutineScheduler::AddTimer(const TimerEntry& e) {
     w.entries = std::move(spareLists_.back());
     spareLists_.pop_back();
   }
-  w.entries.push_back(e);
+  w.entries.push_back({wake, order, record, generation});
   // Scattered wakes append to dozens of slots at once, more tails than the
   // hardware follows: claim the line a few entries ahead for writing.
   if (w.entries.size() + kTailAhead < w.entries.capacity())
     __builtin_prefetch(w.entries.data() + w.entries.size() + kTailAhead, 1);
-  w.earliest = std::min(w.earliest, e.wake);
+  w.earliest = std::min(w.earliest, wake);
 }
 
 void RoutineScheduler::CollectDueTimers(double limit) {
@@ -327,7 +327,7 @@ void RoutineScheduler::CollectDueTimers(double limit) {
     TimerEntry e = farTimers_.back();
     farTimers_.pop_back();
     if (isDue) due.push_back(e);
-    else AddTimer(e);
+    else AddTimer(e.wake, e.order, e.record, e.generation);
   }
   OrderDueTimers();
 }

@@ -96,7 +96,10 @@ class RoutineScheduler {
   void Resume(uint32_t index);
   void Destroy(uint32_t index);
   void Untrack(uint32_t index);
-  void AddTimer(const TimerEntry& e);
+  // Fields one by one rather than an entry by reference: the caller's entry
+  // was just written field by field, and the copy read it back whole, which
+  // cannot be forwarded from the pending stores (about 10 ns a timer).
+  void AddTimer(double wake, uint64_t order, uint32_t record, uint32_t generation);
   // Fills dueTimers_ with the timers due by `limit`, in (wake, order).
   void CollectDueTimers(double limit);
   // Puts dueTimers_ in (wake, order) in time linear in its length.
