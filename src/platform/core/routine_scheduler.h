@@ -62,20 +62,26 @@ class RoutineScheduler {
 
  private:
   enum class Wait : uint8_t { None, Timer, Step, Poll };
-  // What a resume touches comes first and fits one cache line (records are
-  // line-aligned): with 100,000 routines the records outgrow the caches, and
-  // a due routine then costs one miss here rather than two.
-  struct alignas(64) Record {
+  // A routine's state in two parallel arrays indexed by record. What a tick
+  // touches per resume (leaf frame, wait, wake, flags) is 32 bytes, two to a
+  // line: with 100,000 routines the hot array is 3.2 MB where the single
+  // 128-byte record (string and std::function inline) made 12.8 MB, which
+  // beside the frames no longer fit the last-level cache. The rest is read
+  // only on start, stop and errors.
+  struct alignas(32) HotRecord {
     Routine::Handle leaf;
-    Routine::Handle root;
     uint64_t waitOrder = 0;
     double wake = 0;
     uint32_t generation = 1;
     Wait wait = Wait::None;
-    bool live = false;
-    bool running = false;
-    bool stopRequested = false;
-    bool finished = false;
+    bool live : 1 = false;
+    bool running : 1 = false;
+    bool stopRequested : 1 = false;
+    bool finished : 1 = false;
+  };
+  static_assert(sizeof(HotRecord) == 32);
+  struct Record {
+    Routine::Handle root;
     const Object* host = nullptr;
     const void* owner = nullptr;
     std::string name;
@@ -133,7 +139,8 @@ class RoutineScheduler {
   // slot keeping its own largest burst.
   std::vector<std::vector<TimerEntry>> spareLists_;
 
-  std::vector<Record> records_;
+  std::vector<HotRecord> hot_;
+  std::vector<Record> records_;  // same length and index as hot_
   std::vector<uint32_t> free_;
   std::vector<StepEntry> stepWaiters_;
   std::vector<StepEntry> pollers_;
