@@ -25,7 +25,7 @@ constexpr size_t kMaxSpareLists = 64;
 // the record) once the record has had time to arrive.
 constexpr size_t kPrefetchRecords = 16;
 constexpr size_t kPrefetchFrames = 8;
-// Entries (24 bytes) ahead of a slot's tail that AddTimer claims for writing.
+// Entries (32 bytes) ahead of a slot's tail that AddTimer claims for writing.
 constexpr size_t kTailAhead = 8;
 
 // Due lists up to this long are sorted outright: buckets would cost more.
@@ -247,17 +247,17 @@ void RoutineScheduler::WaitFor(uint32_t record, double seconds) {
   r.wait = Wait::Timer;
   r.wake = now_ + seconds;
   r.waitOrder = nextOrder_++;
-  AddTimer(r.wake, r.waitOrder, record, r.generation);
+  AddTimer(r.wake, r.waitOrder, r.leaf.address(), record, r.generation);
 }
 
-void RoutineScheduler::AddTimer(double wake, uint64_t order, uint32_t record, uint32_t generation) {
+void RoutineScheduler::AddTimer(double wake, uint64_t order, void* frame, uint32_t record, uint32_t generation) {
   // Slot numbers compare as doubles first: a wake of 1e300 or infinity has
   // no int64 slot, and belongs to the far heap anyway. The slot width is a
   // power of two, so the product is exact and the same as the quotient; a
   // divide here was a tenth of a random-wake resume.
   const double slot = wake * kSlotsPerSecond;
   if (!(slot < static_cast<double>(wheelStart_ + kWheelSlots))) {
-    farTimers_.push_back({wake, order, record, generation});
+    farTimers_.push_back({wake, order, frame, record, generation});
     std::push_heap(farTimers_.begin(), farTimers_.end(), [](const auto& a, const auto& b) { return Later(a, b); });
     return;
   }
@@ -269,7 +269,7 @@ void RoutineScheduler::AddTimer(double wake, uint64_t order, uint32_t record, ui
     w.entries = std::move(spareLists_.back());
     spareLists_.pop_back();
   }
-  w.entries.push_back({wake, order, record, generation});
+  w.entries.push_back({wake, order, frame, record, generation});
   // Scattered wakes append to dozens of slots at once, more tails than the
   // hardware follows: claim the line a few entries ahead for writing.
   if (w.entries.size() + kTailAhead < w.entries.capacity())
@@ -332,7 +332,7 @@ void RoutineScheduler::CollectDueTimers(double limit) {
     TimerEntry e = farTimers_.back();
     farTimers_.pop_back();
     if (isDue) due.push_back(e);
-    else AddTimer(e.wake, e.order, e.record, e.generation);
+    else AddTimer(e.wake, e.order, e.frame, e.record, e.generation);
   }
   OrderDueTimers();
 }
@@ -453,7 +453,7 @@ void RoutineScheduler::Tick(double now) {
     if (i + kPrefetchFrames < n) {
       // A frame's resume pointer is in its first line and its locals run into
       // the second; in wake order frames are scattered, so fetch both.
-      const auto* frame = static_cast<const char*>(hot_[due[i + kPrefetchFrames].record].leaf.address());
+      const auto* frame = static_cast<const char*>(due[i + kPrefetchFrames].frame);
       __builtin_prefetch(frame);
       __builtin_prefetch(frame + 64);
     }

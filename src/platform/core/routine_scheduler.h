@@ -87,9 +87,14 @@ class RoutineScheduler {
     std::string name;
     std::function<bool()> poll;
   };
+  // 32 bytes. The frame to resume travels with the timer so that a tick can
+  // ask for frames ahead straight from its due list; fetched through the hot
+  // record, each frame prefetch waited on that record's miss first. Only a
+  // hint: the resume itself takes the leaf from the hot record.
   struct TimerEntry {
     double wake;
     uint64_t order;
+    void* frame;
     uint32_t record;
     uint32_t generation;
   };
@@ -105,7 +110,7 @@ class RoutineScheduler {
   // Fields one by one rather than an entry by reference: the caller's entry
   // was just written field by field, and the copy read it back whole, which
   // cannot be forwarded from the pending stores (about 10 ns a timer).
-  void AddTimer(double wake, uint64_t order, uint32_t record, uint32_t generation);
+  void AddTimer(double wake, uint64_t order, void* frame, uint32_t record, uint32_t generation);
   // Fills dueTimers_ with the timers due by `limit`, in (wake, order).
   void CollectDueTimers(double limit);
   // Puts dueTimers_ in (wake, order) in time linear in its length.
