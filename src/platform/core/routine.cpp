@@ -21,10 +21,12 @@ constexpr double kTimeEpsilon = 1e-9;
 // Spare timer lists kept for reuse; past this many, drained lists are freed.
 constexpr size_t kMaxSpareLists = 64;
 
-// How far ahead Tick prefetches: records first, frames (whose address is in
-// the record) once the record has had time to arrive.
-constexpr size_t kPrefetchRecords = 16;
-constexpr size_t kPrefetchFrames = 8;
+// How far ahead Tick prefetches hot records and frames, in due timers. A
+// random-wake resume takes about 30 ns, so 16 ahead is some 500 ns, a few
+// memory latencies on a busy machine; at 16 and 8 the 100k random tick was
+// about 10 % slower, and beyond 48 and 24 no faster.
+constexpr size_t kPrefetchRecords = 32;
+constexpr size_t kPrefetchFrames = 16;
 // Entries (32 bytes) ahead of a slot's tail that AddTimer claims for writing.
 constexpr size_t kTailAhead = 8;
 
