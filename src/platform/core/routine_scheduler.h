@@ -117,8 +117,8 @@ class RoutineScheduler {
   void OrderDueTimers();
 
   // Timed waits. The wheel holds those that wake within kWheelSlots slots of
-  // 1/kSlotsPerSecond s from slot wheelStart_ on; later ones wait in farTimers_ (a
-  // min-heap on wake, order) until the wheel reaches them. A tick looks only
+  // 1/kSlotsPerSecond s from slot wheelStart_ on; later ones wait in
+  // farTimers_ (a min-heap on wake, order) until the wheel reaches them. A tick looks only
   // at the slots its time has passed, so a sleeping routine costs nothing per
   // tick, and a due one costs O(1) rather than the log(n) sift of the single
   // heap this replaced (2 ms per tick for 10,000 due among 100,000; see
