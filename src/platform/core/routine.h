@@ -24,7 +24,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/core/routine_frames.h"
+#include "platform/core/routine_frame_pool.h"
 
 namespace rd {
 
@@ -45,11 +45,6 @@ class Routine {
     std::coroutine_handle<promise_type> parent;  // set while nested
     std::exception_ptr error;
 
-    // Frames come from routine_frames.h: a routine per shot or per sound
-    // must not cost a heap allocation each.
-    static void* operator new(std::size_t size) { return routine_frames::Take(size); }
-    static void operator delete(void* frame, std::size_t size) noexcept { routine_frames::Give(frame, size); }
-
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
@@ -60,6 +55,11 @@ class Routine {
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+    // Frames come from the routine frame pool (routine_frame_pool.h): a
+    // routine per shot or per sound must not cost a heap allocation each,
+    // and frames made together sit together in memory.
+    static void* operator new(size_t bytes) { return AllocateRoutineFrame(bytes); }
+    static void operator delete(void* frame, size_t bytes) noexcept { FreeRoutineFrame(frame, bytes); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 
