@@ -105,7 +105,44 @@ void Engine::Adopt(std::unique_ptr<Object> o) {
   o->engineSlot_ = objects_.size();
   Object* raw = o.get();
   objects_.push_back(std::move(o));
-  Register(*raw);
+  Register(*raw);  // indexes its components, through OnComponentAdded
+  IndexName(*raw);
+}
+
+void Engine::AddSlot(std::vector<uint32_t>& slots, uint32_t slot) {
+  // New objects and their components arrive at the end: one compare.
+  if (slots.empty() || slots.back() < slot) {
+    slots.push_back(slot);
+    return;
+  }
+  auto at = std::lower_bound(slots.begin(), slots.end(), slot);
+  if (*at != slot) slots.insert(at, slot);
+}
+
+void Engine::IndexName(const Object& o) {
+  auto named = slotsByName_.find(std::string_view(o.name()));
+  if (named == slotsByName_.end()) named = slotsByName_.emplace(o.name(), std::vector<uint32_t>{}).first;
+  AddSlot(named->second, static_cast<uint32_t>(o.engineSlot_));
+}
+
+void Engine::OnRenamed(const Object& o) {
+  if (o.engineSlot_ < objects_.size() && objects_[o.engineSlot_].get() == &o) IndexName(o);
+}
+
+const std::vector<uint32_t>* Engine::SlotsOfType(const TypeInfo& type) const {
+  auto it = slotsByType_.find(&type);
+  return it == slotsByType_.end() ? nullptr : &it->second;
+}
+
+void Engine::RebuildSearchIndex() {
+  for (auto& [name, slots] : slotsByName_) slots.clear();
+  for (auto& [type, slots] : slotsByType_) slots.clear();
+  for (const auto& o : objects_) {
+    IndexName(*o);
+    for (const auto& c : o->components()) AddSlot(slotsByType_[&c->Type()], static_cast<uint32_t>(o->engineSlot_));
+  }
+  std::erase_if(slotsByName_, [](const auto& e) { return e.second.empty(); });
+  std::erase_if(slotsByType_, [](const auto& e) { return e.second.empty(); });
 }
 
 std::vector<Object*> Engine::objects() const {
@@ -326,7 +363,9 @@ void Engine::CompactLists() {
     gaps = 0;
   };
   closeGaps(components_, nullComponents_, activeComponents_, [](const Component& c) { return c.notifiedActive_; });
+  const size_t objectGaps = nullObjects_;
   closeGaps(objects_, nullObjects_, activeObjects_, [](const Object& o) { return o.activeInHierarchy_; });
+  if (nullObjects_ != objectGaps) RebuildSearchIndex();
 }
 
 void Engine::KeepAcrossLoads(Object* o) {
@@ -343,13 +382,16 @@ Object* Engine::Find(std::string_view nameOrPath) const {
     rest = nameOrPath.substr(slash + 1);
     isPath = true;
   }
-  for (const auto& o : objects_) {
-    if (!o || !o->activeInHierarchy() || o->pendingDestroy_) continue;
+  auto named = slotsByName_.find(first);
+  if (named == slotsByName_.end()) return nullptr;
+  for (uint32_t slot : named->second) {
+    const Object* o = Searchable(slot, false);
+    if (!o || o->name() != first) continue;
     if (isPath) {
-      if (o->transform().parent() || o->name() != first) continue;
+      if (o->transform().parent()) continue;
       if (Transform* t = o->transform().Find(rest); t && t->object().activeInHierarchy()) return &t->object();
-    } else if (o->name() == nameOrPath) {
-      return o.get();
+    } else {
+      return const_cast<Object*>(o);
     }
   }
   return nullptr;
@@ -365,6 +407,9 @@ std::vector<Object*> Engine::Roots() const {
 void Engine::OnComponentAdded(Component& c) {
   c.engineSlot_ = components_.size();
   components_.push_back(&c);
+  const Object& o = c.object();
+  if (o.engineSlot_ < objects_.size() && objects_[o.engineSlot_].get() == &o)
+    AddSlot(slotsByType_[&c.Type()], static_cast<uint32_t>(o.engineSlot_));
 }
 
 void Engine::QueueFirstFrame(Component& c) {

@@ -21,6 +21,11 @@ Object::Object(std::string name) : name_(std::move(name)), serial_(g_nextSerial+
 
 Object::~Object() = default;
 
+void Object::SetName(std::string n) {
+  name_ = std::move(n);
+  if (engine_) engine_->OnRenamed(*this);
+}
+
 void Object::SetLayer(int layer) {
   if (layer < 0 || layer > 31 || layer == layer_) return;
   layer_ = layer;
