@@ -105,6 +105,7 @@ void Engine::Adopt(std::unique_ptr<Object> o) {
   o->engineSlot_ = objects_.size();
   Object* raw = o.get();
   objects_.push_back(std::move(o));
+  activeObjects_.Reserve(objects_.size());
   Register(*raw);  // indexes its components, through OnComponentAdded
   IndexName(*raw);
 }
@@ -407,6 +408,7 @@ std::vector<Object*> Engine::Roots() const {
 void Engine::OnComponentAdded(Component& c) {
   c.engineSlot_ = components_.size();
   components_.push_back(&c);
+  activeComponents_.Reserve(components_.size());
   const Object& o = c.object();
   if (o.engineSlot_ < objects_.size() && objects_[o.engineSlot_].get() == &o)
     AddSlot(slotsByType_[&c.Type()], static_cast<uint32_t>(o.engineSlot_));

@@ -222,16 +222,16 @@ class Engine {
   // A live object's name changed: it joins the index of its new name.
   void OnRenamed(const Object& o);
   // Kept in step with notifiedActive / activeInHierarchy, so the passes
-  // skip what is idle (a pool's spares) without looking at it.
+  // skip what is idle (a pool's spares) without looking at it. Slots are
+  // reserved in the sets when they are handed out; a component or object
+  // without one (kNone) is ignored by the set.
   void MarkComponentActive(const Component& c, bool active) {
-    if (c.engineSlot_ >= components_.size()) return;
     if (active)
       activeComponents_.Insert(c.engineSlot_);
     else
       activeComponents_.Erase(c.engineSlot_);
   }
   void MarkObjectActive(const Object& o, bool active) {
-    if (o.engineSlot_ >= objects_.size()) return;
     if (active)
       activeObjects_.Insert(o.engineSlot_);
     else
