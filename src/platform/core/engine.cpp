@@ -135,15 +135,22 @@ const std::vector<uint32_t>* Engine::SlotsOfType(const TypeInfo& type) const {
   return it == slotsByType_.end() ? nullptr : &it->second;
 }
 
-void Engine::RebuildSearchIndex() {
-  for (auto& [name, slots] : slotsByName_) slots.clear();
-  for (auto& [type, slots] : slotsByType_) slots.clear();
-  for (const auto& o : objects_) {
-    IndexName(*o);
-    for (const auto& c : o->components()) AddSlot(slotsByType_[&c->Type()], static_cast<uint32_t>(o->engineSlot_));
-  }
-  std::erase_if(slotsByName_, [](const auto& e) { return e.second.empty(); });
-  std::erase_if(slotsByType_, [](const auto& e) { return e.second.empty(); });
+void Engine::RenumberSearchIndex() {
+  // The remap is increasing, so each list stays in creation order; entries
+  // of freed objects drop out. No name is hashed again: a pool's teardown
+  // compacts the list several times over.
+  auto renumber = [this](auto& index) {
+    for (auto& entry : index) {
+      std::vector<uint32_t>& slots = entry.second;
+      size_t kept = 0;
+      for (uint32_t s : slots)
+        if (uint32_t to = slotRemap_[s]; to != kNoSlot) slots[kept++] = to;
+      slots.resize(kept);
+    }
+    std::erase_if(index, [](const auto& e) { return e.second.empty(); });
+  };
+  renumber(slotsByName_);
+  renumber(slotsByType_);
 }
 
 std::vector<Object*> Engine::objects() const {
@@ -352,21 +359,34 @@ void Engine::Forget(Component* c) {
 
 void Engine::CompactLists() {
   // One pass per list, once its gaps reach a quarter of it: slots are
-  // renumbered and the active set rebuilt in creation order.
-  auto closeGaps = [](auto& list, size_t& gaps, SlotSet& active, auto isActive) {
-    if (gaps <= 64 || gaps * 4 <= list.size()) return;
-    std::erase(list, nullptr);
+  // renumbered and the active set rebuilt in creation order; `moved` hears
+  // each survivor's old and new slot.
+  auto due = [](size_t gaps, size_t size) { return gaps > 64 && gaps * 4 > size; };
+  auto closeGaps = [due](auto& list, size_t& gaps, SlotSet& active, auto isActive, auto moved) {
+    if (!due(gaps, list.size())) return false;
     active.Clear();
+    size_t next = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-      list[i]->engineSlot_ = i;
-      if (isActive(*list[i])) active.Insert(i);
+      if (!list[i]) continue;
+      if (next != i) list[next] = std::move(list[i]);
+      list[next]->engineSlot_ = next;
+      if (isActive(*list[next])) active.Insert(next);
+      moved(i, next);
+      ++next;
     }
+    list.resize(next);
     gaps = 0;
+    return true;
   };
-  closeGaps(components_, nullComponents_, activeComponents_, [](const Component& c) { return c.notifiedActive_; });
-  const size_t objectGaps = nullObjects_;
-  closeGaps(objects_, nullObjects_, activeObjects_, [](const Object& o) { return o.activeInHierarchy_; });
-  if (nullObjects_ != objectGaps) RebuildSearchIndex();
+  closeGaps(
+      components_, nullComponents_, activeComponents_, [](const Component& c) { return c.notifiedActive_; },
+      [](size_t, size_t) {});
+  if (!due(nullObjects_, objects_.size())) return;
+  slotRemap_.assign(objects_.size(), kNoSlot);
+  if (closeGaps(
+          objects_, nullObjects_, activeObjects_, [](const Object& o) { return o.activeInHierarchy_; },
+          [this](size_t from, size_t to) { slotRemap_[from] = static_cast<uint32_t>(to); }))
+    RenumberSearchIndex();
 }
 
 void Engine::KeepAcrossLoads(Object* o) {

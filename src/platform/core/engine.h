@@ -291,8 +291,9 @@ class Engine {
   // Adds `slot` to a sorted index list unless it is there already.
   static void AddSlot(std::vector<uint32_t>& slots, uint32_t slot);
   void IndexName(const Object& o);
-  // Rebuilt when the object list compacts, since slots are renumbered then.
-  void RebuildSearchIndex();
+  // Follows the object list's compaction, which renumbers slots, through
+  // slotRemap_.
+  void RenumberSearchIndex();
 
   EngineOptions options_;
   TimeState time_;
@@ -328,7 +329,8 @@ class Engine {
   // list ascending, so a search visits the candidates in creation order.
   // Entries are only added between compactions: one whose object was freed,
   // renamed or lost its component is skipped by the reader, who checks
-  // anyway, and dropped at the next rebuild. Keeping entries exact instead
+  // anyway. Compaction drops the freed ones; the few a rename or a removed
+  // component leaves stay until their object goes. Keeping entries exact instead
   // would mean searching a list on every destroy, and a pool's teardown
   // frees thousands of same-named objects at once.
   struct NameHash {
@@ -337,6 +339,9 @@ class Engine {
   };
   std::unordered_map<std::string, std::vector<uint32_t>, NameHash, std::equal_to<>> slotsByName_;
   std::unordered_map<const TypeInfo*, std::vector<uint32_t>> slotsByType_;
+  // Old object slot -> new one during a compaction; kept to reuse its room.
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  std::vector<uint32_t> slotRemap_;
   size_t nullComponents_ = 0;
   size_t nullObjects_ = 0;
   uint64_t colliderSyncChange_ = UINT64_MAX;
