@@ -330,9 +330,9 @@ class Engine {
   // Entries are only added between compactions: one whose object was freed,
   // renamed or lost its component is skipped by the reader, who checks
   // anyway. Compaction drops the freed ones; the few a rename or a removed
-  // component leaves stay until their object goes. Keeping entries exact instead
-  // would mean searching a list on every destroy, and a pool's teardown
-  // frees thousands of same-named objects at once.
+  // component leaves stay until their object goes. Keeping entries exact
+  // instead would mean searching a list on every destroy, and a pool's
+  // teardown frees thousands of same-named objects at once.
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
