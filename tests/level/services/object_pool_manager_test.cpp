@@ -297,7 +297,10 @@ TEST_F(ObjectPoolTest, PoolsMadeAfterClearAllKeepCountingTheirIds) {
 TEST_F(ObjectPoolTest, EveryTemplateFindsItsOwnPoolAndAFreedOneNone) {
   std::vector<std::unique_ptr<Object>> templates;
   for (int i = 0; i < 40; ++i) {
-    templates.push_back(std::make_unique<Object>("T" + std::to_string(i)));
+    // Appended: GCC 12 misreads "T" + string as an overlapping copy.
+    std::string name = "T";
+    name += std::to_string(i);
+    templates.push_back(std::make_unique<Object>(name));
     ASSERT_EQ(ObjectPoolManager::New(templates.back().get(), 1), i);
   }
   for (int i = 39; i >= 0; --i) {
