@@ -1,6 +1,7 @@
 // The object pool's hot path: one Spawn + Unspawn pair of a pooled instance
 // while the pool has spares, as the spawn manager, towers and shots do many
-// times a second. Target: at most 150 ns per pair and no heap allocation.
+// times a second. Target: at most 150 ns per pair and no heap allocation,
+// whatever the number of other pools and of spares waiting.
 //
 // Allocations are counted at the malloc level (tests/support/alloc_counter.h:
 // every malloc-family call and every operator new form); only those made
@@ -13,7 +14,8 @@
 // root with a body and an HP-bar child carrying mesh renderers and a probe
 // component with activate/deactivate hooks, the shape of a real creep
 // without its physics collider. Both run with 64 other objects hosting
-// sleeping routines, as in a level in play.
+// sleeping routines, as in a level in play, and with 0 or 100 other pools
+// and 0 (8 in fact) or 10k spares: the pair must cost the same in all four.
 //
 // Also: clearing the pools of 1k to 8k creep-shaped spares, and an idle
 // frame with none, 1k or 10k of them waiting inactive.
@@ -63,6 +65,10 @@ Routine Sleeper() {
   while (true) co_await WaitSeconds(1000);
 }
 
+// range(0) other pools are made first, so a search that walks the pools
+// walks them all; range(1) spares wait in the measured pool (8 when 0), so
+// every spawn hands out the instance that has waited longest, as cold as in
+// a level whose waves have ended.
 void RunPairs(benchmark::State& state, bool creepShape) {
   Engine engine(EngineOptions{});
   for (int i = 0; i < 64; ++i) engine.StartRoutine(engine.CreateObject("Walker"), Sleeper(), "walk");
@@ -70,7 +76,13 @@ void RunPairs(benchmark::State& state, bool creepShape) {
   std::vector<std::unique_ptr<Object>> parts;
   if (creepShape) BuildCreep(prefab, parts);
   ObjectPoolManager::Init();
-  ObjectPoolManager::New(&prefab, 8);
+  std::vector<std::unique_ptr<Object>> others;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    others.push_back(std::make_unique<Object>("Other"));
+    ObjectPoolManager::New(others.back().get(), 1);
+  }
+  const int spares = state.range(1) > 0 ? static_cast<int>(state.range(1)) : 8;
+  ObjectPoolManager::New(&prefab, spares);
 
   const glm::vec3 pos(3, 0, 4);
   const glm::quat rot = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
@@ -79,7 +91,7 @@ void RunPairs(benchmark::State& state, bool creepShape) {
   // spawn in play. (An instance's first activation queues its components for
   // their first frame once; that is not part of the steady state.)
   std::vector<Object*> out;
-  for (int i = 0; i < 8; ++i) out.push_back(ObjectPoolManager::Spawn(&prefab, pos, rot));
+  for (int i = 0; i < spares; ++i) out.push_back(ObjectPoolManager::Spawn(&prefab, pos, rot));
   engine.RunFrame();
   for (Object* o : out) ObjectPoolManager::Unspawn(o);
 
@@ -102,8 +114,14 @@ void RunPairs(benchmark::State& state, bool creepShape) {
 
 void BM_SpawnUnspawnPair_Bare(benchmark::State& state) { RunPairs(state, false); }
 void BM_SpawnUnspawnPair_Creep(benchmark::State& state) { RunPairs(state, true); }
-BENCHMARK(BM_SpawnUnspawnPair_Bare);
-BENCHMARK(BM_SpawnUnspawnPair_Creep);
+// Other pools x spares: 0 / 100 x 0 / 10k.
+void PairCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"pools", "spares"});
+  for (int64_t pools : {0, 100})
+    for (int64_t spares : {0, 10000}) b->Args({pools, spares});
+}
+BENCHMARK(BM_SpawnUnspawnPair_Bare)->Apply(PairCases);
+BENCHMARK(BM_SpawnUnspawnPair_Creep)->Apply(PairCases);
 
 // Clearing the pools with `range(0)` creep-shaped spares, as a level's end
 // does: the time must grow with the spares, not with their square (8k within

@@ -105,7 +105,52 @@ void Engine::Adopt(std::unique_ptr<Object> o) {
   o->engineSlot_ = objects_.size();
   Object* raw = o.get();
   objects_.push_back(std::move(o));
-  Register(*raw);
+  activeObjects_.Reserve(objects_.size());
+  Register(*raw);  // indexes its components, through OnComponentAdded
+  IndexName(*raw);
+}
+
+void Engine::AddSlot(std::vector<uint32_t>& slots, uint32_t slot) {
+  // New objects and their components arrive at the end: one compare.
+  if (slots.empty() || slots.back() < slot) {
+    slots.push_back(slot);
+    return;
+  }
+  auto at = std::lower_bound(slots.begin(), slots.end(), slot);
+  if (*at != slot) slots.insert(at, slot);
+}
+
+void Engine::IndexName(const Object& o) {
+  auto named = slotsByName_.find(std::string_view(o.name()));
+  if (named == slotsByName_.end()) named = slotsByName_.emplace(o.name(), std::vector<uint32_t>{}).first;
+  AddSlot(named->second, static_cast<uint32_t>(o.engineSlot_));
+}
+
+void Engine::OnRenamed(const Object& o) {
+  if (o.engineSlot_ < objects_.size() && objects_[o.engineSlot_].get() == &o) IndexName(o);
+}
+
+const std::vector<uint32_t>* Engine::SlotsOfType(const TypeInfo& type) const {
+  auto it = slotsByType_.find(&type);
+  return it == slotsByType_.end() ? nullptr : &it->second;
+}
+
+void Engine::RenumberSearchIndex() {
+  // The remap is increasing, so each list stays in creation order; entries
+  // of freed objects drop out. No name is hashed again: a pool's teardown
+  // compacts the list several times over.
+  auto renumber = [this](auto& index) {
+    for (auto& entry : index) {
+      std::vector<uint32_t>& slots = entry.second;
+      size_t kept = 0;
+      for (uint32_t s : slots)
+        if (uint32_t to = slotRemap_[s]; to != kNoSlot) slots[kept++] = to;
+      slots.resize(kept);
+    }
+    std::erase_if(index, [](const auto& e) { return e.second.empty(); });
+  };
+  renumber(slotsByName_);
+  renumber(slotsByType_);
 }
 
 std::vector<Object*> Engine::objects() const {
@@ -314,19 +359,34 @@ void Engine::Forget(Component* c) {
 
 void Engine::CompactLists() {
   // One pass per list, once its gaps reach a quarter of it: slots are
-  // renumbered and the active set rebuilt in creation order.
-  auto closeGaps = [](auto& list, size_t& gaps, SlotSet& active, auto isActive) {
-    if (gaps <= 64 || gaps * 4 <= list.size()) return;
-    std::erase(list, nullptr);
+  // renumbered and the active set rebuilt in creation order; `moved` hears
+  // each survivor's old and new slot.
+  auto due = [](size_t gaps, size_t size) { return gaps > 64 && gaps * 4 > size; };
+  auto closeGaps = [due](auto& list, size_t& gaps, SlotSet& active, auto isActive, auto moved) {
+    if (!due(gaps, list.size())) return false;
     active.Clear();
+    size_t next = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-      list[i]->engineSlot_ = i;
-      if (isActive(*list[i])) active.Insert(i);
+      if (!list[i]) continue;
+      if (next != i) list[next] = std::move(list[i]);
+      list[next]->engineSlot_ = next;
+      if (isActive(*list[next])) active.Insert(next);
+      moved(i, next);
+      ++next;
     }
+    list.resize(next);
     gaps = 0;
+    return true;
   };
-  closeGaps(components_, nullComponents_, activeComponents_, [](const Component& c) { return c.notifiedActive_; });
-  closeGaps(objects_, nullObjects_, activeObjects_, [](const Object& o) { return o.activeInHierarchy_; });
+  closeGaps(
+      components_, nullComponents_, activeComponents_, [](const Component& c) { return c.notifiedActive_; },
+      [](size_t, size_t) {});
+  if (!due(nullObjects_, objects_.size())) return;
+  slotRemap_.assign(objects_.size(), kNoSlot);
+  if (closeGaps(
+          objects_, nullObjects_, activeObjects_, [](const Object& o) { return o.activeInHierarchy_; },
+          [this](size_t from, size_t to) { slotRemap_[from] = static_cast<uint32_t>(to); }))
+    RenumberSearchIndex();
 }
 
 void Engine::KeepAcrossLoads(Object* o) {
@@ -343,13 +403,16 @@ Object* Engine::Find(std::string_view nameOrPath) const {
     rest = nameOrPath.substr(slash + 1);
     isPath = true;
   }
-  for (const auto& o : objects_) {
-    if (!o || !o->activeInHierarchy() || o->pendingDestroy_) continue;
+  auto named = slotsByName_.find(first);
+  if (named == slotsByName_.end()) return nullptr;
+  for (uint32_t slot : named->second) {
+    const Object* o = Searchable(slot, false);
+    if (!o || o->name() != first) continue;
     if (isPath) {
-      if (o->transform().parent() || o->name() != first) continue;
+      if (o->transform().parent()) continue;
       if (Transform* t = o->transform().Find(rest); t && t->object().activeInHierarchy()) return &t->object();
-    } else if (o->name() == nameOrPath) {
-      return o.get();
+    } else {
+      return const_cast<Object*>(o);
     }
   }
   return nullptr;
@@ -365,6 +428,10 @@ std::vector<Object*> Engine::Roots() const {
 void Engine::OnComponentAdded(Component& c) {
   c.engineSlot_ = components_.size();
   components_.push_back(&c);
+  activeComponents_.Reserve(components_.size());
+  const Object& o = c.object();
+  if (o.engineSlot_ < objects_.size() && objects_[o.engineSlot_].get() == &o)
+    AddSlot(slotsByType_[&c.Type()], static_cast<uint32_t>(o.engineSlot_));
 }
 
 void Engine::QueueFirstFrame(Component& c) {
