@@ -10,7 +10,6 @@
 // medians.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
@@ -20,7 +19,6 @@
 #include <memory>
 #include <utility>
 #include <map>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,20 +26,7 @@
 #include <glm/geometric.hpp>
 
 #include "platform/physics/physics.h"
-
-// Every allocation in this program is counted, so the check in main() can see
-// whether SetPose allocates. Lives for the whole process.
-static std::atomic<uint64_t> gAllocations{0};
-
-// Kept out of line: GCC otherwise sees malloc behind `new` and free behind
-// `delete` at every call site and warns about a mismatch that is not one.
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/alloc_counter.h"
 
 namespace rd {
 namespace {
@@ -54,6 +39,14 @@ constexpr int kCreepLayer = 31;
 constexpr int kFlyingLayer = 30;
 constexpr int kTerrainLayer = 8;
 constexpr int kTowerLayer = 29;
+
+// Heap allocations per iteration of the timed loop, counted at the malloc
+// level since `scope` began. The ticks and casts should read 0 once warm;
+// a fraction means an occasional growth, a whole number a per-call one.
+void CountAllocations(benchmark::State& state, const alloc::AllocationScope& scope) {
+  state.counters["allocs_per_iter"] =
+      benchmark::Counter(static_cast<double>(scope.Allocations()) / static_cast<double>(state.iterations()));
+}
 
 // The deterministic load: the same seed gives the same field, moves and
 // queries in both variants.
@@ -144,6 +137,7 @@ void BM_OverlapTick_Fast(benchmark::State& state) {
   std::vector<ColliderId> out;
   out.reserve(1024);
   uint64_t found = 0;
+  alloc::AllocationScope scope;
   for (auto _ : state) {
     field.Step();
     fast.Move(field);
@@ -155,6 +149,7 @@ void BM_OverlapTick_Fast(benchmark::State& state) {
   }
   state.counters["hits_per_query"] = benchmark::Counter(
       static_cast<double>(found) / (static_cast<double>(state.iterations()) * kQueries));
+  CountAllocations(state, scope);
 }
 BENCHMARK(BM_OverlapTick_Fast)->Unit(benchmark::kMicrosecond);
 
@@ -224,6 +219,7 @@ void BM_Raycast(benchmark::State& state) {
   const uint32_t mask = LayerBit(kCreepLayer) | LayerBit(kFlyingLayer) | LayerBit(kTerrainLayer) | LayerBit(kTowerLayer);
   PhysicsHit hit;
   int hits = 0;
+  alloc::AllocationScope scope;
   for (auto _ : state) {
     for (size_t i = 0; i < rays.origin.size(); ++i) {
       hits += fast.world->Raycast(rays.origin[i], rays.dir[i], kInfinity, mask, hit, TriggerQuery::Ignore);
@@ -231,6 +227,7 @@ void BM_Raycast(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rays.origin.size()));
+  CountAllocations(state, scope);
 }
 BENCHMARK(BM_Raycast)->Unit(benchmark::kMicrosecond);
 
@@ -242,6 +239,7 @@ void BM_SphereCast(benchmark::State& state) {
   const uint32_t mask = LayerBit(kCreepLayer) | LayerBit(kFlyingLayer) | LayerBit(kTowerLayer);
   PhysicsHit hit;
   int hits = 0;
+  alloc::AllocationScope scope;
   for (auto _ : state) {
     for (size_t i = 0; i < rays.origin.size(); ++i) {
       hits += fast.world->SphereCast(rays.origin[i], 0.5f, rays.dir[i], 120.0f, mask, hit, TriggerQuery::Ignore);
@@ -249,6 +247,7 @@ void BM_SphereCast(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rays.origin.size()));
+  CountAllocations(state, scope);
 }
 BENCHMARK(BM_SphereCast)->Unit(benchmark::kMicrosecond);
 
@@ -261,6 +260,7 @@ void BM_RaycastAfterMoves(benchmark::State& state) {
   const RayLoad rays(10);
   PhysicsHit hit;
   int hits = 0;
+  alloc::AllocationScope scope;
   for (auto _ : state) {
     field.Step();
     fast.Move(field);
@@ -269,6 +269,7 @@ void BM_RaycastAfterMoves(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(hits);
+  CountAllocations(state, scope);
 }
 BENCHMARK(BM_RaycastAfterMoves)->Unit(benchmark::kMicrosecond);
 
@@ -289,6 +290,7 @@ void BM_TriggerTick(benchmark::State& state) {
   std::vector<std::pair<ColliderId, ColliderId>> enters;
   uint64_t entered = 0;
   ColliderPose pose;
+  alloc::AllocationScope scope;
   for (auto _ : state) {
     field.Step();
     fast.Move(field);
@@ -303,6 +305,7 @@ void BM_TriggerTick(benchmark::State& state) {
   }
   state.counters["enters_per_tick"] =
       benchmark::Counter(static_cast<double>(entered) / static_cast<double>(state.iterations()));
+  CountAllocations(state, scope);
 }
 BENCHMARK(BM_TriggerTick)->Unit(benchmark::kMicrosecond);
 
@@ -318,9 +321,9 @@ bool CheckFastAgainstBruteForce() {
   for (int tick = 0; tick < 5; ++tick) {
     fieldA.Step();
     fieldB.Step();
-    const uint64_t before = gAllocations.load();
+    alloc::AllocationScope scope;
     fast.Move(fieldA);
-    const uint64_t allocations = gAllocations.load() - before;
+    const uint64_t allocations = scope.Allocations();
     if (tick > 0 && allocations != 0) {
       std::fprintf(stderr, "SetPose allocated %" PRIu64 " times in tick %d\n", allocations, tick);
       return false;

@@ -1,10 +1,12 @@
 // The object pool's hot path: one Spawn + Unspawn pair of a pooled instance
 // while the pool has spares, as the spawn manager, towers and shots do many
-// times a second. Target: at most 150 ns per pair and no heap allocation.
+// times a second. Target: at most 150 ns per pair and no heap allocation,
+// whatever the number of other pools and of spares waiting.
 //
-// Allocations are counted by replacing the global operator new for this
-// program; only calls made inside the timed loop are counted. The counter
-// `allocs_per_pair` must read 0.
+// Allocations are counted at the malloc level (tests/support/alloc_counter.h:
+// every malloc-family call and every operator new form); only those made
+// inside the timed loop are counted. The counter `allocs_per_pair` must read
+// 0.
 //
 //   cmake --build BUILD --target pool_bench && BUILD/bench/pool_bench
 //
@@ -12,14 +14,13 @@
 // root with a body and an HP-bar child carrying mesh renderers and a probe
 // component with activate/deactivate hooks, the shape of a real creep
 // without its physics collider. Both run with 64 other objects hosting
-// sleeping routines, as in a level in play.
+// sleeping routines, as in a level in play, and with 0 or 100 other pools
+// and 0 (8 in fact) or 10k spares: the pair must cost the same in all four.
 //
 // Also: clearing the pools of 1k to 8k creep-shaped spares, and an idle
 // frame with none, 1k or 10k of them waiting inactive.
-#include <atomic>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -30,28 +31,7 @@
 #include "platform/core/field.h"
 #include "platform/core/routine.h"
 #include "platform/render/mesh_renderer.h"
-
-namespace {
-
-// Process lifetime: counting is switched on only around the timed loop.
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// Kept out of line: GCC otherwise sees malloc behind `new` and free behind
-// `delete` at every call site and warns about a mismatch that is not one.
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (size == 0) size = 1;
-  if (void* p = std::malloc(size)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/alloc_counter.h"
 
 namespace rd {
 namespace {
@@ -85,6 +65,10 @@ Routine Sleeper() {
   while (true) co_await WaitSeconds(1000);
 }
 
+// range(0) other pools are made first, so a search that walks the pools
+// walks them all; range(1) spares wait in the measured pool (8 when 0), so
+// every spawn hands out the instance that has waited longest, as cold as in
+// a level whose waves have ended.
 void RunPairs(benchmark::State& state, bool creepShape) {
   Engine engine(EngineOptions{});
   for (int i = 0; i < 64; ++i) engine.StartRoutine(engine.CreateObject("Walker"), Sleeper(), "walk");
@@ -92,7 +76,13 @@ void RunPairs(benchmark::State& state, bool creepShape) {
   std::vector<std::unique_ptr<Object>> parts;
   if (creepShape) BuildCreep(prefab, parts);
   ObjectPoolManager::Init();
-  ObjectPoolManager::New(&prefab, 8);
+  std::vector<std::unique_ptr<Object>> others;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    others.push_back(std::make_unique<Object>("Other"));
+    ObjectPoolManager::New(others.back().get(), 1);
+  }
+  const int spares = state.range(1) > 0 ? static_cast<int>(state.range(1)) : 8;
+  ObjectPoolManager::New(&prefab, spares);
 
   const glm::vec3 pos(3, 0, 4);
   const glm::quat rot = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
@@ -101,29 +91,37 @@ void RunPairs(benchmark::State& state, bool creepShape) {
   // spawn in play. (An instance's first activation queues its components for
   // their first frame once; that is not part of the steady state.)
   std::vector<Object*> out;
-  for (int i = 0; i < 8; ++i) out.push_back(ObjectPoolManager::Spawn(&prefab, pos, rot));
+  for (int i = 0; i < spares; ++i) out.push_back(ObjectPoolManager::Spawn(&prefab, pos, rot));
   engine.RunFrame();
   for (Object* o : out) ObjectPoolManager::Unspawn(o);
 
-  g_allocations = 0;
-  g_counting = true;
-  for (auto _ : state) {
-    Object* o = ObjectPoolManager::Spawn(&prefab, pos, rot);
-    benchmark::DoNotOptimize(o);
-    ObjectPoolManager::Unspawn(o);
+  uint64_t allocations = 0;
+  {
+    alloc::AllocationScope scope;
+    for (auto _ : state) {
+      Object* o = ObjectPoolManager::Spawn(&prefab, pos, rot);
+      benchmark::DoNotOptimize(o);
+      ObjectPoolManager::Unspawn(o);
+    }
+    allocations = scope.Allocations();
   }
-  g_counting = false;
 
   state.counters["allocs_per_pair"] =
-      benchmark::Counter(static_cast<double>(g_allocations.load()) / static_cast<double>(state.iterations()));
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocations.load()));
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations));
   ObjectPoolManager::ClearAll();
 }
 
 void BM_SpawnUnspawnPair_Bare(benchmark::State& state) { RunPairs(state, false); }
 void BM_SpawnUnspawnPair_Creep(benchmark::State& state) { RunPairs(state, true); }
-BENCHMARK(BM_SpawnUnspawnPair_Bare);
-BENCHMARK(BM_SpawnUnspawnPair_Creep);
+// Other pools x spares: 0 / 100 x 0 / 10k.
+void PairCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"pools", "spares"});
+  for (int64_t pools : {0, 100})
+    for (int64_t spares : {0, 10000}) b->Args({pools, spares});
+}
+BENCHMARK(BM_SpawnUnspawnPair_Bare)->Apply(PairCases);
+BENCHMARK(BM_SpawnUnspawnPair_Creep)->Apply(PairCases);
 
 // Clearing the pools with `range(0)` creep-shaped spares, as a level's end
 // does: the time must grow with the spares, not with their square (8k within

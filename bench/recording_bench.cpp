@@ -21,6 +21,14 @@
 //   objects            live objects, averaged over the run's frames
 //   audio_events       every sound event the run recorded (the window holds
 //                      at most 4096 of them)
+//   allocs_per_frame   heap allocations per frame after the first 3000
+//                      frames (50 s of play, when the pools and the routine
+//                      wheel have their size), counted at the malloc level
+//                      (tests/support/alloc_counter.h); until the audio
+//                      window (about frame 27000) and the log's (a line a
+//                      second, frame 245760) are full, each new entry still
+//                      makes its slot
+//   heap_grown_KB      bytes in use at the end minus after those 3000 frames
 // Each soak runs once (Repetitions(1)): a 320k-frame run is minutes, and its
 // memory figure is not noisy.
 #include <sys/resource.h>
@@ -37,6 +45,7 @@
 #include "demo/demo_scene.h"
 #include "platform/audio/audio_headless.h"
 #include "platform/core/engine.h"
+#include "support/alloc_counter.h"
 
 namespace rd {
 namespace {
@@ -70,6 +79,10 @@ void BM_DemoSoak(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
   double peak = 0, seconds = 0, objectSteps = 0;
   uint64_t audioEvents = 0;
+  // From this frame on the scene is in its steady state (see the counters).
+  constexpr int kSteadyFrom = 3000;
+  alloc::Counts steady{}, end{};
+  uint64_t ownAllocations = 0;
   for (auto _ : state) {
     EngineOptions o;
     o.contentRoot = ContentRoot();
@@ -88,9 +101,15 @@ void BM_DemoSoak(benchmark::State& state) {
     const bool reset = ResetPeakRss();
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) {
+      if (f == kSteadyFrom) steady = alloc::Now();
       engine.RunFrame();
+      // objects() returns a fresh list; its one allocation is the bench's
+      // own and is taken out of the frame's count.
+      const uint64_t before = alloc::Now().allocations;
       objectSteps += static_cast<double>(engine.objects().size());
+      if (f >= kSteadyFrom) ownAllocations += alloc::Now().allocations - before;
     }
+    end = alloc::Now();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     peak = reset ? PeakRssMb() : -1;
     audioEvents = dynamic_cast<HeadlessAudio&>(engine.audio()).Events().Total();
@@ -100,6 +119,11 @@ void BM_DemoSoak(benchmark::State& state) {
   state.counters["ns_per_object_step"] = seconds * 1e9 / objectSteps;
   state.counters["objects"] = objectSteps / frames;
   state.counters["audio_events"] = static_cast<double>(audioEvents);
+  if (alloc::Available() && frames > kSteadyFrom) {
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(end.allocations - steady.allocations - ownAllocations) / (frames - kSteadyFrom);
+    state.counters["heap_grown_KB"] = static_cast<double>(end.bytesInUse - steady.bytesInUse) / 1024.0;
+  }
   if (frames == 20000) shortSoakPeakMb = peak > 0 ? peak : 0;
   if (frames > 20000 && shortSoakPeakMb > 0) {
     const double over = (peak / shortSoakPeakMb - 1) * 100;

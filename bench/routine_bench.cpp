@@ -30,7 +30,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 
 #include "platform/core/routine.h"
 #include "platform/core/routine_scheduler.h"
@@ -83,12 +82,22 @@ BENCHMARK(BM_TickWithDue)
     ->Args({400000, 40000})
     ->Unit(benchmark::kMicrosecond);
 
-// Shared by all routines of one run; resumes are deterministic, so the draws
-// (and the due counts) repeat from run to run.
-Routine RandomPeriodic(double period, std::mt19937_64* rng, uint64_t* counter) {
-  std::uniform_real_distribution<double> spread(0.5, 1.5);
+// A splitmix64 step, uniform in [0.5, 1.5). The state is shared by all
+// routines of one run; resumes are deterministic, so the draws (and the due
+// counts) repeat from run to run. Not std::mt19937_64 with a
+// uniform_real_distribution: that draw cost about 20 ns, as much as the
+// scheduler's own share of a resume, and the aligned case pays none of it.
+double Spread(uint64_t* state) {
+  uint64_t z = (*state += 0x9e3779b97f4a7c15ull);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  z ^= z >> 31;
+  return 0.5 + static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+Routine RandomPeriodic(double period, uint64_t* rng, uint64_t* counter) {
   for (;;) {
-    co_await WaitSeconds(period * spread(*rng));
+    co_await WaitSeconds(period * Spread(rng));
     ++*counter;
   }
 }
@@ -98,7 +107,7 @@ void BM_TickRandomDue(benchmark::State& state) {
   const auto due = static_cast<int>(state.range(1));
   const double period = kTick * (live / due);
   auto scheduler = std::make_unique<RoutineScheduler>();
-  std::mt19937_64 rng(20261225);
+  uint64_t rng = 20261225;
   uint64_t resumed = 0;
   for (int i = 0; i < live; ++i) scheduler->Start(RandomPeriodic(period, &rng, &resumed), nullptr);
   double now = 0;

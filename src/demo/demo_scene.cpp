@@ -1,7 +1,11 @@
 #include "demo/demo_scene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -141,12 +145,15 @@ void DemoBeacon::PlayFireSound() {
 }
 
 Routine DemoBeacon::Fire() {
+  // Lives in the routine's frame, so every scan reuses the last one's room.
+  std::vector<Collider*> inRange;
   while (true) {
     DemoOrb* target = nullptr;
     float best = INFINITY;
     glm::vec3 here = transform().position();
     // Overlaps come in creation order, so ties go to the older orb.
-    for (Collider* c : Physics::OverlapSphere(here, range, LayerBit(orbLayer))) {
+    Physics::OverlapSphere(here, range, LayerBit(orbLayer), inRange);
+    for (Collider* c : inRange) {
       auto* orb = c->GetComponent<DemoOrb>();
       if (!orb) continue;
       float d = glm::distance(c->transform().position(), here);
@@ -225,9 +232,12 @@ void DemoDirector::OnGui() {
   Engine& engine = *object().engine();
   Gui& gui = engine.gui();
   DemoBeacon* b = beacon.get();
-  std::string tally = "Orbs " + std::to_string(spawned + extraOrbs) + " / " + std::to_string(orbCount + extraOrbs) + "    shot down " +
-                      std::to_string(b ? b->kills : 0) + "    reached the beacon " + std::to_string(b ? b->caught : 0);
-  gui.Box(Rect{10, 10, 520, 34}, tally);
+  // Formatted on the stack: the tally is drawn every frame, and building it
+  // from std::strings cost five allocations a frame.
+  char tally[160];
+  const int n = std::snprintf(tally, sizeof tally, "Orbs %d / %d    shot down %d    reached the beacon %d",
+                              spawned + extraOrbs, orbCount + extraOrbs, b ? b->kills : 0, b ? b->caught : 0);
+  gui.Box(Rect{10, 10, 520, 34}, std::string_view(tally, static_cast<size_t>(std::clamp(n, 0, int{sizeof tally} - 1))));
   if (finished) gui.Box(Rect{10, 50, 520, 34}, "Demo finished");
   else if (gui.Button(Rect{10, 50, 160, 34}, GuiContent("Spawn an orb", "Sends one more orb (Space)"))) SpawnExtraOrb();
 }
@@ -256,8 +266,10 @@ Routine DemoDirector::WaitForEnd() {
     co_await WaitSeconds(1);
     DemoBeacon* b = beacon.get();
     int done = b ? b->kills + b->caught : 0;
-    Log::Write("Demo: " + std::to_string(spawned + extraOrbs) + " spawned, " + std::to_string(b ? b->kills : 0) + " shot down, " +
-               std::to_string(b ? b->caught : 0) + " reached the beacon");
+    char line[160];
+    const int n = std::snprintf(line, sizeof line, "Demo: %d spawned, %d shot down, %d reached the beacon",
+                                spawned + extraOrbs, b ? b->kills : 0, b ? b->caught : 0);
+    Log::Write(std::string_view(line, static_cast<size_t>(std::clamp(n, 0, int{sizeof line} - 1))));
     if (spawned >= orbCount && done >= orbCount + extraOrbs) break;
   }
   finished = true;

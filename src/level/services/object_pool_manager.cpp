@@ -1,6 +1,7 @@
 #include "level/services/object_pool_manager.h"
 
 #include <string>
+#include <unordered_map>
 
 #include <glm/glm.hpp>
 
@@ -36,6 +37,16 @@ RD_LEVEL_STATIC(ObjectPoolManager*, ObjectPoolManager::opm_, nullptr);
 RD_LEVEL_STATIC(Transform*, ObjectPoolManager::thisT_, nullptr);
 
 namespace {
+
+// Template -> pool id, so spawning looks its pool up in constant time instead
+// of walking every pool. It mirrors poolList_: an entry is added where a pool
+// is made and the map is emptied where the list is (ClearAll, which the level
+// reset and Init both go through), so it lives exactly as long as the pools
+// of one level. Keyed by address only: an entry may outlive its template,
+// and CheckIfObjectExist confirms the pool's template is still that one.
+// Not a level static of its own: it holds nothing the pools do not, and the
+// state hash must not see it.
+std::unordered_map<const Object*, int> g_poolByPrefab;
 
 // ObjectID is final, so matching its exact type record finds the same
 // component as GetComponent's dynamic_cast. The cast compares type names
@@ -180,6 +191,7 @@ void ObjectPoolManager::ClearAll() {
   // Emptied first, so destroyed hooks that reach the pool see no pools.
   std::deque<Pool> old;
   old.swap(poolList_);
+  g_poolByPrefab.clear();
   Engine* engine = Engine::CurrentOrNull();
   if (!engine) return;
   for (const Pool& p : old)
@@ -207,6 +219,10 @@ int ObjectPoolManager::New(const Object* prefab, int num, bool flag) {
     // rather than being stored past the end of the list.
     if (poolList_.size() <= static_cast<size_t>(id)) poolList_.resize(static_cast<size_t>(id) + 1);
     poolList_[id] = Pool(prefab, num, id);
+    // After the pool is filled: a hook run by its instances that spawns the
+    // same template makes a second pool, and the first one, with the lower
+    // id, is the one a search over the list would have found.
+    g_poolByPrefab[prefab] = id;
     return id;
   }
   if (!flag) {
@@ -296,12 +312,12 @@ std::vector<Ref<Object>> ObjectPoolManager::GetList(const Transform* prefab) {
 int ObjectPoolManager::CheckIfObjectExist(const Object* prefab) {
   // A pool whose template is gone reads null and must not match a null query.
   if (!prefab) return -1;
-  int id = 0;
-  for (const Pool& p : poolList_) {
-    if (p.IsPrefab(prefab)) return id;
-    ++id;
-  }
-  return -1;
+  auto it = g_poolByPrefab.find(prefab);
+  if (it == g_poolByPrefab.end()) return -1;
+  // A template freed since, whose address a new one now has, no longer owns
+  // that pool: its Ref reads null.
+  int id = it->second;
+  return static_cast<size_t>(id) < poolList_.size() && poolList_[id].IsPrefab(prefab) ? id : -1;
 }
 
 int ObjectPoolManager::CheckIfObjectExist(const Transform* prefab) {

@@ -13,8 +13,10 @@
 // Pools hold their instances as Ref<Object>: a scene load destroys every
 // instance behind the pool's back, and the refs then read null instead of
 // dangling, so Init after a scene load only destroys what still exists.
-// Templates are compared by identity (pointer equality). Every instance
-// carries an ObjectID tag naming its pool, so unspawning needs no search.
+// Templates are compared by identity (pointer equality) and found through a
+// map keyed by address, so spawning costs the same whatever the number of
+// pools. Every instance carries an ObjectID tag naming its pool, so
+// unspawning needs no search either.
 //
 // The pool does not decide when instances are returned, and it never
 // destroys an instance during play. An instance unspawned again while it
@@ -68,8 +70,8 @@ class ObjectPoolManager final : public Component {
 
     // Null once the template is gone.
     const Object* GetPrefab() const { return prefab_.get(); }
-    // Identity first, liveness only on a match: spawning searches the pools
-    // on every call, and the liveness lookup costs more than the compare.
+    // Identity first, liveness only on a match: the liveness lookup costs
+    // more than the compare.
     bool IsPrefab(const Object* o) const { return prefabRaw_ == o && prefab_.get() == o; }
     // Instances ever created for this pool, including ones destroyed since.
     int GetTotalCount() const { return totalObjCount_; }

@@ -179,18 +179,28 @@ float HeadlessAudio::HeardVolume(AudioSourceId id) const {
 }
 
 void HeadlessAudio::Record(AudioSourceId id, EventKind kind) {
-  Event e;
+  // Into the window's slot, keeping the room of the clip name it held: the
+  // demo's sounds are recorded for hours without allocating.
+  // A new slot's name gets room for most clip names at once; otherwise the
+  // window would keep growing names for as long as a longer one had not yet
+  // reached every slot.
+  constexpr size_t kClipNameRoom = 47;
+  Event& e = events_.PushReused();
+  std::string clip = std::move(e.clip);
+  clip.clear();
+  if (clip.capacity() < kClipNameRoom) clip.reserve(kClipNameRoom);
+  e = Event{};
+  e.clip = std::move(clip);
   e.sequence = nextSequence_++;
   e.source = id;
   e.kind = kind;
   if (const SourceState* s = Source(id)) {
-    if (s->clip) e.clip = s->clip->name;
+    if (s->clip) e.clip.assign(s->clip->name);
     e.position = s->position;
     e.volume = s->volume;
   } else {
     e.volume = listenerVolume_;
   }
-  events_.Push(std::move(e));
 }
 
 std::unique_ptr<AudioService> CreateHeadlessAudio() { return std::make_unique<HeadlessAudio>(); }

@@ -50,12 +50,12 @@ void Component::SyncActive() {
   }
 }
 
-RoutineHandle Component::StartRoutine(Routine routine, std::string name) {
+RoutineHandle Component::StartRoutine(Routine routine, std::string_view name) {
   if (!object_ || !object_->IsLive()) return {};
   // A routine cannot start on an inactive object: it would be stopped anyway.
   if (!object_->activeInHierarchy()) return {};
   HookScope hooks(object_->engine());  // the routine runs up to its first wait now
-  return object_->engine()->routines().Start(std::move(routine), object_, std::move(name), this);
+  return object_->engine()->routines().Start(std::move(routine), object_, name, this);
 }
 
 void Component::StopRoutine(RoutineHandle handle) {

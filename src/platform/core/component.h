@@ -64,7 +64,7 @@ class Component : public Tracked {
 
   virtual const TypeInfo& Type() const = 0;
 
-  RoutineHandle StartRoutine(Routine routine, std::string name = {});
+  RoutineHandle StartRoutine(Routine routine, std::string_view name = {});
   void StopRoutine(RoutineHandle handle);
   void StopRoutine(std::string_view name);
   void StopAllRoutines();

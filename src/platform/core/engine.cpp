@@ -105,7 +105,52 @@ void Engine::Adopt(std::unique_ptr<Object> o) {
   o->engineSlot_ = objects_.size();
   Object* raw = o.get();
   objects_.push_back(std::move(o));
-  Register(*raw);
+  activeObjects_.Reserve(objects_.size());
+  Register(*raw);  // indexes its components, through OnComponentAdded
+  IndexName(*raw);
+}
+
+void Engine::AddSlot(std::vector<uint32_t>& slots, uint32_t slot) {
+  // New objects and their components arrive at the end: one compare.
+  if (slots.empty() || slots.back() < slot) {
+    slots.push_back(slot);
+    return;
+  }
+  auto at = std::lower_bound(slots.begin(), slots.end(), slot);
+  if (*at != slot) slots.insert(at, slot);
+}
+
+void Engine::IndexName(const Object& o) {
+  auto named = slotsByName_.find(std::string_view(o.name()));
+  if (named == slotsByName_.end()) named = slotsByName_.emplace(o.name(), std::vector<uint32_t>{}).first;
+  AddSlot(named->second, static_cast<uint32_t>(o.engineSlot_));
+}
+
+void Engine::OnRenamed(const Object& o) {
+  if (o.engineSlot_ < objects_.size() && objects_[o.engineSlot_].get() == &o) IndexName(o);
+}
+
+const std::vector<uint32_t>* Engine::SlotsOfType(const TypeInfo& type) const {
+  auto it = slotsByType_.find(&type);
+  return it == slotsByType_.end() ? nullptr : &it->second;
+}
+
+void Engine::RenumberSearchIndex() {
+  // The remap is increasing, so each list stays in creation order; entries
+  // of freed objects drop out. No name is hashed again: a pool's teardown
+  // compacts the list several times over.
+  auto renumber = [this](auto& index) {
+    for (auto& entry : index) {
+      std::vector<uint32_t>& slots = entry.second;
+      size_t kept = 0;
+      for (uint32_t s : slots)
+        if (uint32_t to = slotRemap_[s]; to != kNoSlot) slots[kept++] = to;
+      slots.resize(kept);
+    }
+    std::erase_if(index, [](const auto& e) { return e.second.empty(); });
+  };
+  renumber(slotsByName_);
+  renumber(slotsByType_);
 }
 
 std::vector<Object*> Engine::objects() const {
@@ -314,19 +359,34 @@ void Engine::Forget(Component* c) {
 
 void Engine::CompactLists() {
   // One pass per list, once its gaps reach a quarter of it: slots are
-  // renumbered and the active set rebuilt in creation order.
-  auto closeGaps = [](auto& list, size_t& gaps, SlotSet& active, auto isActive) {
-    if (gaps <= 64 || gaps * 4 <= list.size()) return;
-    std::erase(list, nullptr);
+  // renumbered and the active set rebuilt in creation order; `moved` hears
+  // each survivor's old and new slot.
+  auto due = [](size_t gaps, size_t size) { return gaps > 64 && gaps * 4 > size; };
+  auto closeGaps = [due](auto& list, size_t& gaps, SlotSet& active, auto isActive, auto moved) {
+    if (!due(gaps, list.size())) return false;
     active.Clear();
+    size_t next = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-      list[i]->engineSlot_ = i;
-      if (isActive(*list[i])) active.Insert(i);
+      if (!list[i]) continue;
+      if (next != i) list[next] = std::move(list[i]);
+      list[next]->engineSlot_ = next;
+      if (isActive(*list[next])) active.Insert(next);
+      moved(i, next);
+      ++next;
     }
+    list.resize(next);
     gaps = 0;
+    return true;
   };
-  closeGaps(components_, nullComponents_, activeComponents_, [](const Component& c) { return c.notifiedActive_; });
-  closeGaps(objects_, nullObjects_, activeObjects_, [](const Object& o) { return o.activeInHierarchy_; });
+  closeGaps(
+      components_, nullComponents_, activeComponents_, [](const Component& c) { return c.notifiedActive_; },
+      [](size_t, size_t) {});
+  if (!due(nullObjects_, objects_.size())) return;
+  slotRemap_.assign(objects_.size(), kNoSlot);
+  if (closeGaps(
+          objects_, nullObjects_, activeObjects_, [](const Object& o) { return o.activeInHierarchy_; },
+          [this](size_t from, size_t to) { slotRemap_[from] = static_cast<uint32_t>(to); }))
+    RenumberSearchIndex();
 }
 
 void Engine::KeepAcrossLoads(Object* o) {
@@ -343,13 +403,16 @@ Object* Engine::Find(std::string_view nameOrPath) const {
     rest = nameOrPath.substr(slash + 1);
     isPath = true;
   }
-  for (const auto& o : objects_) {
-    if (!o || !o->activeInHierarchy() || o->pendingDestroy_) continue;
+  auto named = slotsByName_.find(first);
+  if (named == slotsByName_.end()) return nullptr;
+  for (uint32_t slot : named->second) {
+    const Object* o = Searchable(slot, false);
+    if (!o || o->name() != first) continue;
     if (isPath) {
-      if (o->transform().parent() || o->name() != first) continue;
+      if (o->transform().parent()) continue;
       if (Transform* t = o->transform().Find(rest); t && t->object().activeInHierarchy()) return &t->object();
-    } else if (o->name() == nameOrPath) {
-      return o.get();
+    } else {
+      return const_cast<Object*>(o);
     }
   }
   return nullptr;
@@ -365,6 +428,10 @@ std::vector<Object*> Engine::Roots() const {
 void Engine::OnComponentAdded(Component& c) {
   c.engineSlot_ = components_.size();
   components_.push_back(&c);
+  activeComponents_.Reserve(components_.size());
+  const Object& o = c.object();
+  if (o.engineSlot_ < objects_.size() && objects_[o.engineSlot_].get() == &o)
+    AddSlot(slotsByType_[&c.Type()], static_cast<uint32_t>(o.engineSlot_));
 }
 
 void Engine::QueueFirstFrame(Component& c) {
@@ -398,8 +465,9 @@ Camera* Engine::MainCamera() const {
   for (size_t i = activeObjects_.Next(0); i != SlotSet::kNone; i = activeObjects_.Next(i + 1)) {
     const Object* o = objects_[i].get();
     if (!o->activeInHierarchy() || o->pendingDestroy_) continue;
-    for (Camera* cam : o->GetComponents<Camera>()) {
-      if (!cam->enabled()) continue;
+    for (const auto& c : o->components()) {
+      auto* cam = dynamic_cast<Camera*>(c.get());
+      if (!cam || !cam->enabled()) continue;
       if (cam->main) return cam;
       if (!first) first = cam;
     }
@@ -407,10 +475,10 @@ Camera* Engine::MainCamera() const {
   return first;
 }
 
-RoutineHandle Engine::StartRoutine(Object* host, Routine routine, std::string name) {
+RoutineHandle Engine::StartRoutine(Object* host, Routine routine, std::string_view name) {
   if (host && (!host->IsLive() || !host->activeInHierarchy())) return {};
   HookScope hooks(this);  // the routine runs up to its first wait now
-  return routines_.Start(std::move(routine), host, std::move(name));
+  return routines_.Start(std::move(routine), host, name);
 }
 
 // ---- scenes ----------------------------------------------------------------
@@ -572,7 +640,10 @@ void Engine::SyncCollidersIfMoved() {
 }
 
 void Engine::DeliverTriggers() {
-  std::vector<std::pair<ColliderId, ColliderId>> enters;
+  // The member list lends its room for the walk; taken out, so a handler
+  // that somehow delivers again gets a list of its own.
+  std::vector<std::pair<ColliderId, ColliderId>> enters = std::move(triggerEnters_);
+  enters.clear();
   physics_->CollectTriggerEnters(enters);
   for (auto [a, b] : enters) {
     auto* ca = static_cast<Collider*>(physics_->User(a));
@@ -590,6 +661,7 @@ void Engine::DeliverTriggers() {
     // The first handler may have unspawned or destroyed either side.
     if (ra && rb && ca->IsActiveAndEnabled() && cb->IsActiveAndEnabled()) notify(cb, ca);
   }
+  triggerEnters_ = std::move(enters);
 }
 
 void Engine::GuiPass() {

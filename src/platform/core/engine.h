@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -75,25 +77,47 @@ class Engine {
   // Marks a root object (and so its subtree) to survive scene loads.
   void KeepAcrossLoads(Object* o);
 
-  // An active object by name, or by '/'-separated path from a root.
+  // An active object by name, or by '/'-separated path from a root; the
+  // first in creation order when several match.
   Object* Find(std::string_view nameOrPath) const;
   // The live objects in creation order (a copy: the engine's own list holds
   // gaps for objects freed since its last compaction).
   std::vector<Object*> objects() const;
   std::vector<Object*> Roots() const;
+  // The first T of the first object in creation order that has one (its
+  // first in component order), skipping inactive objects unless asked;
+  // FindComponents lists every T in that same order. A final T is found
+  // through the per-type index, visiting only objects that have one; a base
+  // class walks every object, since the index knows only exact types.
   template <typename T>
   T* FindComponent(bool includeInactive = false) const {
-    for (const auto& o : objects_)
-      if (o && (includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
-        if (T* c = o->GetComponent<T>()) return c;
+    if constexpr (kIndexed<T>) {
+      if (const std::vector<uint32_t>* slots = SlotsOfType(T::StaticType())) {
+        for (uint32_t s : *slots)
+          if (const Object* o = Searchable(s, includeInactive))
+            if (T* c = o->GetComponent<T>()) return c;
+      }
+    } else {
+      for (const auto& o : objects_)
+        if (o && (includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
+          if (T* c = o->GetComponent<T>()) return c;
+    }
     return nullptr;
   }
   template <typename T>
   std::vector<T*> FindComponents(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (const auto& o : objects_)
-      if (o && (includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
-        for (T* c : o->GetComponents<T>()) out.push_back(c);
+    if constexpr (kIndexed<T>) {
+      if (const std::vector<uint32_t>* slots = SlotsOfType(T::StaticType())) {
+        for (uint32_t s : *slots)
+          if (const Object* o = Searchable(s, includeInactive))
+            for (T* c : o->GetComponents<T>()) out.push_back(c);
+      }
+    } else {
+      for (const auto& o : objects_)
+        if (o && (includeInactive || o->activeInHierarchy()) && !o->IsPendingDestroy())
+          for (T* c : o->GetComponents<T>()) out.push_back(c);
+    }
     return out;
   }
 
@@ -151,7 +175,7 @@ class Engine {
 
   // ---- routines ----
   RoutineScheduler& routines() { return routines_; }
-  RoutineHandle StartRoutine(Object* host, Routine routine, std::string name = {});
+  RoutineHandle StartRoutine(Object* host, Routine routine, std::string_view name = {});
 
   // ---- services ----
   Resources& resources() { return *resources_; }
@@ -195,17 +219,19 @@ class Engine {
 
   // ---- engine internals (objects and components call these) ----
   void OnComponentAdded(Component& c);
+  // A live object's name changed: it joins the index of its new name.
+  void OnRenamed(const Object& o);
   // Kept in step with notifiedActive / activeInHierarchy, so the passes
-  // skip what is idle (a pool's spares) without looking at it.
+  // skip what is idle (a pool's spares) without looking at it. Slots are
+  // reserved in the sets when they are handed out; a component or object
+  // without one (kNone) is ignored by the set.
   void MarkComponentActive(const Component& c, bool active) {
-    if (c.engineSlot_ >= components_.size()) return;
     if (active)
       activeComponents_.Insert(c.engineSlot_);
     else
       activeComponents_.Erase(c.engineSlot_);
   }
   void MarkObjectActive(const Object& o, bool active) {
-    if (o.engineSlot_ >= objects_.size()) return;
     if (active)
       activeObjects_.Insert(o.engineSlot_);
     else
@@ -250,6 +276,25 @@ class Engine {
   void CompactLists();
   void UnloadScene();
 
+  // A final component type with a type record: dynamic_cast to it matches
+  // that exact type only, so its index list holds every object it can find.
+  template <typename T>
+  static constexpr bool kIndexed = std::is_final_v<T> && requires { T::StaticType(); };
+  // The object at `slot` when the searches may return it, else null (a freed
+  // object's slot stays listed until the list compacts).
+  const Object* Searchable(uint32_t slot, bool includeInactive) const {
+    const Object* o = objects_[slot].get();
+    if (!o || o->IsPendingDestroy() || (!includeInactive && !o->activeInHierarchy())) return nullptr;
+    return o;
+  }
+  const std::vector<uint32_t>* SlotsOfType(const TypeInfo& type) const;
+  // Adds `slot` to a sorted index list unless it is there already.
+  static void AddSlot(std::vector<uint32_t>& slots, uint32_t slot);
+  void IndexName(const Object& o);
+  // Follows the object list's compaction, which renumbers slots, through
+  // slotRemap_.
+  void RenumberSearchIndex();
+
   EngineOptions options_;
   TimeState time_;
   RoutineScheduler routines_;
@@ -280,9 +325,29 @@ class Engine {
   // in the hierarchy; rebuilt when the lists compact.
   SlotSet activeComponents_;
   SlotSet activeObjects_;
+  // The search index: object slots by name and by exact component type, each
+  // list ascending, so a search visits the candidates in creation order.
+  // Entries are only added between compactions: one whose object was freed,
+  // renamed or lost its component is skipped by the reader, who checks
+  // anyway. Compaction drops the freed ones; the few a rename or a removed
+  // component leaves stay until their object goes. Keeping entries exact
+  // instead would mean searching a list on every destroy, and a pool's
+  // teardown frees thousands of same-named objects at once.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<uint32_t>, NameHash, std::equal_to<>> slotsByName_;
+  std::unordered_map<const TypeInfo*, std::vector<uint32_t>> slotsByType_;
+  // Old object slot -> new one during a compaction; kept to reuse its room.
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  std::vector<uint32_t> slotRemap_;
   size_t nullComponents_ = 0;
   size_t nullObjects_ = 0;
   uint64_t colliderSyncChange_ = UINT64_MAX;
+  // DeliverTriggers' list of (ColliderId, ColliderId) enters, kept for its room
+  // (physics.h, which defines ColliderId, stays out of this header).
+  std::vector<std::pair<uint32_t, uint32_t>> triggerEnters_;
   std::string sceneName_;
   std::optional<std::string> pendingScene_;
   float hostSpeed_ = 1;

@@ -15,8 +15,8 @@ namespace {
 
 // Process-lifetime log state; the game is single-threaded, so no locking.
 struct LogState {
-  std::vector<std::string> lines;
-  size_t dropped = 0;
+  RecentWindow<std::string> lines{Log::kMaxLines};
+  uint64_t totalAtClear = 0;  // lines.Total() when last cleared
   bool toStderr = false;
   std::ofstream file;
   std::vector<LogCapture*> captures;
@@ -52,13 +52,7 @@ LogState& State() {
 
 void Log::Write(std::string_view line) {
   LogState& s = State();
-  if (s.lines.size() >= kMaxLines) {
-    // Drop the oldest tenth at once so a chatty run stays linear.
-    size_t drop = kMaxLines / 10;
-    s.lines.erase(s.lines.begin(), s.lines.begin() + static_cast<std::ptrdiff_t>(drop));
-    s.dropped += drop;
-  }
-  s.lines.emplace_back(line);
+  s.lines.PushReused().assign(line);
   for (LogCapture* c : s.captures) c->lines_.emplace_back(line);
   if (s.toStderr) std::cerr << line << '\n';
   if (s.file.is_open()) {
@@ -71,12 +65,18 @@ void Log::Write(std::string_view line) {
   }
 }
 
-const std::vector<std::string>& Log::Lines() { return State().lines; }
-size_t Log::DroppedLines() { return State().dropped; }
-void Log::Clear() {
-  State().lines.clear();
-  State().dropped = 0;
+const RecentWindow<std::string>& Log::Lines() { return State().lines; }
+size_t Log::DroppedLines() {
+  const LogState& s = State();
+  return static_cast<size_t>(s.lines.Total() - s.totalAtClear) - s.lines.size();
 }
+void Log::Clear() {
+  LogState& s = State();
+  s.lines.clear();
+  s.totalAtClear = s.lines.Total();
+}
+void Log::SetLineWindow(size_t lines) { State().lines.SetCapacity(lines); }
+size_t Log::LineWindow() { return State().lines.Capacity(); }
 void Log::MirrorToStderr(bool on) { State().toStderr = on; }
 
 void Log::MirrorToFile(const std::filesystem::path& file) {

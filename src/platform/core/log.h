@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/core/log_sink.h"
+#include "platform/core/recent_window.h"
 
 namespace rd {
 
@@ -31,11 +32,17 @@ class Log {
  public:
   static void Write(std::string_view line);
 
-  // Lines written since the last Clear, oldest first. The buffer holds at most
-  // kMaxLines; older lines are dropped and counted.
-  static const std::vector<std::string>& Lines();
+  // Lines written since the last Clear, oldest first. The buffer holds the
+  // newest LineWindow() lines (kMaxLines unless changed); older lines are
+  // dropped and counted. Once full, a new line reuses the oldest one's
+  // string, so a long run's log costs no memory and no allocation more.
+  static const RecentWindow<std::string>& Lines();
   static size_t DroppedLines();
   static void Clear();
+  // Shrinking drops the oldest lines at once (they count as dropped). For
+  // soak tests that must see the buffer full within a few thousand frames.
+  static void SetLineWindow(size_t lines);
+  static size_t LineWindow();
 
   static void MirrorToStderr(bool on);
   // Appends every line to `file` (created with its directories). An unopenable
@@ -57,7 +64,10 @@ class Log {
 
   static LogSink Sink() { return [](std::string_view l) { Write(l); }; }
 
-  static constexpr size_t kMaxLines = 200000;
+  // As the recorders' windows (recent_window.h). It was 200000: the demo
+  // logs a line a second, and at about 100 bytes a line the process grew by
+  // some 2 bytes a frame for 55 hours of play before the buffer was full.
+  static constexpr size_t kMaxLines = RecentWindow<std::string>::kDefaultCapacity;
   static constexpr uintmax_t kMaxFileBytes = 4u << 20;
 };
 

@@ -21,6 +21,11 @@ Object::Object(std::string name) : name_(std::move(name)), serial_(g_nextSerial+
 
 Object::~Object() = default;
 
+void Object::SetName(std::string n) {
+  name_ = std::move(n);
+  if (engine_) engine_->OnRenamed(*this);
+}
+
 void Object::SetLayer(int layer) {
   if (layer < 0 || layer > 31 || layer == layer_) return;
   layer_ = layer;
@@ -70,6 +75,17 @@ void Object::NotifyHierarchy(const std::vector<Object*>& changed) {
   HookScope hooks(changed.front()->engine_);
   for (Object* o : changed)
     if (!o->activeInHierarchy_ && o->hostedRoutines_ && o->engine_) o->engine_->routines().StopAllOf(o);
+  // The components of an object that waited long inactive (a pool's oldest
+  // spare) are out of the cache, and SyncActive would meet them one miss
+  // after another. Their addresses are all known here, so they are asked for
+  // together first; the hooks below then find them loaded. Two lines each:
+  // the hook flags and the subscription list lie past the first.
+  for (Object* o : changed)
+    for (const auto& c : o->components_) {
+      const char* at = reinterpret_cast<const char*>(c.get());
+      __builtin_prefetch(at);
+      __builtin_prefetch(at + 64);
+    }
   // A hook may switch objects of the list again; SyncActive brings each
   // component in line with the state of the moment, so nothing runs twice.
   for (Object* o : changed) {

@@ -31,7 +31,8 @@ class Object : public Tracked {
   ~Object() override;
 
   const std::string& name() const { return name_; }
-  void SetName(std::string n) { name_ = std::move(n); }
+  // A live object is found by its new name from now on (Engine::Find).
+  void SetName(std::string n);
 
   int layer() const { return layer_; }
   void SetLayer(int layer);

@@ -21,11 +21,13 @@ constexpr double kTimeEpsilon = 1e-9;
 // Spare timer lists kept for reuse; past this many, drained lists are freed.
 constexpr size_t kMaxSpareLists = 64;
 
-// How far ahead Tick prefetches: records first, frames (whose address is in
-// the record) once the record has had time to arrive.
-constexpr size_t kPrefetchRecords = 16;
-constexpr size_t kPrefetchFrames = 8;
-// Entries (24 bytes) ahead of a slot's tail that AddTimer claims for writing.
+// How far ahead Tick prefetches hot records and frames, in due timers. A
+// random-wake resume takes about 30 ns, so 16 ahead is some 500 ns, a few
+// memory latencies on a busy machine; at 16 and 8 the 100k random tick was
+// about 10 % slower, and beyond 48 and 24 no faster.
+constexpr size_t kPrefetchRecords = 32;
+constexpr size_t kPrefetchFrames = 16;
+// Entries (32 bytes) ahead of a slot's tail that AddTimer claims for writing.
 constexpr size_t kTailAhead = 8;
 
 // Due lists up to this long are sorted outright: buckets would cost more.
@@ -82,7 +84,7 @@ RoutineScheduler::~RoutineScheduler() {
   if (g_current == this) g_current = nullptr;
 }
 
-RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string name, const void* owner) {
+RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string_view name, const void* owner) {
   Routine::Handle h = routine.Release();
   if (!h) return {};
   uint32_t index;
@@ -92,19 +94,21 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string
   } else {
     index = static_cast<uint32_t>(records_.size());
     records_.emplace_back();
+    hot_.emplace_back();
   }
   Record& r = records_[index];
+  HotRecord& hr = hot_[index];
   r.root = h;
-  r.leaf = h;
   r.host = host;
   r.owner = owner;
-  r.name = std::move(name);
-  r.wait = Wait::None;
-  r.live = true;
-  r.running = false;
-  r.stopRequested = false;
-  r.finished = false;
+  r.name.assign(name);
   r.poll = nullptr;
+  hr.leaf = h;
+  hr.wait = Wait::None;
+  hr.live = true;
+  hr.running = false;
+  hr.stopRequested = false;
+  hr.finished = false;
   h.promise().record = index;
   h.promise().scheduler = this;
   ++live_;
@@ -112,20 +116,20 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string
     host->MarkRoutineHost();
     byHost_[host].push_back(index);
   }
-  RoutineHandle handle{index, r.generation};
+  RoutineHandle handle{index, hr.generation};
   Resume(index);
   return handle;
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle h) const {
-  return h.index < records_.size() && records_[h.index].live && records_[h.index].generation == h.generation &&
-         !records_[h.index].stopRequested;
+  return h.index < hot_.size() && hot_[h.index].live && hot_[h.index].generation == h.generation &&
+         !hot_[h.index].stopRequested;
 }
 
 void RoutineScheduler::Stop(RoutineHandle h) {
   if (!IsRunning(h)) return;
-  if (records_[h.index].running) {
-    records_[h.index].stopRequested = true;
+  if (hot_[h.index].running) {
+    hot_[h.index].stopRequested = true;
     return;
   }
   Destroy(h.index);
@@ -137,7 +141,7 @@ void RoutineScheduler::StopByName(const Object* host, std::string_view name) {
   if (it == map.end()) return;
   std::vector<uint32_t> ids = it->second;
   for (uint32_t id : ids)
-    if (records_[id].live && records_[id].name == name) Stop({id, records_[id].generation});
+    if (hot_[id].live && records_[id].name == name) Stop({id, hot_[id].generation});
 }
 
 void RoutineScheduler::StopAllOf(const Object* host) {
@@ -148,9 +152,10 @@ void RoutineScheduler::StopAllOf(const Object* host) {
   map.erase(it);
   for (uint32_t id : ids) {
     Record& r = records_[id];
-    if (!r.live || r.host != host) continue;
-    if (r.running) {
-      r.stopRequested = true;
+    HotRecord& hr = hot_[id];
+    if (!hr.live || r.host != host) continue;
+    if (hr.running) {
+      hr.stopRequested = true;
       // Still tracked so that the record is released when it suspends.
       map[host].push_back(id);
     } else {
@@ -166,12 +171,12 @@ void RoutineScheduler::StopOwnedBy(const Object* host, const void* owner) {
   if (it == byHost_.end()) return;
   std::vector<uint32_t> ids = it->second;
   for (uint32_t id : ids)
-    if (records_[id].live && records_[id].owner == owner) Stop({id, records_[id].generation});
+    if (hot_[id].live && records_[id].owner == owner) Stop({id, hot_[id].generation});
 }
 
 void RoutineScheduler::StopAll() {
-  for (uint32_t i = 0; i < records_.size(); ++i)
-    if (records_[i].live) Stop({i, records_[i].generation});
+  for (uint32_t i = 0; i < hot_.size(); ++i)
+    if (hot_[i].live) Stop({i, hot_[i].generation});
 }
 
 void RoutineScheduler::Untrack(uint32_t index) {
@@ -187,15 +192,16 @@ void RoutineScheduler::Untrack(uint32_t index) {
 void RoutineScheduler::Destroy(uint32_t index) {
   Untrack(index);
   Record& r = records_[index];
+  HotRecord& hr = hot_[index];
   Routine::Handle root = r.root;
   r.root = {};
-  r.leaf = {};
-  r.live = false;
   r.poll = nullptr;
   r.host = nullptr;
   r.owner = nullptr;
-  r.wait = Wait::None;
-  ++r.generation;
+  hr.leaf = {};
+  hr.live = false;
+  hr.wait = Wait::None;
+  ++hr.generation;
   free_.push_back(index);
   --live_;
   // Destroying the root frame destroys nested frames through the awaiters
@@ -204,14 +210,15 @@ void RoutineScheduler::Destroy(uint32_t index) {
 }
 
 void RoutineScheduler::Resume(uint32_t index) {
-  records_[index].running = true;
-  records_[index].wait = Wait::None;
-  Routine::Handle leaf = records_[index].leaf;
+  hot_[index].running = true;
+  hot_[index].wait = Wait::None;
+  Routine::Handle leaf = hot_[index].leaf;
   leaf.resume();
-  // records_ may have grown during the resume: index, never a reference.
-  Record& r = records_[index];
-  r.running = false;
-  if (r.finished) {
+  // The records may have grown during the resume: index, never a reference.
+  HotRecord& hr = hot_[index];
+  hr.running = false;
+  if (hr.finished) {
+    const Record& r = records_[index];
     if (r.root && r.root.promise().error) {
       try {
         std::rethrow_exception(r.root.promise().error);
@@ -224,12 +231,12 @@ void RoutineScheduler::Resume(uint32_t index) {
     Destroy(index);
     return;
   }
-  if (r.stopRequested) {
+  if (hr.stopRequested) {
     Destroy(index);
     return;
   }
   // Suspended on a foreign awaiter: treat it as a one-step wait.
-  if (r.wait == Wait::None) WaitNextStep(index);
+  if (hr.wait == Wait::None) WaitNextStep(index);
 }
 
 void RoutineScheduler::WaitFor(uint32_t record, double seconds) {
@@ -238,43 +245,45 @@ void RoutineScheduler::WaitFor(uint32_t record, double seconds) {
     WaitNextStep(record);
     return;
   }
-  Record& r = records_[record];
+  HotRecord& r = hot_[record];
   r.wait = Wait::Timer;
   r.wake = now_ + seconds;
   r.waitOrder = nextOrder_++;
-  AddTimer({r.wake, r.waitOrder, record, r.generation});
+  AddTimer(r.wake, r.waitOrder, r.leaf.address(), record, r.generation);
 }
 
-void RoutineScheduler::AddTimer(const TimerEntry& e) {
+void RoutineScheduler::AddTimer(double wake, uint64_t order, void* frame, uint32_t record, uint32_t generation) {
   // Slot numbers compare as doubles first: a wake of 1e300 or infinity has
-  // no int64 slot, and belongs to the far heap anyway.
-  const double slot = std::floor(e.wake / kSlotSeconds);
+  // no int64 slot, and belongs to the far heap anyway. The slot width is a
+  // power of two, so the product is exact and the same as the quotient; a
+  // divide here was a tenth of a random-wake resume.
+  const double slot = wake * kSlotsPerSecond;
   if (!(slot < static_cast<double>(wheelStart_ + kWheelSlots))) {
-    farTimers_.push_back(e);
+    farTimers_.push_back({wake, order, frame, record, generation});
     std::push_heap(farTimers_.begin(), farTimers_.end(), [](const auto& a, const auto& b) { return Later(a, b); });
     return;
   }
   if (wheel_.empty()) wheel_.assign(kWheelSlots, WheelSlot{{}, INFINITY});
   // A wake inside the slot a tick left partly drained goes to that slot.
-  const int64_t s = std::max(static_cast<int64_t>(slot), wheelStart_);
+  const int64_t s = std::max(slot >= 0 ? static_cast<int64_t>(slot) : static_cast<int64_t>(std::floor(slot)), wheelStart_);
   WheelSlot& w = wheel_[static_cast<size_t>(s & (kWheelSlots - 1))];
   if (w.entries.capacity() == 0 && !spareLists_.empty()) {
     w.entries = std::move(spareLists_.back());
     spareLists_.pop_back();
   }
-  w.entries.push_back(e);
+  w.entries.push_back({wake, order, frame, record, generation});
   // Scattered wakes append to dozens of slots at once, more tails than the
   // hardware follows: claim the line a few entries ahead for writing.
   if (w.entries.size() + kTailAhead < w.entries.capacity())
     __builtin_prefetch(w.entries.data() + w.entries.size() + kTailAhead, 1);
-  w.earliest = std::min(w.earliest, e.wake);
+  w.earliest = std::min(w.earliest, wake);
 }
 
 void RoutineScheduler::CollectDueTimers(double limit) {
   auto later = [](const TimerEntry& a, const TimerEntry& b) { return Later(a, b); };
   std::vector<TimerEntry>& due = dueTimers_;
   due.clear();
-  const double last = std::floor(limit / kSlotSeconds);
+  const double last = std::floor(limit * kSlotsPerSecond);
   if (!wheel_.empty() && last >= static_cast<double>(wheelStart_)) {
     // Within the span every physical slot holds one logical slot, so the
     // slots before `last` are due whole; past the span (a jump in time) all
@@ -320,12 +329,12 @@ void RoutineScheduler::CollectDueTimers(double limit) {
   while (!farTimers_.empty()) {
     const TimerEntry& top = farTimers_.front();
     const bool isDue = top.wake <= limit;
-    if (!isDue && !(std::floor(top.wake / kSlotSeconds) < static_cast<double>(wheelStart_ + kWheelSlots))) break;
+    if (!isDue && !(std::floor(top.wake * kSlotsPerSecond) < static_cast<double>(wheelStart_ + kWheelSlots))) break;
     std::pop_heap(farTimers_.begin(), farTimers_.end(), later);
     TimerEntry e = farTimers_.back();
     farTimers_.pop_back();
     if (isDue) due.push_back(e);
-    else AddTimer(e);
+    else AddTimer(e.wake, e.order, e.frame, e.record, e.generation);
   }
   OrderDueTimers();
 }
@@ -357,47 +366,65 @@ void RoutineScheduler::OrderDueTimers() {
   // share a bucket are sorted there.
   const size_t buckets = std::bit_ceil(n);
   const double scale = static_cast<double>(buckets) / (hi - lo);
-  auto bucketOf = [&](const TimerEntry& e) {
-    return std::min(buckets - 1, static_cast<size_t>((e.wake - lo) * scale));
-  };
   std::vector<uint32_t>& start = bucketStart_;
+  std::vector<uint32_t>& bucketOf = dueBucket_;
   start.assign(buckets + 1, 0);
-  for (const TimerEntry& e : due) ++start[bucketOf(e) + 1];
+  bucketOf.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<uint32_t>(std::min(buckets - 1, static_cast<size_t>((due[i].wake - lo) * scale)));
+    bucketOf[i] = b;
+    ++start[b + 1];
+  }
   for (size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
   std::vector<TimerEntry>& out = dueScratch_;
   out.resize(n);
-  for (const TimerEntry& e : due) out[start[bucketOf(e)]++] = e;
-  // start[b] now ends bucket b, and so begins bucket b + 1.
-  size_t begin = 0;
-  for (size_t b = 0; b < buckets; ++b) {
-    const size_t end = start[b];
-    if (end - begin > 1) std::sort(out.begin() + begin, out.begin() + end, earlier);
-    begin = end;
+  for (size_t i = 0; i < n; ++i) out[start[bucketOf[i]]++] = due[i];
+  // Buckets are in order, so the only timers out of order share a bucket:
+  // one insertion pass over the lot moves just those, without walking the
+  // (mostly empty or single) buckets one by one. Wakes bunched into a few
+  // buckets (one outlier stretching the range) would make that quadratic,
+  // so past a few moves per timer the rest is left to a sort.
+  size_t moves = 0;
+  const size_t maxMoves = 8 * n;
+  for (size_t i = 1; i < n; ++i) {
+    if (!earlier(out[i], out[i - 1])) continue;
+    const TimerEntry e = out[i];
+    size_t j = i;
+    do {
+      out[j] = out[j - 1];
+      --j;
+    } while (j > 0 && earlier(e, out[j - 1]));
+    out[j] = e;
+    moves += i - j;
+    if (moves > maxMoves) {
+      std::sort(out.begin(), out.end(), earlier);
+      break;
+    }
   }
   due.swap(out);
 }
 
 void RoutineScheduler::WaitNextStep(uint32_t record) {
-  Record& r = records_[record];
+  HotRecord& r = hot_[record];
   r.wait = Wait::Step;
   r.waitOrder = nextOrder_++;
   stepWaiters_.push_back({r.waitOrder, record, r.generation});
 }
 
 void RoutineScheduler::WaitPoll(uint32_t record, std::function<bool()> done) {
-  Record& r = records_[record];
+  HotRecord& r = hot_[record];
   r.wait = Wait::Poll;
   r.waitOrder = nextOrder_++;
-  r.poll = std::move(done);
+  records_[record].poll = std::move(done);
   pollers_.push_back({r.waitOrder, record, r.generation});
 }
 
 void RoutineScheduler::SetLeaf(uint32_t record, Routine::Handle leaf) {
-  if (record < records_.size()) records_[record].leaf = leaf;
+  if (record < hot_.size()) hot_[record].leaf = leaf;
 }
 
 void RoutineScheduler::Finished(uint32_t record) {
-  if (record < records_.size()) records_[record].finished = true;
+  if (record < hot_.size()) hot_[record].finished = true;
 }
 
 void RoutineScheduler::BeginStep(double now) {
@@ -412,7 +439,7 @@ void RoutineScheduler::Tick(double now) {
   now_ = now;
   const uint64_t cutoff = stepCutoff_;
   auto current = [this](const auto& e) {
-    const Record& r = records_[e.record];
+    const HotRecord& r = hot_[e.record];
     return r.live && r.generation == e.generation && r.waitOrder == e.order && !r.running;
   };
 
@@ -424,16 +451,16 @@ void RoutineScheduler::Tick(double now) {
   // loop asks for those of a few routines ahead while it resumes this one.
   const std::vector<TimerEntry>& due = dueTimers_;
   for (size_t i = 0, n = due.size(); i < n; ++i) {
-    if (i + kPrefetchRecords < n) __builtin_prefetch(&records_[due[i + kPrefetchRecords].record]);
+    if (i + kPrefetchRecords < n) __builtin_prefetch(&hot_[due[i + kPrefetchRecords].record]);
     if (i + kPrefetchFrames < n) {
       // A frame's resume pointer is in its first line and its locals run into
       // the second; in wake order frames are scattered, so fetch both.
-      const auto* frame = static_cast<const char*>(records_[due[i + kPrefetchFrames].record].leaf.address());
+      const auto* frame = static_cast<const char*>(due[i + kPrefetchFrames].frame);
       __builtin_prefetch(frame);
       __builtin_prefetch(frame + 64);
     }
     const TimerEntry& e = due[i];
-    if (current(e) && records_[e.record].wait == Wait::Timer) Resume(e.record);
+    if (current(e) && hot_[e.record].wait == Wait::Timer) Resume(e.record);
   }
 
   // Next-step waiters and polls begun before the step opened, merged by wait
@@ -452,13 +479,14 @@ void RoutineScheduler::Tick(double now) {
     bool takeStep = pi >= polls.size() || (si < steps.size() && steps[si].order < polls[pi].order);
     StepEntry e = takeStep ? steps[si++] : polls[pi++];
     if (!current(e)) continue;
-    Record& r = records_[e.record];
+    const HotRecord& r = hot_[e.record];
     if (takeStep) {
       if (r.wait != Wait::Step) continue;
       if (e.order >= cutoff) stepWaiters_.push_back(e);
       else ready.push_back(e);
     } else if (r.wait == Wait::Poll) {
-      if (e.order < cutoff && r.poll && r.poll()) {
+      const std::function<bool()>& poll = records_[e.record].poll;
+      if (e.order < cutoff && poll && poll()) {
         ready.push_back(e);
       } else {
         pollers_.push_back(e);
@@ -480,7 +508,7 @@ void RoutineScheduler::Tick(double now) {
 
 size_t RoutineScheduler::SleepingCount() const {
   size_t n = 0;
-  for (const Record& r : records_)
+  for (const HotRecord& r : hot_)
     if (r.live && r.wait == Wait::Timer) ++n;
   return n;
 }
@@ -493,16 +521,18 @@ uint64_t RoutineScheduler::StateHash() const {
   };
   // Sorted by wait order: the order routines will resume in, independent of
   // record slot reuse.
-  std::vector<const Record*> live;
-  for (const Record& r : records_)
-    if (r.live) live.push_back(&r);
-  std::sort(live.begin(), live.end(), [](const Record* a, const Record* b) { return a->waitOrder < b->waitOrder; });
-  for (const Record* r : live) {
-    mix(r->name.data(), r->name.size());
-    if (r->host) mix(r->host->name().data(), r->host->name().size());
-    auto w = static_cast<uint8_t>(r->wait);
+  std::vector<uint32_t> live;
+  for (uint32_t i = 0; i < hot_.size(); ++i)
+    if (hot_[i].live) live.push_back(i);
+  std::sort(live.begin(), live.end(), [this](uint32_t a, uint32_t b) { return hot_[a].waitOrder < hot_[b].waitOrder; });
+  for (uint32_t i : live) {
+    const Record& r = records_[i];
+    const HotRecord& hr = hot_[i];
+    mix(r.name.data(), r.name.size());
+    if (r.host) mix(r.host->name().data(), r.host->name().size());
+    auto w = static_cast<uint8_t>(hr.wait);
     mix(&w, 1);
-    if (r->wait == Wait::Timer) mix(&r->wake, sizeof r->wake);
+    if (hr.wait == Wait::Timer) mix(&hr.wake, sizeof hr.wake);
   }
   return h;
 }

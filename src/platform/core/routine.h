@@ -24,6 +24,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/routine_frame_pool.h"
+
 namespace rd {
 
 class RoutineScheduler;
@@ -53,6 +55,11 @@ class Routine {
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+    // Frames come from the routine frame pool (routine_frame_pool.h): a
+    // routine per shot or per sound must not cost a heap allocation each,
+    // and frames made together sit together in memory.
+    static void* operator new(size_t bytes) { return AllocateRoutineFrame(bytes); }
+    static void operator delete(void* frame, size_t bytes) noexcept { FreeRoutineFrame(frame, bytes); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

@@ -33,7 +33,10 @@ class RoutineScheduler {
   // Runs the routine up to its first wait. `host` may be null for routines
   // that belong to nothing (tests, the runner).
   // `owner` (the starting component, or null) is only a key for StopOwnedBy.
-  RoutineHandle Start(Routine routine, Object* host, std::string name = {}, const void* owner = nullptr);
+  // The name is copied into the routine's record, which keeps the room of
+  // the name it held before: a routine started per shot or per sound does
+  // not allocate for its name.
+  RoutineHandle Start(Routine routine, Object* host, std::string_view name = {}, const void* owner = nullptr);
   bool IsRunning(RoutineHandle h) const;
   void Stop(RoutineHandle h);
   void StopByName(const Object* host, std::string_view name);
@@ -62,28 +65,39 @@ class RoutineScheduler {
 
  private:
   enum class Wait : uint8_t { None, Timer, Step, Poll };
-  // What a resume touches comes first and fits one cache line (records are
-  // line-aligned): with 100,000 routines the records outgrow the caches, and
-  // a due routine then costs one miss here rather than two.
-  struct alignas(64) Record {
+  // A routine's state in two parallel arrays indexed by record. What a tick
+  // touches per resume (leaf frame, wait, wake, flags) is 32 bytes, two to a
+  // line: with 100,000 routines the hot array is 3.2 MB where the single
+  // 128-byte record (string and std::function inline) made 12.8 MB, which
+  // beside the frames no longer fit the last-level cache. The rest is read
+  // only on start, stop and errors.
+  struct alignas(32) HotRecord {
     Routine::Handle leaf;
-    Routine::Handle root;
     uint64_t waitOrder = 0;
     double wake = 0;
     uint32_t generation = 1;
     Wait wait = Wait::None;
-    bool live = false;
-    bool running = false;
-    bool stopRequested = false;
-    bool finished = false;
+    bool live : 1 = false;
+    bool running : 1 = false;
+    bool stopRequested : 1 = false;
+    bool finished : 1 = false;
+  };
+  static_assert(sizeof(HotRecord) == 32);
+  struct Record {
+    Routine::Handle root;
     const Object* host = nullptr;
     const void* owner = nullptr;
     std::string name;
     std::function<bool()> poll;
   };
+  // 32 bytes. The frame to resume travels with the timer so that a tick can
+  // ask for frames ahead straight from its due list; fetched through the hot
+  // record, each frame prefetch waited on that record's miss first. Only a
+  // hint: the resume itself takes the leaf from the hot record.
   struct TimerEntry {
     double wake;
     uint64_t order;
+    void* frame;
     uint32_t record;
     uint32_t generation;
   };
@@ -96,15 +110,18 @@ class RoutineScheduler {
   void Resume(uint32_t index);
   void Destroy(uint32_t index);
   void Untrack(uint32_t index);
-  void AddTimer(const TimerEntry& e);
+  // Fields one by one rather than an entry by reference: the caller's entry
+  // was just written field by field, and the copy read it back whole, which
+  // cannot be forwarded from the pending stores (about 10 ns a timer).
+  void AddTimer(double wake, uint64_t order, void* frame, uint32_t record, uint32_t generation);
   // Fills dueTimers_ with the timers due by `limit`, in (wake, order).
   void CollectDueTimers(double limit);
   // Puts dueTimers_ in (wake, order) in time linear in its length.
   void OrderDueTimers();
 
   // Timed waits. The wheel holds those that wake within kWheelSlots slots of
-  // kSlotSeconds from slot wheelStart_ on; later ones wait in farTimers_ (a
-  // min-heap on wake, order) until the wheel reaches them. A tick looks only
+  // 1/kSlotsPerSecond s from slot wheelStart_ on; later ones wait in
+  // farTimers_ (a min-heap on wake, order) until the wheel reaches them. A tick looks only
   // at the slots its time has passed, so a sleeping routine costs nothing per
   // tick, and a due one costs O(1) rather than the log(n) sift of the single
   // heap this replaced (2 ms per tick for 10,000 due among 100,000; see
@@ -112,7 +129,7 @@ class RoutineScheduler {
   // spreading them over a fine level of buckets sized to the due count, so
   // random wake times cost O(1) per resume too, not a sort of the lot.
   static constexpr int64_t kWheelSlots = 4096;     // a power of two
-  static constexpr double kSlotSeconds = 1.0 / 256.0;  // 16 s span; ~4 slots per 1/60 s
+  static constexpr double kSlotsPerSecond = 256.0;  // a power of two: 16 s span; ~4 slots per 1/60 s
   struct WheelSlot {
     std::vector<TimerEntry> entries;  // in insertion order
     double earliest;                  // min wake of entries; +inf when empty
@@ -124,12 +141,14 @@ class RoutineScheduler {
   // Scratch of OrderDueTimers, reused per tick.
   std::vector<TimerEntry> dueScratch_;
   std::vector<uint32_t> bucketStart_;
+  std::vector<uint32_t> dueBucket_;  // bucket of each due timer, worked out once
   // Entry lists of drained slots, handed to slots that fill again, so the
   // wheel keeps about as much capacity as timers are live rather than each
   // slot keeping its own largest burst.
   std::vector<std::vector<TimerEntry>> spareLists_;
 
-  std::vector<Record> records_;
+  std::vector<HotRecord> hot_;
+  std::vector<Record> records_;  // same length and index as hot_
   std::vector<uint32_t> free_;
   std::vector<StepEntry> stepWaiters_;
   std::vector<StepEntry> pollers_;

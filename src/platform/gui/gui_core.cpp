@@ -74,8 +74,50 @@ glm::vec2 CoreGui::Pointer() const { return pointer_; }
 
 // ---- frames ----------------------------------------------------------------
 
+void CoreGui::Retire(Frame& frame) {
+  // Short strings live inside the string itself; only heap room is worth keeping.
+  constexpr size_t kInline = std::string().capacity();
+  for (Call& c : frame.calls)
+    for (std::string* s : {&c.text, &c.tooltip, &c.name})
+      if (s->capacity() > kInline) {
+        s->clear();
+        spareStrings_.push_back(std::move(*s));
+      }
+  frame.calls.clear();
+}
+
+void CoreGui::Assign(std::string& to, std::string_view from) {
+  if (from.size() > to.capacity() && !spareStrings_.empty()) {
+    to = std::move(spareStrings_.back());
+    spareStrings_.pop_back();
+  }
+  // Room in steps of 32: a label whose count gains a digit fits the buffer
+  // it had rather than growing it again.
+  if (from.size() > to.capacity()) to.reserve((from.size() | 31) + 1);
+  to.assign(from);
+}
+
+int& CoreGui::TwinCount(uint64_t id) {
+  if (2 * (idCountsUsed_ + 1) > idCounts_.size()) {
+    std::vector<IdCount> old(std::max<size_t>(64, 2 * idCounts_.size()));
+    old.swap(idCounts_);
+    idCountsUsed_ = 0;
+    for (const IdCount& e : old)
+      if (e.used) TwinCount(e.id) = e.count;
+  }
+  const size_t mask = idCounts_.size() - 1;
+  size_t i = static_cast<size_t>(id) & mask;
+  while (idCounts_[i].used && idCounts_[i].id != id) i = (i + 1) & mask;
+  IdCount& e = idCounts_[i];
+  if (!e.used) {
+    e = IdCount{id, 0, true};
+    ++idCountsUsed_;
+  }
+  return e.count;
+}
+
 void CoreGui::BeginFrame() {
-  current_.calls.clear();
+  Retire(current_);
   current_.index = frames_;
   color_ = glm::vec4(1.0f);
   contentColor_ = glm::vec4(1.0f);
@@ -85,7 +127,8 @@ void CoreGui::BeginFrame() {
   clips_.push_back(Clip{glm::vec2(0.0f), Rect{0, 0, ScreenWidth(), ScreenHeight()}, false, {}});
   nextName_.clear();
   controls_.clear();
-  idCounts_.clear();
+  if (idCountsUsed_ > 0) std::fill(idCounts_.begin(), idCounts_.end(), IdCount{});
+  idCountsUsed_ = 0;
   scrollTaken_ = false;
   focusSeen_ = false;
   changed_ = false;
@@ -125,7 +168,7 @@ void CoreGui::EndFrame() {
   clips_.resize(1);  // groups left open end with the frame
   callsRecorded_ += current_.calls.size();
   std::swap(last_, current_);
-  current_.calls.clear();
+  Retire(current_);
   current_.index = ++frames_;
   OnEndFrame();
 }
@@ -135,14 +178,14 @@ void CoreGui::EndFrame() {
 CoreGui::Call& CoreGui::Record(CallKind kind, const Rect& r, const GuiContent& c, const GuiStyle& style) {
   const Clip& clip = clips_.back();
   Call call;
+  Assign(call.text, c.text);
+  Assign(call.tooltip, c.tooltip);
   call.kind = kind;
   call.rect = r;
   call.screen = Rect{r.x + clip.origin.x, r.y + clip.origin.y, r.w, r.h};
   call.visible = Intersect(call.screen, clip.rect);
   call.clip = clip.rect;
-  call.text = std::string(c.text);
   call.image = c.image;
-  call.tooltip = std::string(c.tooltip);
   call.style = style;
   call.color = color_;
   call.contentColor = contentColor_;
@@ -165,7 +208,7 @@ uint64_t CoreGui::ControlId(int kind, const Rect& screen) {
   };
   mix(static_cast<uint64_t>(kind));
   for (float v : {screen.x, screen.y, screen.w, screen.h}) mix(static_cast<uint64_t>(std::llround(v * 4)));
-  const int twin = idCounts_[h]++;
+  const int twin = TwinCount(h)++;
   mix(static_cast<uint64_t>(twin));
   return h;
 }

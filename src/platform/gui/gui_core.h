@@ -44,7 +44,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/gui/gui.h"
@@ -245,7 +244,22 @@ class CoreGui : public Gui {
 
   std::vector<Control> controls_;                // this frame's, in call order
   std::vector<Control> lastControls_;            // the last finished frame's
-  std::unordered_map<uint64_t, int> idCounts_;   // this frame's ids, to tell twins apart
+  // This frame's ids, to tell twins apart: an open-addressed table (a power
+  // of two long, at most half full) emptied each frame without freeing, where
+  // a std::unordered_map frees and makes a node per control every frame.
+  struct IdCount {
+    uint64_t id = 0;
+    int count = 0;
+    bool used = false;
+  };
+  std::vector<IdCount> idCounts_;
+  size_t idCountsUsed_ = 0;
+  int& TwinCount(uint64_t id);
+  // Emptied strings with heap room, taken back by Record: a frame's texts
+  // and tooltips reuse the buffers of the frame before last.
+  std::vector<std::string> spareStrings_;
+  void Retire(Frame& frame);
+  void Assign(std::string& to, std::string_view from);
   uint64_t hot_ = 0;                             // top control under the pointer in the last layout
   uint64_t active_ = 0;                          // the control the primary button went down on
   bool releasePending_ = false;                  // press and release came in this one frame

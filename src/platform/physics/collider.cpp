@@ -145,14 +145,22 @@ bool Physics::Linecast(glm::vec3 from, glm::vec3 to, uint32_t mask, RaycastHit& 
 }
 
 std::vector<Collider*> Physics::OverlapSphere(glm::vec3 center, float radius, uint32_t mask) {
-  std::vector<ColliderId> ids;
+  std::vector<Collider*> out;
+  OverlapSphere(center, radius, mask, out);
+  return out;
+}
+
+void Physics::OverlapSphere(glm::vec3 center, float radius, uint32_t mask, std::vector<Collider*>& out) {
+  // Process lifetime, game thread only (as every physics call): the ids of
+  // the last query, kept for their room.
+  static std::vector<ColliderId> ids;
+  ids.clear();
   PhysicsWorld& w = World();
   w.OverlapSphere(center, radius, mask, ids);
-  std::vector<Collider*> out;
+  out.clear();
   out.reserve(ids.size());
   for (ColliderId id : ids)
     if (auto* c = static_cast<Collider*>(w.User(id))) out.push_back(c);
-  return out;
 }
 
 bool Physics::SphereCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask,

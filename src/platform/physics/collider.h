@@ -114,6 +114,9 @@ class Physics {
   // Colliders touching the sphere in creation order; radius may be
   // kInfinity.
   static std::vector<Collider*> OverlapSphere(glm::vec3 center, float radius, uint32_t mask);
+  // The same into `out`, emptied first: a caller that asks every few steps
+  // and keeps its list allocates nothing once the list has the room.
+  static void OverlapSphere(glm::vec3 center, float radius, uint32_t mask, std::vector<Collider*>& out);
   // Skips colliders that already touch the sphere at `origin`.
   static bool SphereCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask,
                          RaycastHit& hit);

@@ -1,7 +1,6 @@
 #include "platform/render/render_batch.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
@@ -9,17 +8,7 @@
 namespace rd {
 namespace {
 
-struct Key {
-  uint8_t kind;
-  bool mirrored;
-  BlendMode blend;
-  MeshId custom;
-  TextureId texture;
-
-  auto Tie() const { return std::tie(kind, mirrored, blend, custom, texture); }
-  bool operator==(const Key& o) const { return Tie() == o.Tie(); }
-  bool operator<(const Key& o) const { return Tie() < o.Tie(); }
-};
+using Key = MeshBatchKey;
 
 Key KeyOf(const MeshDrawItem& d) {
   return Key{static_cast<uint8_t>(d.mesh.kind), glm::determinant(glm::mat3(d.model)) < 0, d.material.blend,
@@ -34,18 +23,14 @@ float ViewDepth(const glm::mat4& viewProjection, glm::vec3 world) {
 }
 
 void BuildMeshBatches(std::span<const MeshDrawItem> draws, uint32_t cullingMask, const glm::mat4& viewProjection,
-                      std::vector<uint32_t>& order, std::vector<MeshBatch>& batches) {
+                      std::vector<uint32_t>& order, std::vector<MeshBatch>& batches, MeshBatchScratch& scratch) {
   order.clear();
   batches.clear();
-  // Keys are computed once per draw; sorting (key, index) pairs with the
-  // index as the last criterion keeps submission order without a stable sort.
-  std::vector<std::pair<Key, uint32_t>> opaque;
-  struct Blended {
-    float depth;
-    uint32_t index;
-    Key key;
-  };
-  std::vector<Blended> blended;
+  auto& opaque = scratch.opaque;
+  auto& blended = scratch.blended;
+  using Blended = MeshBatchScratch::Blended;
+  opaque.clear();
+  blended.clear();
   for (uint32_t i = 0; i < draws.size(); ++i) {
     const MeshDrawItem& d = draws[i];
     if (d.layer < 0 || d.layer > 31 || !((cullingMask >> d.layer) & 1u)) continue;

@@ -13,8 +13,10 @@
 // This file knows no GL and no scene objects.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -40,10 +42,36 @@ struct MeshBatch {
   uint32_t count = 0;
 };
 
+// What a draw batches by. Sorting (key, index) pairs with the index as the
+// last criterion keeps submission order without a stable sort.
+struct MeshBatchKey {
+  uint8_t kind = 0;
+  bool mirrored = false;
+  BlendMode blend = BlendMode::Opaque;
+  MeshId custom = 0;
+  TextureId texture = kNoTexture;
+
+  // Member order is the sort order.
+  auto operator<=>(const MeshBatchKey&) const = default;
+};
+
+// The sort lists BuildMeshBatches works in. A renderer keeps one and hands it
+// to every call, so a frame reuses the last frame's capacity instead of
+// allocating two lists per camera.
+struct MeshBatchScratch {
+  struct Blended {
+    float depth;
+    uint32_t index;
+    MeshBatchKey key;
+  };
+  std::vector<std::pair<MeshBatchKey, uint32_t>> opaque;
+  std::vector<Blended> blended;
+};
+
 // Batches for the draws whose layer bit is set in `cullingMask`, seen through
 // `viewProjection`. `order` receives indices into `draws`, batch by batch.
 void BuildMeshBatches(std::span<const MeshDrawItem> draws, uint32_t cullingMask, const glm::mat4& viewProjection,
-                      std::vector<uint32_t>& order, std::vector<MeshBatch>& batches);
+                      std::vector<uint32_t>& order, std::vector<MeshBatch>& batches, MeshBatchScratch& scratch);
 
 // Normalised device depth of a world point: larger is farther, for
 // perspective and orthographic cameras alike; points behind the camera count

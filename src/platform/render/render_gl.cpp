@@ -641,7 +641,7 @@ void GlRenderer::RenderCamera(const CameraView& cam, glm::ivec2 screen) {
 }
 
 void GlRenderer::DrawMeshBatches(const CameraPass& pass) {
-  BuildMeshBatches(meshes_, pass.mask, pass.viewProjection, order_, batches_);
+  BuildMeshBatches(meshes_, pass.mask, pass.viewProjection, order_, batches_, batchScratch_);
   if (batches_.empty()) return;
   instances_.resize(order_.size() * kInstanceFloats);
   float* out = instances_.data();

@@ -164,6 +164,7 @@ class GlRenderer final : public Renderer {
   std::vector<float> instances_;    // per-instance data of one camera
   std::vector<uint32_t> order_;
   std::vector<MeshBatch> batches_;
+  MeshBatchScratch batchScratch_;
   size_t instanceCapacity_ = 0;     // bytes allocated in instanceVbo_
 };
 

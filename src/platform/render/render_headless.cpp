@@ -129,7 +129,7 @@ void HeadlessRenderer::CountDraws(const CameraRecord& cam, RenderStats& stats) {
     ++stats.drawCalls;
     stats.triangles += 2 * lines;
   }
-  BuildMeshBatches(meshScratch_, 0xFFFFFFFFu, cam.view.projection * cam.view.view, order_, batches_);
+  BuildMeshBatches(meshScratch_, 0xFFFFFFFFu, cam.view.projection * cam.view.view, order_, batches_, batchScratch_);
   for (const MeshBatch& b : batches_) {
     ++stats.drawCalls;
     stats.triangles += Triangles(b.mesh) * static_cast<int>(b.count);
@@ -141,8 +141,19 @@ const MeshData* HeadlessRenderer::GetMesh(MeshId id) const {
   return it == meshes_.end() ? nullptr : &it->second;
 }
 
+void HeadlessRenderer::Recycle(Frame& frame) {
+  for (CameraRecord& cam : frame.cameras) {
+    cam.draws.clear();
+    spareDraws_.push_back(std::move(cam.draws));
+  }
+  frame.cameras.clear();
+  frame.submitted.clear();
+  frame.stats = RenderStats{};
+  frame.screen = glm::ivec2(0);
+}
+
 void HeadlessRenderer::BeginFrame() {
-  current_ = Frame{};
+  Recycle(current_);
   current_.screen = screen_;
   inFrame_ = true;
 }
@@ -155,6 +166,10 @@ void HeadlessRenderer::AddCamera(const CameraView& camera) {
   CameraRecord r;
   r.view = camera;
   r.added = static_cast<int>(current_.cameras.size());
+  if (!spareDraws_.empty()) {
+    r.draws = std::move(spareDraws_.back());
+    spareDraws_.pop_back();
+  }
   current_.cameras.push_back(std::move(r));
 }
 
@@ -219,8 +234,11 @@ void HeadlessRenderer::DrawParticles(std::span<const Particle> particles, Textur
 void HeadlessRenderer::EndFrame() {
   if (!inFrame_) return;
   inFrame_ = false;
-  std::stable_sort(current_.cameras.begin(), current_.cameras.end(),
-                   [](const CameraRecord& l, const CameraRecord& r) { return l.view.depth < r.view.depth; });
+  // An insertion sort, stable like std::stable_sort but without its buffer;
+  // a frame has a handful of cameras.
+  auto& cams = current_.cameras;
+  for (size_t i = 1; i < cams.size(); ++i)
+    for (size_t j = i; j > 0 && cams[j - 1].view.depth > cams[j].view.depth; --j) std::swap(cams[j - 1], cams[j]);
   for (CameraRecord& cam : current_.cameras) {
     for (const Draw& d : current_.submitted) {
       if (cam.view.cullingMask & (1u << d.layer)) cam.draws.push_back(d);
@@ -230,8 +248,10 @@ void HeadlessRenderer::EndFrame() {
   }
   current_.stats.cameras = static_cast<int>(current_.cameras.size());
   drawsRecorded_ += current_.submitted.size();
-  last_ = std::move(current_);
-  current_ = Frame{};
+  // The frame before last becomes the next one to fill, keeping its lists'
+  // capacity: a steady scene records its frames without allocating.
+  std::swap(last_, current_);
+  Recycle(current_);
   ++frames_;
 }
 

@@ -91,6 +91,9 @@ class HeadlessRenderer final : public Renderer {
   int Triangles(MeshRef mesh) const;
   void CountDraws(const CameraRecord& cam, RenderStats& stats);
   const Texture* Store(std::string_view name, const std::filesystem::path& source, int width, int height);
+  // Empties a finished frame for reuse; its cameras' draw lists go to
+  // spareDraws_ with their capacity.
+  void Recycle(Frame& frame);
 
   glm::ivec2 screen_{800, 480};
   bool inFrame_ = false;
@@ -112,6 +115,8 @@ class HeadlessRenderer final : public Renderer {
   std::vector<MeshDrawItem> meshScratch_;
   std::vector<uint32_t> order_;
   std::vector<MeshBatch> batches_;
+  MeshBatchScratch batchScratch_;
+  std::vector<std::vector<Draw>> spareDraws_;  // emptied, for the next frame's cameras
 };
 
 }  // namespace rd

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -288,6 +290,74 @@ TEST_F(ObjectPoolTest, PoolsMadeAfterClearAllKeepCountingTheirIds) {
   EXPECT_EQ(ObjectPoolManager::CheckIfObjectIsTagged(spawned), 1);
   EXPECT_EQ(ObjectPoolManager::New(&creep), 2);
   EXPECT_EQ(ObjectPoolManager::CheckIfObjectIsTagged(ObjectPoolManager::Spawn(&creep)), 2);
+}
+
+// Each template finds its own pool among many, and a freed template's pool
+// is not handed to a new template that happens to get the same address.
+TEST_F(ObjectPoolTest, EveryTemplateFindsItsOwnPoolAndAFreedOneNone) {
+  std::vector<std::unique_ptr<Object>> templates;
+  for (int i = 0; i < 40; ++i) {
+    // Appended: GCC 12 misreads "T" + string as an overlapping copy.
+    std::string name = "T";
+    name += std::to_string(i);
+    templates.push_back(std::make_unique<Object>(name));
+    ASSERT_EQ(ObjectPoolManager::New(templates.back().get(), 1), i);
+  }
+  for (int i = 39; i >= 0; --i) {
+    EXPECT_EQ(ObjectPoolManager::CheckIfObjectExist(templates[i].get()), i);
+    EXPECT_EQ(ObjectPoolManager::CheckIfObjectIsTagged(ObjectPoolManager::Spawn(templates[i].get())), i);
+  }
+
+  std::optional<Object> slot;
+  slot.emplace("Old");
+  const Object* address = &*slot;
+  EXPECT_EQ(ObjectPoolManager::New(address, 1), 40);
+  slot.reset();
+  slot.emplace("New");
+  ASSERT_EQ(&*slot, address);
+  EXPECT_EQ(ObjectPoolManager::CheckIfObjectExist(&*slot), -1);
+  EXPECT_EQ(ObjectPoolManager::GetList(&*slot).size(), 0u);
+  Object* fresh = ObjectPoolManager::Spawn(&*slot);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->name(), "New");
+  EXPECT_EQ(ObjectPoolManager::CheckIfObjectIsTagged(fresh), 41);
+  EXPECT_EQ(ObjectPoolManager::CheckIfObjectExist(&*slot), 41);
+
+  ObjectPoolManager::ClearAll();
+  for (const auto& t : templates) EXPECT_EQ(ObjectPoolManager::CheckIfObjectExist(t.get()), -1);
+}
+
+// The spares form a ring that grows when full: handing out and taking back
+// across its wrap and its growth keeps oldest-first order.
+TEST_F(ObjectPoolTest, SparesComeBackOldestFirstAcrossWrapAndGrowth) {
+  ObjectPoolManager::New(&creep, 6);
+  std::vector<Ref<Object>> all = ObjectPoolManager::GetList(&creep);
+  std::deque<Object*> expected;
+  for (const Ref<Object>& r : all) expected.push_back(r.get());
+  std::vector<Object*> out;
+  // Out five, back in reverse, out three, then more than the ring holds.
+  for (int i = 0; i < 5; ++i) out.push_back(ObjectPoolManager::Spawn(&creep));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], all[i].get());
+  for (int i = 4; i >= 0; --i) ObjectPoolManager::Unspawn(out[i]);
+  expected.erase(expected.begin(), expected.begin() + 5);
+  for (int i = 4; i >= 0; --i) expected.push_back(out[i]);
+  for (int round = 0; round < 3; ++round) {
+    Object* o = ObjectPoolManager::Spawn(&creep);
+    EXPECT_EQ(o, expected.front());
+    expected.pop_front();
+    ObjectPoolManager::Unspawn(o);
+    expected.push_back(o);
+  }
+  std::vector<Object*> extra;
+  for (int i = 0; i < 10; ++i) extra.push_back(ObjectPoolManager::Spawn(&creep));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(extra[i], expected[i]) << i;
+  EXPECT_EQ(PoolOf(creep).GetTotalCount(), 10);
+  for (Object* o : extra) ObjectPoolManager::Unspawn(o);
+  for (Object* o : extra) EXPECT_EQ(ObjectPoolManager::Spawn(&creep), o);
+  EXPECT_EQ(PoolOf(creep).GetAvailableCount(), 0u);
+  std::vector<Ref<Object>> listed = ObjectPoolManager::GetList(&creep);
+  ASSERT_EQ(listed.size(), 10u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(listed[i].get(), all[i].get());
 }
 
 TEST_F(ObjectPoolTest, InitCreatesTheHostObject) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -49,6 +50,21 @@ TEST(LogTest, RunBufferDropsTheOldestAndCountsThem) {
   EXPECT_EQ(Log::Lines().back(), "line " + std::to_string(Log::kMaxLines + 4));
   Log::Clear();
   EXPECT_TRUE(Log::Lines().empty());
+  EXPECT_EQ(Log::DroppedLines(), 0u);
+}
+
+// A shrunk window keeps the newest lines and counts the rest as dropped.
+TEST(LogTest, ShrinkingTheWindowDropsTheOldest) {
+  Log::Clear();
+  for (int i = 0; i < 10; ++i) Log::Write("line " + std::to_string(i));
+  Log::SetLineWindow(3);
+  EXPECT_EQ(Log::Lines(), (std::vector<std::string>{"line 7", "line 8", "line 9"}));
+  EXPECT_EQ(Log::DroppedLines(), 7u);
+  Log::Write("line 10");
+  EXPECT_EQ(Log::Lines().front(), "line 8");
+  EXPECT_EQ(Log::DroppedLines(), 8u);
+  Log::SetLineWindow(Log::kMaxLines);
+  Log::Clear();
   EXPECT_EQ(Log::DroppedLines(), 0u);
 }
 

@@ -57,5 +57,28 @@ TEST(SlotSetTest, ChangesAheadOfAWalkAreSeenBehindItAreNot) {
   EXPECT_EQ(set.Next(0), SlotSet::kNone);
 }
 
+// Erase leaves summary bits behind for the walk to drop: emptied words
+// between members must be stepped over, on the first walk and the next.
+TEST(SlotSetTest, WordsEmptiedByEraseAreSteppedOver) {
+  SlotSet set;
+  set.Reserve(20000);
+  for (size_t i = 0; i < 20000; i += 7) set.Insert(i);
+  for (size_t i = 0; i < 20000; i += 7)
+    if (i != 7 && i != 19999 - 19999 % 7) set.Erase(i);
+  const std::vector<size_t> want{7, 19999 - 19999 % 7};
+  EXPECT_EQ(Walk(set), want);
+  EXPECT_EQ(Walk(set), want);
+  EXPECT_EQ(Walk(set, 8), std::vector<size_t>{want[1]});
+  set.Insert(4100);
+  EXPECT_EQ(Walk(set), (std::vector<size_t>{7, 4100, want[1]}));
+  set.Insert(SlotSet::kNone);  // a slot never handed out is no member
+  set.Erase(SlotSet::kNone);
+  EXPECT_EQ(Walk(set).size(), 3u);
+  set.Clear();
+  EXPECT_EQ(Walk(set), std::vector<size_t>{});
+  set.Insert(12345);
+  EXPECT_EQ(Walk(set), std::vector<size_t>{12345});
+}
+
 }  // namespace
 }  // namespace rd

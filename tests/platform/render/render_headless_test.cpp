@@ -337,7 +337,8 @@ TEST(RenderBatchTest, BlendedDrawsComeAfterOpaqueOnesFarToNear) {
   };
   std::vector<uint32_t> order;
   std::vector<MeshBatch> batches;
-  BuildMeshBatches(draws, ~0u, viewProjection, order, batches);
+  MeshBatchScratch scratch;
+  BuildMeshBatches(draws, ~0u, viewProjection, order, batches, scratch);
   EXPECT_EQ(order, (std::vector<uint32_t>{1, 3, 2, 4, 0}));
   ASSERT_EQ(batches.size(), 4u);
   EXPECT_EQ(batches[1].count, 2u);  // behind and far: both cubes, neighbours in the sort
