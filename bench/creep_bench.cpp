@@ -21,9 +21,8 @@
 // steady. Slows last the whole run (each slowed creep resumes its slow
 // routine every step); dots tick every half second on 1e9 HP.
 //
-// Allocations: counted with a replacement of the global operator new for this
-// program, only inside the timed loop, until the shared malloc-level counter
-// is in bench/. `allocs_per_tick` is everything a tick allocates, the
+// Allocations: counted at the malloc level (tests/support/alloc_counter.h),
+// only inside the timed loop. `allocs_per_tick` is everything a tick allocates, the
 // engine's share included (with a main camera, each frame's look-up of it
 // returns a fresh list); `creep_allocs` subtracts what the same tick
 // allocates in the level before any creep exists, and must read 0.
@@ -39,9 +38,7 @@
 // physics records) no longer fit the shared last-level cache, and the
 // figure depends on what else the machine runs; compare runs taken close
 // together.
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -53,30 +50,8 @@
 #include "platform/core/object.h"
 #include "platform/core/random.h"
 #include "platform/render/camera.h"
+#include "support/alloc_counter.h"
 #include "units/unit_creep.h"
-
-namespace {
-
-// Process lifetime: counting is switched on only around the timed loop.
-// Local stand-in for the shared counter.
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// Kept out of line: GCC otherwise sees malloc behind `new` and free behind
-// `delete` at every call site and warns about a mismatch that is not one.
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (size == 0) size = 1;
-  if (void* p = std::malloc(size)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace rd {
 namespace {
@@ -86,11 +61,9 @@ constexpr int kPaths = 8;
 template <typename F>
 double CountAllocs(F tick) {
   constexpr int kTicks = 10;
-  g_allocations = 0;
-  g_counting = true;
+  alloc::AllocationScope scope;
   for (int i = 0; i < kTicks; ++i) tick();
-  g_counting = false;
-  return static_cast<double>(g_allocations.load()) / kTicks;
+  return static_cast<double>(scope.Allocations()) / kTicks;
 }
 constexpr int kWarmUpFrames = 120;
 
@@ -194,20 +167,22 @@ void RunTicks(benchmark::State& state, bool effects, bool render, bool parked = 
   const int count = static_cast<int>(state.range(0));
   CreepLevel level(count, effects);
   if (parked) level.Park();
-  g_allocations = 0;
-  g_counting = true;
-  if (render) {
-    for (auto _ : state) level.engine().RunFrame();
-  } else {
-    for (auto _ : state) level.engine().Simulate();
+  uint64_t allocations = 0;
+  {
+    alloc::AllocationScope scope;
+    if (render) {
+      for (auto _ : state) level.engine().RunFrame();
+    } else {
+      for (auto _ : state) level.engine().Simulate();
+    }
+    allocations = scope.Allocations();
   }
-  g_counting = false;
   const double ticks = static_cast<double>(state.iterations());
-  state.counters["allocs_per_tick"] = static_cast<double>(g_allocations.load()) / ticks;
+  state.counters["allocs_per_tick"] = static_cast<double>(allocations) / ticks;
   // The engine allocates a few times per frame whatever plays (the main
   // camera look-up, the headless renderer's records); this is the rest.
   state.counters["creep_allocs"] =
-      static_cast<double>(g_allocations.load()) / ticks - level.emptyAllocs(render);
+      static_cast<double>(allocations) / ticks - level.emptyAllocs(render);
   state.counters["per_creep"] = benchmark::Counter(
       ticks * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
