@@ -18,12 +18,19 @@ struct AssetFieldTraits {
     else if constexpr (std::is_same_v<A, LineMaterial>) return "material";
     else return "texture";
   }
+  // Whole, not built from Kind(): GCC 12 warns, wrongly, about the string
+  // concatenation once this is inlined into a field reader.
+  static constexpr const char* Expected() {
+    if constexpr (std::is_same_v<A, AudioClip>) return "a clip resource path";
+    else if constexpr (std::is_same_v<A, LineMaterial>) return "a material resource path";
+    else return "a texture resource path";
+  }
   static bool Read(const Value& v, const A*& out, ReadContext& ctx) {
     if (v.IsNull()) {
       out = nullptr;
       return true;
     }
-    if (!v.IsString()) return ctx.Fail(std::string("a ") + Kind() + " resource path");
+    if (!v.IsString()) return ctx.Fail(Expected());
     out = static_cast<const A*>(ctx.LoadAsset(Kind(), v.AsString()));
     return out != nullptr;
   }
