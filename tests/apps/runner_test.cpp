@@ -396,6 +396,25 @@ TEST(Runner, TwoRunsInOneLogFileCanBeToldApart) {
   std::filesystem::remove_all(state);
 }
 
+// What `make run` does without a display: the first level, played to its
+// end with a line per wave; a headless run that names no scene stays on the
+// demo, whose state hash is the engine's pinned one.
+TEST(Runner, AutoplayPlaysTheFirstLevelAndPlainHeadlessRunsKeepTheDemo) {
+  const std::string content = std::string(" --content ") + REDOUBT_CONTENT_DIR;
+  ExecResult play = Exec("--autoplay" + content);
+  ASSERT_EQ(play.code, 0) << play.output;
+  for (const char* line : {"wave 1 of 12 started: ", "result: scene ExLinearSinglePathUI lost after "})
+    EXPECT_NE(play.output.find(line), std::string::npos) << line << "\n" << play.output;
+
+  auto file = TempFile("plain.json");
+  ASSERT_EQ(Exec(Base() + " --frames 2 --dump " + file.string()).code, 0);
+  const rd::Value dump = ReadDump(file);
+  bool director = false;
+  for (const rd::Value& o : dump.Find("objects")->items())
+    director |= o.Find("name")->AsString() == "Director";
+  EXPECT_TRUE(director);
+}
+
 TEST(Runner, HelpDocumentsEveryOption) {
   ExecResult r = Exec("--help");
   ASSERT_EQ(r.code, 0);
