@@ -33,7 +33,8 @@ BENCH_DIR := build/release/bench
 help:
 	@echo "Redoubt make targets:"
 	@echo "  make run     build the release preset and start the game"
-	@echo "               (windowed with a display, else --headless --autoplay);"
+	@echo "               on its first level (windowed with a display, else"
+	@echo "               --headless --autoplay: the level plays itself to its end);"
 	@echo "               extra arguments via ARGS=\"...\""
 	@echo "  make test    build the $(TEST_PRESET) preset and run every unit test"
 	@echo "               (TEST_PRESET=release to pick another preset)"
@@ -64,7 +65,7 @@ run: deps
 	@if [[ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]]; then \
 	  set -x; exec $(GAME) $(ARGS); \
 	else \
-	  echo "No display found: running headless with the autoplayer."; \
+	  echo "No display found: playing the first level headless to its end (--autoplay)."; \
 	  set -x; exec $(GAME) --headless --autoplay $(ARGS); \
 	fi
 

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "apps/redoubt/level_autoplay.h"
 #include "platform/audio/audio_sdl.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/log.h"
@@ -104,6 +106,10 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
     if (showStats) DrawRenderStats(engine.gui(), engine.renderer().LastFrameStats());
   });
 
+  // Its wave lines go where the start-up line went.
+  std::optional<LevelAutoplay> level;
+  if (w.autoplay) level.emplace(engine, !w.quiet);
+
   // ---- frames ----
   JournalRecorder recorder;
   // A replay lays the GUI out on the screen the session started on.
@@ -136,6 +142,7 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
       const uint64_t engineFrame = engine.time().frameCount;
       const bool textFocusedBefore = ui->TextFocused();
       engine.Simulate();
+      if (level) level->AfterFrame();
       // What the frame saw stays readable until the next BeginFrame.
       if (!w.record.empty()) recorder.CaptureFrame(static_cast<int64_t>(engineFrame), engine.input());
       // Escape that leaves a text field is not a request to quit.

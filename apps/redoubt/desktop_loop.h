@@ -43,6 +43,9 @@ struct WindowedOptions {
   long long screenshotFrame = 120;
   bool quiet = false;  // no start-up line on stderr
   bool stats = false;  // start with the renderer's figures shown (F3 toggles them)
+  // A level scene plays its waves by itself (level_autoplay.h) until the
+  // interface has a spawn button; other scenes are left alone.
+  bool autoplay = true;
   // When set, the session's input is written here as an input journal
   // (input_journal.h) once the loop ends, however it ends.
   std::filesystem::path record;

@@ -1,4 +1,5 @@
-// The headless runner's player for level scenes (--until-end): it presses
+// The player for level scenes, headless (--until-end, --autoplay) and in the
+// window until the interface has its spawn button: it presses
 // the spawn button whenever the level becomes clear for spawning (once at
 // the start, then each time the spawn manager announces it), prints one line
 // when a wave starts and one when a wave is cleared (wave number, creeps

@@ -42,9 +42,12 @@ constexpr const char* kHelp =
     "\n"
     "Options:\n"
     "  --headless          run without a window\n"
-    "  --autoplay          headless demo of the first scene: prints progress and the\n"
-    "                      result (what `make run` does without a display)\n"
-    "  --scene NAME        scene to load (default: Demo)\n"
+    "  --autoplay          headless play of the first level to its end: prints each\n"
+    "                      wave and the result (what `make run` does without a\n"
+    "                      display)\n"
+    "  --scene NAME        scene to load (default: the first level,\n"
+    "                      ExLinearSinglePathUI, in a window and with --autoplay;\n"
+    "                      the engine demo, Demo, in other headless runs)\n"
     "  --content DIR       content root holding scenes/ and resources (default: the\n"
     "                      source tree's content/)\n"
     "  --seed N            seed of the level's random stream (default: 1)\n"
@@ -54,7 +57,9 @@ constexpr const char* kHelp =
     "                      lost, at most --frames frames (default 1,000,000);\n"
     "                      reaching that cap is an error. A level plays itself:\n"
     "                      the next wave is started whenever the level is clear\n"
-    "                      for it, and each wave's start and clear is printed\n"
+    "                      for it, and each wave's start and clear is printed.\n"
+    "                      A window plays a level the same way, until the\n"
+    "                      interface has its own spawn button\n"
     "  --timescale X       the program's speed, 0 to 100 (default: 1): X times the\n"
     "                      game time per real second, as more fixed steps, never\n"
     "                      longer ones; the game's own pause and fast-forward\n"
@@ -88,7 +93,7 @@ struct Options {
   bool untilEnd = false;
   bool quiet = false;
   bool stats = false;
-  std::string scene = "Demo";
+  std::string scene;  // empty: DefaultScene
   std::string content = REDOUBT_DEFAULT_CONTENT;
   uint64_t seed = 1;
   std::optional<long long> frames;
@@ -99,6 +104,15 @@ struct Options {
   std::string input;   // journal to replay (headless)
   std::string record;  // journal to write (windowed)
 };
+
+constexpr const char* kFirstLevel = "ExLinearSinglePathUI";
+
+// The game starts on its first level; a headless run without a scene keeps
+// the engine demo, whose state hash is the one pinned for the engine.
+std::string DefaultScene(const Options& o, bool windowed) {
+  if (!o.scene.empty()) return o.scene;
+  return windowed || o.autoplay ? kFirstLevel : "Demo";
+}
 
 // Whole decimal text and nothing else, within the type: no sign, no
 // spaces, no clamping (strtoll would turn 99999999999999999999 into its
@@ -278,7 +292,8 @@ int RunHeadless(const Options& o) {
   if (auto* gui = dynamic_cast<HeadlessGui*>(&engine.gui()))
     gui->SetScreenSize(static_cast<float>(screen.x), static_cast<float>(screen.y));
   if (auto* renderer = dynamic_cast<HeadlessRenderer*>(&engine.renderer())) renderer->SetScreenSize(screen);
-  if (!engine.LoadSceneNow(o.scene, &error)) {
+  const std::string scene = DefaultScene(o, false);
+  if (!engine.LoadSceneNow(scene, &error)) {
     std::cerr << "redoubt: " << error << "\n";
     return 1;
   }
@@ -294,10 +309,10 @@ int RunHeadless(const Options& o) {
   // The scene owns the game's time scale (a level sets 1, its controls
   // change it); the option is the host's speed over it.
   engine.SetHostSpeed(o.timescale);
-  // Only runs that go to the end play the level; a run of N frames keeps
-  // the scene as it is, with no one at the controls.
+  // Only runs that go to the end, and the autoplay, play the level; a run of
+  // N frames keeps the scene as it is, with no one at the controls.
   std::optional<LevelAutoplay> level;
-  if (untilEnd) level.emplace(engine, !o.quiet);
+  if (untilEnd || o.autoplay) level.emplace(engine, !o.quiet);
   auto ended = [&] { return engine.quitRequested() || (level && level->HasLevel() && level->Ended()); };
   long long ran = 0;
   for (long long f = 0; f < frames; ++f) {
@@ -316,12 +331,12 @@ int RunHeadless(const Options& o) {
     const std::string outcome = engine.quitRequested() ? "ended" : isLevel ? level->Outcome() : "still running";
     const std::string life = isLevel ? ", life " + std::to_string(GameControl::GetPlayerLife()) : "";
     std::fprintf(stderr, "result: scene %s %s after %lld frames, game time %.2f s%s, state hash %016llx\n",
-                 o.scene.c_str(), outcome.c_str(), ran, engine.time().time, life.c_str(),
+                 scene.c_str(), outcome.c_str(), ran, engine.time().time, life.c_str(),
                  static_cast<unsigned long long>(engine.StateHash()));
   }
   if (!o.dump.empty() && !WriteDump(engine, o.dump)) return 1;
   if (untilEnd && !ended()) {
-    std::cerr << "redoubt: scene " << o.scene << " did not end within " << ran << " frames (--until-end)";
+    std::cerr << "redoubt: scene " << scene << " did not end within " << ran << " frames (--until-end)";
     if (isLevel)
       std::cerr << "; the level was at wave " << SpawnManager::GetCurrentWaveID() << " with life "
                 << GameControl::GetPlayerLife() << " (raise --frames, or check that its creeps can be stopped)";
@@ -363,7 +378,7 @@ int RunMain(int argc, char** argv) {
       w.screenshotFrame = o.frames.value_or(120);
       if (!o.frames) w.frames = w.screenshotFrame;
     }
-    const int code = RunWindowed(eo, o.scene, o.timescale, w);
+    const int code = RunWindowed(eo, DefaultScene(o, true), o.timescale, w);
     if (code != kWindowUnavailable) return code;
     if (!o.screenshot.empty()) {
       std::cerr << "redoubt: no OpenGL context could be made, so no screenshot\n";
@@ -374,7 +389,7 @@ int RunMain(int argc, char** argv) {
     std::cerr << "redoubt: no display; running headless\n";
   }
   if (o.headless || !o.dump.empty() || o.untilEnd || o.frames) return RunHeadless(o);
-  // A plain start without a display is the autoplay demo, as `make run` does.
+  // A plain start without a display is the autoplay, as `make run` does.
   Options demo = o;
   demo.autoplay = true;
   return RunHeadless(demo);

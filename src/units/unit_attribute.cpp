@@ -19,6 +19,15 @@ namespace rd {
 
 namespace {
 
+// Width along x, in the mesh's own units, of what a bar draws: the built-in
+// plane spans 10 units (mesh_builtin.cpp), the other built-ins 1. A content
+// mesh is taken as 1 wide; bars are planes or cubes, and reading a content
+// mesh's extent here would mean loading it for every unit created.
+float MeshWidth(const MeshRenderer* r) {
+  if (!r || !r->meshAsset.empty()) return 1;
+  return r->mesh == MeshKind::Plane ? 10.0f : 1.0f;
+}
+
 constexpr int kSubClassCreep = static_cast<int>(Unit::_UnitSubClass::Creep);
 constexpr int kSubClassTower = static_cast<int>(Unit::_UnitSubClass::Tower);
 
@@ -110,9 +119,9 @@ void UnitAttribute::Init(Transform* root, int subClass) {
 
   auto prepare = [&](Object* bar, float& scaleModifier, Ref<MeshRenderer>& renderer, glm::vec3& scale,
                      glm::vec3& offset) {
-    scaleModifier = 0.5f * bar->transform().lossyScale().x;
-    bar->SetLayer(LayerManager::LayerOverlay());
     renderer = bar->GetComponent<MeshRenderer>();
+    scaleModifier = 0.5f * bar->transform().lossyScale().x * MeshWidth(renderer.get());
+    bar->SetLayer(LayerManager::LayerOverlay());
     if (plate) bar->transform().SetParent(&plate->transform());
     scale = bar->transform().localScale();
     offset = bar->transform().localPosition();

@@ -59,7 +59,7 @@ struct UnitAttribute {
   glm::vec3 offsetH{0};
   glm::vec3 offsetS{0};
   glm::vec3 offsetB{0};
-  float scaleModifierH = 1;  // half of the HP bar's world width
+  float scaleModifierH = 1;  // half of the HP bar's world width (its mesh's width times its scale)
   float scaleModifierS = 1;
   // Which bars and plate are shown; their renderers follow these.
   bool overlayShownH = false;

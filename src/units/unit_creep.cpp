@@ -143,6 +143,7 @@ void UnitCreep::OnCreate() {
   // Non-cumulative: many creeps share the effects, five spares each suffice.
   if (Object* e = spawnEffect.get()) ObjectPoolManager::New(e, 5, false);
   if (Object* e = deadEffect.get()) ObjectPoolManager::New(e, 5, false);
+  if (Object* e = scoreEffect.get()) ObjectPoolManager::New(e, 5, false);
 
   designed_.fullHPDefault = HPAttribute.fullHPDefault;
   designed_.fullShieldDefault = HPAttribute.fullShieldDefault;

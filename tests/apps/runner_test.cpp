@@ -341,6 +341,29 @@ TEST(Runner, AWindowedRunDumpsItsFinalStateAsAHeadlessOneDoes) {
   EXPECT_EQ(HashOf(replayed), HashOf(windowed));
 }
 
+// The window opens on the first level and its autoplayer presses the spawn
+// button on the same frames as a headless run to the end does.
+TEST(Runner, AWindowStartsOnTheFirstLevelAndPlaysItAsHeadlessDoes) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ExemptGlDriverLeaks();
+  auto windowed = TempFile("level-windowed.json"), headless = TempFile("level-headless.json");
+  const std::string args = " --quiet --content " + std::string(REDOUBT_CONTENT_DIR) + " --frames 90";
+  ExecResult w = Exec(args + " --dump " + windowed.string());
+  if (w.output.find("no OpenGL context") != std::string::npos) GTEST_SKIP() << w.output;
+  ASSERT_EQ(w.code, 0) << w.output;
+  // A headless run to the end stops at its cap of 90 frames, which is an error.
+  EXPECT_EQ(Exec("--headless --scene ExLinearSinglePathUI --until-end" + args + " --dump " + headless.string()).code,
+            1);
+  const rd::Value dump = ReadDump(windowed);
+  const rd::Value* wave = nullptr;
+  for (const rd::Value& o : dump.Find("objects")->items())
+    if (const rd::Value* sm = o.Find("components")->Find("SpawnManager")) wave = sm->Find("currentWave");
+  ASSERT_NE(wave, nullptr) << "no level in the window";
+  EXPECT_EQ(wave->AsInt(), 1);
+  EXPECT_EQ(HashOf(windowed), HashOf(headless));
+}
+
 TEST(Runner, BadInputJournalsFailWithTheirPath) {
   auto bad = TempFile("bad-journal.json");
   std::ofstream(bad) << R"({"version": 1, "events": [{"frame": 3, "type": "keyDown", "key": "Spce"}]})";
@@ -394,6 +417,25 @@ TEST(Runner, TwoRunsInOneLogFileCanBeToldApart) {
   EXPECT_GT(frames[0].back(), 0);
   EXPECT_LT(frames[0].back(), 240);
   std::filesystem::remove_all(state);
+}
+
+// What `make run` does without a display: the first level, played to its
+// end with a line per wave; a headless run that names no scene stays on the
+// demo, whose state hash is the engine's pinned one.
+TEST(Runner, AutoplayPlaysTheFirstLevelAndPlainHeadlessRunsKeepTheDemo) {
+  const std::string content = std::string(" --content ") + REDOUBT_CONTENT_DIR;
+  ExecResult play = Exec("--autoplay" + content);
+  ASSERT_EQ(play.code, 0) << play.output;
+  for (const char* line : {"wave 1 of 12 started: ", "result: scene ExLinearSinglePathUI lost after "})
+    EXPECT_NE(play.output.find(line), std::string::npos) << line << "\n" << play.output;
+
+  auto file = TempFile("plain.json");
+  ASSERT_EQ(Exec(Base() + " --frames 2 --dump " + file.string()).code, 0);
+  const rd::Value dump = ReadDump(file);
+  bool director = false;
+  for (const rd::Value& o : dump.Find("objects")->items())
+    director |= o.Find("name")->AsString() == "Director";
+  EXPECT_TRUE(director);
 }
 
 TEST(Runner, HelpDocumentsEveryOption) {

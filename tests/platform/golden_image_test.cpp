@@ -1,6 +1,7 @@
-// Whole frames against committed pictures: the demo scene, and a small scene
-// of materials and cameras, rendered by the GL renderer into a hidden
-// 320 x 180 window (Mesa's software rasteriser without a display) and
+// Whole frames against committed pictures: the demo scene, a small scene of
+// materials and cameras, and the first level in the middle of its waves,
+// rendered by the GL renderer into a hidden
+// 320 x 180 window (the level's 640 x 360, where a creep is a few pixels) (Mesa's software rasteriser without a display) and
 // compared with tests/platform/data/golden/NAME.png. The GUI is not part of
 // these frames: font rasterising differs between machines far more than the
 // 3D path does.
@@ -35,6 +36,8 @@
 #include "platform/render/particle_emitter.h"
 #include "platform/render/render_gl.h"
 #include "platform/render/render_headless.h"
+#include "units/unit_creep.h"
+#include "waves/spawn_manager.h"
 
 namespace rd {
 namespace {
@@ -136,6 +139,13 @@ class GoldenImageTest : public testing::Test {
 
 DesktopWindow* GoldenImageTest::window_ = nullptr;
 std::string GoldenImageTest::openError_;
+
+// The same comparison in a larger window of its own, opened after the small
+// one is closed (suites run one after another).
+class LevelGoldenImageTest : public GoldenImageTest {
+ public:
+  static void SetUpTestSuite() { window_ = test::OpenTestWindow(640, 360, &openError_).release(); }
+};
 
 TEST_F(GoldenImageTest, DemoSceneAfterTwoSeconds) {
   StartEngine();
@@ -247,6 +257,34 @@ TEST_F(GoldenImageTest, MaterialsAndCameras) {
   const RenderStats s = gl_->LastFrameStats();
   EXPECT_EQ(s.cameras, 3);
   ExpectMatchesGolden(Frame(), "materials_cameras");
+}
+
+// The first level 45 game seconds in, played as the autoplayer plays it (the
+// spawn button pressed whenever the level is clear for it): five waves out on
+// the winding road from the portal (north-west) towards the keep
+// (south-east), red grunts, yellow runners, grey armoured creeps and the
+// first flyers hovering over the road, the mini-map in the top-right corner.
+// Nothing shoots yet, so every third creep is hit for half its HP a second
+// before the picture, as a tower's shot would, to show the HP bars over them.
+// Only the last frame is drawn: simulation alone is the same game (Render
+// changes no state) at a fraction of the cost.
+TEST_F(LevelGoldenImageTest, LinearLevelMidWave) {
+  StartEngine();
+  std::string error;
+  ASSERT_TRUE(engine_->LoadSceneNow("ExLinearSinglePathUI", &error)) << error;
+  constexpr int kFrames = 2700, kHitAt = kFrames - 60;
+  for (int f = 1; f < kFrames; ++f) {
+    engine_->Simulate();
+    if (SpawnManager::IsClearForSpawning()) SpawnManager::Spawn();
+    if (f == kHitAt) {
+      int i = 0;
+      for (UnitCreep* c : engine_->FindComponents<UnitCreep>())
+        if (!c->IsDead() && !c->scored && i++ % 3 == 0) c->ApplyDamage(c->GetFullHP() / 2);
+    }
+  }
+  engine_->RunFrame();
+  EXPECT_GE(SpawnManager::GetCurrentWaveID(), 5);
+  ExpectMatchesGolden(Frame(), "linear_level_frame2700");
 }
 
 // The renderer is presentation only: the same ticks give the same game

@@ -211,29 +211,39 @@ TEST_F(UnitLifecycleTest, BarsShowByHPAndShieldState) {
   }
 }
 
+// A cube spans 1 unit, the built-in plane the creep templates use 10: the
+// left end must hold for either, or a hurt bar shrinks about its centre.
 TEST_F(UnitLifecycleTest, ShownBarsFaceTheCameraAndKeepTheirLeftEnd) {
   Object* camObj = engine.CreateObject("Main Camera");
   camObj->AddComponent<Camera>()->main = true;
   camObj->transform().SetEulerAngles(glm::vec3(40, 30, 0));
-  UnitCreep* c = MakeUnit<UnitCreep>(engine, [&](UnitCreep& u) {
-    u.HPAttribute.alwaysShowOverlay = true;
-    u.HPAttribute.overlayHP = Bar(&u.object(), "HPBar", glm::vec3(0, 2, 0), glm::vec3(2, 0.2f, 1));
-  });
-  c->transform().SetPosition(glm::vec3(5, 0, -3));
-  Object* bar = c->HPAttribute.overlayHP.get();
-  Object* plate = c->HPAttribute.overlayBase.get();
-  auto leftEnd = [&] {
-    return bar->transform().position() - plate->transform().right() * (0.5f * bar->transform().lossyScale().x);
-  };
-  engine.RunFrame();
-  const glm::quat facing = camObj->transform().rotation() * QuatFromEuler(glm::vec3(-90, 0, 0));
-  EXPECT_NEAR(std::abs(glm::dot(plate->transform().rotation(), facing)), 1, 1e-5);
-  const glm::vec3 full = leftEnd();
-  c->ApplyDamage(7.5f);
-  engine.RunFrame();
-  EXPECT_FLOAT_EQ(bar->transform().localScale().x, 0.5f);
-  const glm::vec3 hurt = leftEnd();
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(hurt[i], full[i], 1e-4) << i;
+  const struct {
+    MeshKind mesh;
+    float width;
+  } kinds[] = {{MeshKind::Cube, 1}, {MeshKind::Plane, 10}};
+  for (const auto& kind : kinds) {
+    UnitCreep* c = MakeUnit<UnitCreep>(engine, [&](UnitCreep& u) {
+      u.HPAttribute.alwaysShowOverlay = true;
+      u.HPAttribute.overlayHP = Bar(&u.object(), "HPBar", glm::vec3(0, 2, 0), glm::vec3(2, 0.2f, 1));
+      u.HPAttribute.overlayHP->GetComponent<MeshRenderer>()->mesh = kind.mesh;
+    });
+    c->transform().SetPosition(glm::vec3(5, 0, -3));
+    Object* bar = c->HPAttribute.overlayHP.get();
+    Object* plate = c->HPAttribute.overlayBase.get();
+    auto leftEnd = [&] {
+      return bar->transform().position() -
+             plate->transform().right() * (0.5f * kind.width * bar->transform().lossyScale().x);
+    };
+    engine.RunFrame();
+    const glm::quat facing = camObj->transform().rotation() * QuatFromEuler(glm::vec3(-90, 0, 0));
+    EXPECT_NEAR(std::abs(glm::dot(plate->transform().rotation(), facing)), 1, 1e-5);
+    const glm::vec3 full = leftEnd();
+    c->ApplyDamage(7.5f);
+    engine.RunFrame();
+    EXPECT_FLOAT_EQ(bar->transform().localScale().x, 0.5f);
+    const glm::vec3 hurt = leftEnd();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(hurt[i], full[i], 1e-4) << "mesh width " << kind.width << ", axis " << i;
+  }
 }
 
 TEST_F(UnitLifecycleTest, TheStateHashSeesUnitState) {
