@@ -36,11 +36,13 @@
 
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_grid.h"
+#include "platform/physics/physics_scan.h"
 #include "platform/physics/physics_shapes.h"
 
 namespace rd {
 namespace {
 
+using physics_detail::BoundsMeet;
 using physics_detail::MakeWorldShape;
 using physics_detail::ShapesTouch;
 using physics_detail::SphereTouches;
@@ -188,6 +190,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       local_.emplace_back();
       poses_.emplace_back();
       cold_.emplace_back();
+      scanOf_.emplace_back();
     }
     const ColliderId id = static_cast<ColliderId>(slotOfId_.size());
     slotOfId_.push_back(slot);
@@ -197,6 +200,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     ++live_;
     Invalidate();
 
+    scanOf_[slot] = scan_.Append(id, slot);
     poses_[slot] = pose;
     cold_[slot].user = user;
     Hot& h = grid_[slot];
@@ -249,6 +253,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     if (slot == kNoSlot || layer < 0 || layer >= 32) return;
     Invalidate();
     grid_[slot].layerBit = LayerBit(layer);
+    SyncScan(slot);
   }
 
   void SetTrigger(ColliderId id, bool isTrigger) override {
@@ -257,6 +262,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     Invalidate();
     uint8_t& flags = grid_[slot].flags;
     flags = isTrigger ? (flags | kTriggerFlag) : (flags & ~kTriggerFlag);
+    SyncScan(slot);
   }
 
   void SetEnabled(ColliderId id, bool enabled) override {
@@ -284,6 +290,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     h = Hot{};
     h.flags = dirty;
     slotOfId_[id] = kNoSlot;
+    scan_.Erase(scanOf_[slot]);
+    scanOf_[slot] = kNoSlot;
+    if (scan_.WantsSqueeze()) scan_.Squeeze([&](uint32_t moved, uint32_t e) { scanOf_[moved] = e; });
     freeSlots_.push_back(slot);
     --live_;
   }
@@ -324,6 +333,10 @@ class BulletPhysicsWorld final : public PhysicsWorld {
                      TriggerQuery triggers) override {
     out.clear();
     if (!(radius >= 0.0f) || mask == 0) return;
+    if (ScanIsCheaper(radius)) {
+      ScanOverlap(center, radius, mask, triggers, out);
+      return;
+    }
     const uint8_t reject = triggers == TriggerQuery::Ignore ? uint8_t{kTriggerFlag} : uint8_t{0};
     // Candidates go into hitScratch_ unconditionally and the write position
     // only advances on a hit: about half of a query's candidates are hits,
@@ -332,8 +345,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     uint32_t count = 0;
     const auto test = [&](const Hot& h) {
       const glm::vec3 d = h.center - center;
-      const float reach = radius + h.bound;
-      bool hit = OnMask(h, mask) & !(h.flags & reject) & (glm::dot(d, d) <= reach * reach);
+      bool hit = OnMask(h, mask) & !(h.flags & reject) & BoundsMeet(d.x, d.y, d.z, radius + h.bound);
       if (!(h.flags & kSphereFlag) && hit) hit = SphereTouches(shapes_[slotOfId_[h.id]], center, radius);
       hits[count] = h.id;
       count += hit;
@@ -480,6 +492,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // or not finite; the grid otherwise.
   void Place(uint32_t slot) {
     Hot& h = grid_[slot];
+    SyncScan(slot);
     const bool active = (h.flags & kActive) == kActive;
     const bool fits = Finite(h.center) && h.bound <= grid_.CellSize();
     if (active && fits) {
@@ -507,6 +520,40 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       c.oversizeIndex = kNoSlot;
       h.flags &= ~kOversize;
     }
+  }
+
+  // Copies what overlap tests read from the slot's hot record into its scan
+  // entry, if it has one (a removed slot has none).
+  void SyncScan(uint32_t slot) {
+    const uint32_t e = scanOf_[slot];
+    if (e == kNoSlot) return;
+    const Hot& h = grid_[slot];
+    const uint32_t all = (h.flags & kActive) == kActive ? h.layerBit : 0u;
+    scan_.SetBounds(e, h.center, h.bound);
+    scan_.SetSelect(e, all, (h.flags & kTriggerFlag) ? 0u : all);
+  }
+
+  // Whether a whole scan of the id-ordered list costs less than visiting the
+  // grid cells the query's disk covers.
+  bool ScanIsCheaper(float radius) const {
+    const float side = 2.0f * (radius + maxGridBound_) / grid_.CellSize() + 1.0f;
+    return static_cast<float>(scan_.Size()) <= kScanPerCell * side * side;
+  }
+  static constexpr float kScanPerCell = 8.0f;
+
+  // OverlapSphere by the scan: its candidates come in id order already.
+  void ScanOverlap(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers,
+                   std::vector<ColliderId>& out) {
+    const uint32_t n = scan_.Scan(center, radius, mask, triggers == TriggerQuery::Include);
+    out.resize(n);
+    const uint32_t* entries = scan_.Hits();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t slot = scan_.SlotAt(entries[i]);
+      out[kept] = scan_.IdAt(entries[i]);
+      kept += (grid_[slot].flags & kSphereFlag) || SphereTouches(shapes_[slot], center, radius);
+    }
+    out.resize(kept);
   }
 
   // The flag stays with the slot across Remove and reuse, so a slot is in the
@@ -775,6 +822,8 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   std::vector<ColliderPose> poses_;     // by slot
   std::vector<Cold> cold_;              // by slot
   std::vector<uint32_t> slotOfId_;      // by id; kNoSlot once removed
+  std::vector<uint32_t> scanOf_;        // by slot: entry in scan_, kNoSlot while free
+  physics_detail::ScanList scan_;       // every live collider, by id
   std::vector<uint32_t> freeSlots_;
   std::vector<uint64_t> idBits_;        // a bit per id; all zero outside OverlapSphere
   std::vector<uint64_t> idSummary_;     // a bit per word of idBits_; likewise

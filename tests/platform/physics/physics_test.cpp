@@ -353,13 +353,17 @@ TEST(PhysicsOverlap, LargeCollidersAreFoundFromAnywhereOverThem) {
   EXPECT_THAT(Overlap(*world, {190, 0.2f, -190}, 0.3f), IsEmpty());
 }
 
-// The grid against a plain scan with the same exact tests. Seeds vary the
-// field; coordinates snap to cell edges often, and the wide layout puts
-// colliders 128 cells apart, where grid buckets alias.
+// Every overlap path (the whole-list scan of small worlds, the grid, its
+// batch snapshot) against a plain loop with the same exact tests. Seeds vary
+// the field; coordinates snap to cell edges often, and the wide layout puts
+// colliders 128 cells apart, where grid buckets alias. The collider count
+// decides which path a query takes, so the table spans both sides of the
+// switch.
 struct FieldCase {
   uint32_t seed;
   float span;       // half-width of the field
   float snapChance;  // how often a coordinate lands exactly on a multiple of the cell size
+  int colliders = 400;
 };
 
 class PhysicsRandomField : public ::testing::TestWithParam<FieldCase> {};
@@ -404,7 +408,7 @@ TEST_P(PhysicsRandomField, GridQueriesMatchBruteForce) {
     bool enabled = true;
   };
   std::vector<Ref> refs;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < fc.colliders; ++i) {
     Ref r{0, randomShape(), randomPose(), LayerBit(int(unit(rng) * 4)), unit(rng) < 0.2f};
     r.id = world->Add(r.shape, r.pose, std::countr_zero(r.layerBit), r.trigger, nullptr);
     refs.push_back(r);
@@ -413,7 +417,9 @@ TEST_P(PhysicsRandomField, GridQueriesMatchBruteForce) {
   auto check = [&](const char* phase) {
     for (int q = 0; q < 150; ++q) {
       const glm::vec3 c(coord(fc.span), (unit(rng) - 0.5f) * 4, coord(fc.span));
-      const float radius = q % 10 == 0 ? unit(rng) * 40 : unit(rng) * 9;
+      float radius = q % 10 == 0 ? unit(rng) * 40 : unit(rng) * 9;
+      if (q % 10 == 5) radius = 0.0f;
+      if (q % 25 == 7) radius = std::numeric_limits<float>::infinity();
       const uint32_t mask = q % 3 == 0 ? kAllLayers : (LayerBit(q % 4) | LayerBit((q / 4) % 4));
       const TriggerQuery tq = q % 2 ? TriggerQuery::Include : TriggerQuery::Ignore;
       std::vector<ColliderId> expected;
@@ -479,12 +485,31 @@ TEST_P(PhysicsRandomField, GridQueriesMatchBruteForce) {
   std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(entered));
   EXPECT_EQ(Enters(*world), entered) << "trigger pairs after moves";
   EXPECT_THAT(Enters(*world), IsEmpty()) << "nothing moved since";
+
+  // Most colliders die in one tick and new ones take their slots, with
+  // queries in between, as a wave's end and the next wave's start do.
+  for (size_t i = 0; i < refs.size(); ++i) {
+    if (unit(rng) < 0.7f) {
+      world->Remove(refs[i].id);
+      refs[i].id = kNoCollider;
+    }
+  }
+  std::erase_if(refs, [](const Ref& r) { return r.id == kNoCollider; });
+  check("after removals");
+  for (int i = 0; i < fc.colliders / 2; ++i) {
+    Ref n{0, randomShape(), randomPose(), LayerBit(int(unit(rng) * 4)), unit(rng) < 0.2f};
+    n.id = world->Add(n.shape, n.pose, std::countr_zero(n.layerBit), n.trigger, nullptr);
+    refs.push_back(n);
+  }
+  check("after re-adds");
 }
 
 INSTANTIATE_TEST_SUITE_P(PhysicsSeeds, PhysicsRandomField,
                          ::testing::Values(FieldCase{1, 40, 0.0f}, FieldCase{2, 40, 0.5f}, FieldCase{3, 12, 0.8f},
                                            FieldCase{4, 100, 0.3f}, FieldCase{5, 300, 0.5f},
-                                           FieldCase{6, 1000, 0.2f}, FieldCase{7, 6, 1.0f}),
+                                           FieldCase{6, 1000, 0.2f}, FieldCase{7, 6, 1.0f},
+                                           FieldCase{8, 30, 0.5f, 40}, FieldCase{9, 60, 0.3f, 150},
+                                           FieldCase{10, 100, 0.3f, 3000}),
                          [](const ::testing::TestParamInfo<FieldCase>& info) {
                            return "Seed" + std::to_string(info.param.seed);
                          });
