@@ -21,18 +21,27 @@
 // - The layer selection is stored twice, with and without triggers (zero for
 //   a disabled collider), so a query picks one array and the inner loop is a
 //   load and an and, no flag tests.
-// - The inner loop writes a flag per entry for a block of 64 and then
-//   compacts only blocks with a hit, by a store and a conditional increment:
-//   the flag loop vectorises, and tower queries hit a few percent of the
-//   colliders, so most blocks cost nothing more.
+// - The inner loop tests eight entries a step with SSE2 and gets their hits
+//   as a bit mask, entering the store loop only for a step with a hit; tower
+//   queries hit a few percent of the colliders, so most steps are a dozen
+//   vector operations. Tried first: a loop the compiler vectorises that
+//   writes a flag per entry and compacts each block of 64 with a conditional
+//   increment (the benchmark's baseline); its compaction pass cost as much
+//   as the tests, and the world lost to that baseline at 200 creeps. Without
+//   SSE2 the plain loop below does the same work, entry by entry.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include <glm/vec3.hpp>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rd::physics_detail {
 
@@ -122,28 +131,43 @@ class ScanList {
     const uint32_t* sel = withTriggers ? all_.data() : solid_.data();
     uint32_t* out = hits_.data();
     uint32_t count = 0;
-    for (size_t base = 0; base < n; base += kBlock) {
-      const size_t len = std::min(kBlock, n - base);
-      uint32_t flag[kBlock];
-      uint32_t any = 0;
-      for (size_t i = 0; i < len; ++i) {
-        const size_t j = base + i;
-        const uint32_t hit = ((sel[j] & mask) != 0) & BoundsMeet(px[j] - c.x, py[j] - c.y, pz[j] - c.z, radius + pb[j]);
-        flag[i] = hit;
-        any |= hit;
+    size_t j = 0;
+#if defined(__SSE2__)
+    // Eight entries a step; the hit lanes come out as an 8-bit mask, and
+    // only a step with a hit enters the loop that writes them. Same operations in the same order
+    // as BoundsMeet, so the answers are the same to the bit.
+    const __m128 qx = _mm_set1_ps(c.x);
+    const __m128 qy = _mm_set1_ps(c.y);
+    const __m128 qz = _mm_set1_ps(c.z);
+    const __m128 qr = _mm_set1_ps(radius);
+    const __m128i qm = _mm_set1_epi32(static_cast<int>(mask));
+    const __m128i zero = _mm_setzero_si128();
+    const auto lanes = [&](size_t k) {
+      const __m128 dx = _mm_sub_ps(_mm_loadu_ps(px + k), qx);
+      const __m128 dy = _mm_sub_ps(_mm_loadu_ps(py + k), qy);
+      const __m128 dz = _mm_sub_ps(_mm_loadu_ps(pz + k), qz);
+      const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+      const __m128 reach = _mm_add_ps(qr, _mm_loadu_ps(pb + k));
+      const __m128 near = _mm_cmple_ps(d2, _mm_mul_ps(reach, reach));
+      const __m128i off = _mm_cmpeq_epi32(
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sel + k)), qm), zero);
+      return static_cast<unsigned>(_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(off), near)));
+    };
+    for (; j + 8 <= n; j += 8) {
+      for (unsigned bits = lanes(j) | (lanes(j + 4) << 4); bits; bits &= bits - 1) {
+        out[count++] = static_cast<uint32_t>(j + std::countr_zero(bits));
       }
-      if (!any) continue;
-      for (size_t i = 0; i < len; ++i) {
-        out[count] = static_cast<uint32_t>(base + i);
-        count += flag[i];
-      }
+    }
+#endif
+    for (; j < n; ++j) {
+      out[count] = static_cast<uint32_t>(j);
+      count += ((sel[j] & mask) != 0) & BoundsMeet(px[j] - c.x, py[j] - c.y, pz[j] - c.z, radius + pb[j]);
     }
     return count;
   }
   const uint32_t* Hits() const { return hits_.data(); }
 
  private:
-  static constexpr size_t kBlock = 64;
 
   std::vector<float> x_, y_, z_, bound_;  // by entry: bounding sphere
   std::vector<uint32_t> all_, solid_;     // by entry: layer selections, see SetSelect

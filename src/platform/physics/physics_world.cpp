@@ -230,9 +230,22 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     Hot& h = grid_[slot];
     if (h.flags & kPlainSphere) {
       const glm::vec3 s = glm::abs(pose.scale);
-      h.center = pose.position;
-      h.bound = h.localRadius * std::max(s.x, std::max(s.y, s.z));
-      Place(slot);
+      const glm::vec3 p = pose.position;
+      const float bound = h.localRadius * std::max(s.x, std::max(s.y, s.z));
+      h.center = p;
+      h.bound = bound;
+      // The common move, done from registers: an active sphere that stays in
+      // the grid. Place would read the record back through loads that span
+      // the stores just made, which stalls on store forwarding.
+      const uint8_t flags = h.flags;
+      if ((flags & (kActive | kOversize)) == kActive && bound <= grid_.CellSize() && std::isfinite(p.x) &&
+          std::isfinite(p.y) && std::isfinite(p.z)) {
+        scan_.SetBounds(scanOf_[slot], p, bound);
+        grid_.Place(slot, p.x, p.z);
+        maxGridBound_ = std::max(maxGridBound_, bound);
+      } else {
+        Place(slot);
+      }
     } else {
       Refresh(slot);
     }
@@ -534,12 +547,16 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   }
 
   // Whether a whole scan of the id-ordered list costs less than visiting the
-  // grid cells the query's disk covers.
+  // grid cells the query's disk covers. Measured on the road-shaped ticks of
+  // bench/physics_bench.cpp: the scan takes about 0.45 ns an entry, a grid
+  // query about 10 ns a cell of its square (bucket loads, the id bitmap), so
+  // the break-even is near 20 entries a cell; 24 keeps the 500-creep ticks
+  // on the scan, where it was a third faster than the grid.
   bool ScanIsCheaper(float radius) const {
     const float side = 2.0f * (radius + maxGridBound_) / grid_.CellSize() + 1.0f;
     return static_cast<float>(scan_.Size()) <= kScanPerCell * side * side;
   }
-  static constexpr float kScanPerCell = 8.0f;
+  static constexpr float kScanPerCell = 24.0f;
 
   // OverlapSphere by the scan: its candidates come in id order already.
   void ScanOverlap(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers,
