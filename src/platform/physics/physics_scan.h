@@ -52,128 +52,174 @@ inline bool BoundsMeet(float dx, float dy, float dz, float reach) {
   return dx * dx + dy * dy + dz * dz <= reach * reach;
 }
 
+// Bounding spheres and selections as a struct of arrays, by entry. The
+// owner decides what an entry is (the list below: one per live collider in
+// id order; the world's overlap snapshot: one per grid-filed collider in
+// bucket order).
+//
+// Every array runs kPad entries past Size(), zero in the selections, so that
+// ScanRange can test eight entries at a time up to the end of any range
+// without a scalar tail; lanes past a range's end are masked off.
+struct SphereColumns {
+  static constexpr size_t kPad = 8;
+  std::vector<float> x, y, z, bound;
+  std::vector<uint32_t> all, solid;  // layer selections, see ScanList::SetSelect
+  std::vector<uint32_t> id;
+  std::vector<uint32_t> slot;
+
+  size_t Size() const { return size; }
+  void Resize(size_t n) {
+    size = n;
+    for (auto* v : {&x, &y, &z, &bound}) v->resize(n + kPad);
+    for (auto* v : {&all, &solid, &id, &slot}) v->resize(n + kPad);
+    for (size_t e = n; e < n + kPad; ++e) {
+      all[e] = 0;
+      solid[e] = 0;
+    }
+  }
+  void Copy(size_t to, size_t from) {
+    x[to] = x[from];
+    y[to] = y[from];
+    z[to] = z[from];
+    bound[to] = bound[from];
+    all[to] = all[from];
+    solid[to] = solid[from];
+    id[to] = id[from];
+    slot[to] = slot[from];
+  }
+
+ private:
+  size_t size = 0;
+};
+
+// Appends to out[count...] the entries in [begin, end) whose bounding sphere
+// meets the sphere (c, radius) and whose selection meets mask, ascending,
+// and returns the new count. withTriggers picks the selection; radius may be
+// +infinity. out must have room for end - begin + 8 more; end must not
+// exceed cols.Size().
+//
+// kDense says how a step with hits stores them. Dense writes all eight lanes
+// and advances past the hits alone, for grid runs, where a third of the
+// candidates hit and a loop over the set bits mispredicted its exit on
+// nearly every step. Sparse loops over the set bits, for whole-list scans,
+// where a step rarely holds more than one hit and writing eight lanes made
+// the 200-creep tick a tenth slower.
+template <bool kDense>
+uint32_t ScanRange(const SphereColumns& cols, size_t begin, size_t end, glm::vec3 c, float radius,
+                          uint32_t mask, bool withTriggers, uint32_t* out, uint32_t count) {
+  const float* px = cols.x.data();
+  const float* py = cols.y.data();
+  const float* pz = cols.z.data();
+  const float* pb = cols.bound.data();
+  const uint32_t* sel = withTriggers ? cols.all.data() : cols.solid.data();
+  size_t j = begin;
+#if defined(__SSE2__)
+  // Eight entries a step; the hit lanes come out as an 8-bit mask. Same operations in
+  // the same order as BoundsMeet, so the answers are the same to the bit.
+  const __m128 qx = _mm_set1_ps(c.x);
+  const __m128 qy = _mm_set1_ps(c.y);
+  const __m128 qz = _mm_set1_ps(c.z);
+  const __m128 qr = _mm_set1_ps(radius);
+  const __m128i qm = _mm_set1_epi32(static_cast<int>(mask));
+  const __m128i zero = _mm_setzero_si128();
+  const auto lanes = [&](size_t k) {
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(px + k), qx);
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(py + k), qy);
+    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(pz + k), qz);
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    const __m128 reach = _mm_add_ps(qr, _mm_loadu_ps(pb + k));
+    const __m128 near = _mm_cmple_ps(d2, _mm_mul_ps(reach, reach));
+    const __m128i off =
+        _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sel + k)), qm), zero);
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(off), near)));
+  };
+  for (; j < end; j += 8) {
+    unsigned bits = lanes(j) | (lanes(j + 4) << 4);
+    if (end - j < 8) bits &= (1u << (end - j)) - 1;
+    if (bits == 0) continue;
+    if constexpr (kDense) {
+      for (unsigned k = 0; k < 8; ++k) {
+        out[count] = static_cast<uint32_t>(j + k);
+        count += (bits >> k) & 1u;
+      }
+    } else {
+      for (; bits; bits &= bits - 1) out[count++] = static_cast<uint32_t>(j + std::countr_zero(bits));
+    }
+  }
+  return count;
+#else
+  for (; j < end; ++j) {
+    out[count] = static_cast<uint32_t>(j);
+    count += ((sel[j] & mask) != 0) & BoundsMeet(px[j] - c.x, py[j] - c.y, pz[j] - c.z, radius + pb[j]);
+  }
+  return count;
+#endif
+}
+
 class ScanList {
  public:
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-  size_t Size() const { return id_.size(); }
-  size_t Holes() const { return holes_; }
-  uint32_t IdAt(uint32_t e) const { return id_[e]; }
-  uint32_t SlotAt(uint32_t e) const { return slot_[e]; }
+  size_t Size() const { return cols_.Size(); }
+  uint32_t IdAt(uint32_t e) const { return cols_.id[e]; }
+  uint32_t SlotAt(uint32_t e) const { return cols_.slot[e]; }
 
   // id must exceed every id appended before. May allocate; nothing else does.
   uint32_t Append(uint32_t id, uint32_t slot) {
-    x_.push_back(0.0f);
-    y_.push_back(0.0f);
-    z_.push_back(0.0f);
-    bound_.push_back(0.0f);
-    all_.push_back(0);
-    solid_.push_back(0);
-    id_.push_back(id);
-    slot_.push_back(slot);
-    if (hits_.size() < id_.size()) hits_.resize(std::max(id_.size(), 2 * hits_.size()));
-    return static_cast<uint32_t>(id_.size() - 1);
+    const size_t e = cols_.Size();
+    cols_.Resize(e + 1);
+    cols_.id[e] = id;
+    cols_.slot[e] = slot;
+    const size_t room = e + 1 + SphereColumns::kPad;
+    if (hits_.size() < room) hits_.resize(std::max(room, 2 * hits_.size()));
+    return static_cast<uint32_t>(e);
   }
 
   void SetBounds(uint32_t e, glm::vec3 center, float bound) {
-    x_[e] = center.x;
-    y_[e] = center.y;
-    z_[e] = center.z;
-    bound_[e] = bound;
+    cols_.x[e] = center.x;
+    cols_.y[e] = center.y;
+    cols_.z[e] = center.z;
+    cols_.bound[e] = bound;
   }
   // all: the layer bit, or 0 while the collider is inactive; solid: the
   // same, but also 0 for a trigger.
   void SetSelect(uint32_t e, uint32_t all, uint32_t solid) {
-    all_[e] = all;
-    solid_[e] = solid;
+    cols_.all[e] = all;
+    cols_.solid[e] = solid;
   }
 
   void Erase(uint32_t e) {
-    all_[e] = 0;
-    solid_[e] = 0;
-    slot_[e] = kNone;
+    cols_.all[e] = 0;
+    cols_.solid[e] = 0;
+    cols_.slot[e] = kNone;
     ++holes_;
   }
 
-  bool WantsSqueeze() const { return holes_ >= 16 && 2 * holes_ >= id_.size(); }
+  bool WantsSqueeze() const { return holes_ >= 16 && 2 * holes_ >= cols_.Size(); }
   // Drops the holes, keeping order; moved(slot, entry) is told every live
   // entry's new index.
   template <class Fn>
   void Squeeze(Fn&& moved) {
     uint32_t to = 0;
-    for (uint32_t e = 0; e < id_.size(); ++e) {
-      if (slot_[e] == kNone) continue;
-      x_[to] = x_[e];
-      y_[to] = y_[e];
-      z_[to] = z_[e];
-      bound_[to] = bound_[e];
-      all_[to] = all_[e];
-      solid_[to] = solid_[e];
-      id_[to] = id_[e];
-      slot_[to] = slot_[e];
-      moved(slot_[to], to);
+    for (uint32_t e = 0; e < cols_.Size(); ++e) {
+      if (cols_.slot[e] == kNone) continue;
+      cols_.Copy(to, e);
+      moved(cols_.slot[to], to);
       ++to;
     }
-    for (auto* v : {&x_, &y_, &z_, &bound_}) v->resize(to);
-    for (auto* v : {&all_, &solid_, &id_, &slot_}) v->resize(to);
+    cols_.Resize(to);
     holes_ = 0;
   }
 
-  // Entries whose bounding sphere meets the sphere (c, radius) and whose
-  // selection meets mask, ascending; returns how many, in Hits().
-  // withTriggers picks the selection. radius may be +infinity.
+  // The whole list through ScanRange; the entries land in Hits().
   uint32_t Scan(glm::vec3 c, float radius, uint32_t mask, bool withTriggers) {
-    const size_t n = id_.size();
-    const float* px = x_.data();
-    const float* py = y_.data();
-    const float* pz = z_.data();
-    const float* pb = bound_.data();
-    const uint32_t* sel = withTriggers ? all_.data() : solid_.data();
-    uint32_t* out = hits_.data();
-    uint32_t count = 0;
-    size_t j = 0;
-#if defined(__SSE2__)
-    // Eight entries a step; the hit lanes come out as an 8-bit mask, and
-    // only a step with a hit enters the loop that writes them. Same operations in the same order
-    // as BoundsMeet, so the answers are the same to the bit.
-    const __m128 qx = _mm_set1_ps(c.x);
-    const __m128 qy = _mm_set1_ps(c.y);
-    const __m128 qz = _mm_set1_ps(c.z);
-    const __m128 qr = _mm_set1_ps(radius);
-    const __m128i qm = _mm_set1_epi32(static_cast<int>(mask));
-    const __m128i zero = _mm_setzero_si128();
-    const auto lanes = [&](size_t k) {
-      const __m128 dx = _mm_sub_ps(_mm_loadu_ps(px + k), qx);
-      const __m128 dy = _mm_sub_ps(_mm_loadu_ps(py + k), qy);
-      const __m128 dz = _mm_sub_ps(_mm_loadu_ps(pz + k), qz);
-      const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-      const __m128 reach = _mm_add_ps(qr, _mm_loadu_ps(pb + k));
-      const __m128 near = _mm_cmple_ps(d2, _mm_mul_ps(reach, reach));
-      const __m128i off = _mm_cmpeq_epi32(
-          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sel + k)), qm), zero);
-      return static_cast<unsigned>(_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(off), near)));
-    };
-    for (; j + 8 <= n; j += 8) {
-      for (unsigned bits = lanes(j) | (lanes(j + 4) << 4); bits; bits &= bits - 1) {
-        out[count++] = static_cast<uint32_t>(j + std::countr_zero(bits));
-      }
-    }
-#endif
-    for (; j < n; ++j) {
-      out[count] = static_cast<uint32_t>(j);
-      count += ((sel[j] & mask) != 0) & BoundsMeet(px[j] - c.x, py[j] - c.y, pz[j] - c.z, radius + pb[j]);
-    }
-    return count;
+    return ScanRange<false>(cols_, 0, cols_.Size(), c, radius, mask, withTriggers, hits_.data(), 0);
   }
   const uint32_t* Hits() const { return hits_.data(); }
 
  private:
-
-  std::vector<float> x_, y_, z_, bound_;  // by entry: bounding sphere
-  std::vector<uint32_t> all_, solid_;     // by entry: layer selections, see SetSelect
-  std::vector<uint32_t> id_;              // by entry, ascending
-  std::vector<uint32_t> slot_;            // by entry; kNone for a hole
-  std::vector<uint32_t> hits_;            // Scan's output, never shorter than the list
+  SphereColumns cols_;
+  std::vector<uint32_t> hits_;  // Scan's output, never shorter than the list
   size_t holes_ = 0;
 };
 

@@ -363,8 +363,12 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       hits[count] = h.id;
       count += hit;
     };
-    if (!UseSnapshot() || !ForEachNearInSnapshot(center, radius, test)) ForEachNear(center, radius, test);
     IdMarks marks;
+    if (UseSnapshot() && SnapshotOverlap(center, radius, mask, triggers, marks)) {
+      for (uint32_t slot : oversize_) test(grid_[slot]);
+    } else {
+      ForEachNear(center, radius, test);
+    }
     for (uint32_t i = 0; i < count; ++i) Mark(marks, hits[i]);
     EmitMarked(marks, out);
   }
@@ -590,10 +594,14 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     queriesSinceChange_ = 0;
   }
 
-  // The snapshot is a copy of every grid-linked hot record, sorted by bucket,
-  // so that a query reads each row of its cells as one run of consecutive
-  // records instead of loading records scattered over the whole slot array:
-  // that load was most of a query's cost. It is rebuilt by the first query
+  // The snapshot is a copy of every grid-linked collider's bounding sphere,
+  // selections and id, sorted by bucket into columns (SphereColumns), so that
+  // a query reads each row of its cells as one run of consecutive entries,
+  // tested eight at a time, instead of loading records scattered over the
+  // whole slot array: that load was most of a query's cost. Columns rather
+  // than a copy of the 32-byte hot records: the run test vectorises, and a
+  // 10,000-collider tick of 500 queries went from about 400 to 380 us with
+  // the rebuild's dearer scatter included. It is rebuilt by the first query
   // after a change, but only when queries have been coming in batches: when
   // the last snapshot answered kSnapshotBatch queries or more, or this many
   // have been answered from the grid since the last change. A game that
@@ -633,13 +641,23 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       ++linked;
     }
     for (uint32_t b = 0; b < Grid::kBuckets; ++b) snapStart_[b + 1] += snapStart_[b];
-    snapshot_.resize(linked);
+    snap_.Resize(linked);
+    snapHits_.resize(linked + physics_detail::SphereColumns::kPad);
     // Fill from the back so each bucket's start ends up where the prefix
     // sum put it, without a second copy of the starts.
     for (uint32_t slot = slots; slot-- > 0;) {
       const uint32_t b = snapBucket_[slot];
       if (b == kNoSlot) continue;
-      snapshot_[--snapStart_[b + 1]] = grid_[slot];
+      const uint32_t e = --snapStart_[b + 1];
+      const Hot& h = grid_[slot];
+      snap_.x[e] = h.center.x;
+      snap_.y[e] = h.center.y;
+      snap_.z[e] = h.center.z;
+      snap_.bound[e] = h.bound;
+      snap_.all[e] = h.layerBit;  // linked means active
+      snap_.solid[e] = (h.flags & kTriggerFlag) ? 0u : h.layerBit;
+      snap_.id[e] = h.id;
+      snap_.slot[e] = (h.flags & kSphereFlag) ? kNoSlot : slot;  // kNoSlot: no exact test needed
     }
     // snapStart_[b + 1] now holds bucket b's start; shift down by one.
     for (uint32_t b = 0; b < Grid::kBuckets; ++b) snapStart_[b] = snapStart_[b + 1];
@@ -649,21 +667,29 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     queriesSinceChange_ = 0;
   }
 
-  // ForEachNear over the snapshot, which must be valid: the same buckets and
-  // the same oversize list, so the same candidates. Returns false, calling
-  // nothing, where ForEachNear would scan every slot.
-  template <class Fn>
-  bool ForEachNearInSnapshot(glm::vec3 center, float radius, Fn&& fn) const {
+  // The grid-filed part of an overlap from the snapshot, which must be
+  // valid: the same buckets as ForEachNear, each row of cells one run of
+  // the columns through ScanRange, then the exact test for candidates that
+  // are not plain spheres. Returns false, marking nothing, where ForEachNear
+  // would scan every slot; the oversize list is the caller's.
+  bool SnapshotOverlap(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers, IdMarks& marks) {
     const float e = radius + maxGridBound_;
     const int64_t maxCells = 4 * static_cast<int64_t>(live_) + 64;
-    const Hot* records = snapshot_.data();
     const uint32_t* start = snapStart_.data();
+    const bool withTriggers = triggers == TriggerQuery::Include;
+    uint32_t* hits = snapHits_.data();
+    uint32_t count = 0;
     const bool ok = grid_.ForEachBucketRun(center.x, center.z, e, maxCells, [&](uint32_t first, uint32_t last) {
-      const uint32_t end = start[last + 1];
-      for (uint32_t i = start[first]; i < end; ++i) fn(records[i]);
+      count = physics_detail::ScanRange<true>(snap_, start[first], start[last + 1], center, radius, mask, withTriggers,
+                                        hits, count);
     });
     if (!ok) return false;
-    for (uint32_t slot : oversize_) fn(grid_[slot]);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t slot = snap_.slot[hits[i]];
+      if (slot == kNoSlot || SphereTouches(shapes_[slot], center, radius)) {
+        Mark(marks, snap_.id[hits[i]]);
+      }
+    }
     return true;
   }
 
@@ -852,8 +878,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   size_t live_ = 0;
   float maxGridBound_ = 0.0f;
 
-  std::vector<Hot> snapshot_;           // grid-linked hot records, by bucket; see UseSnapshot
-  std::vector<uint32_t> snapStart_;     // by bucket: first index in snapshot_; one extra at the end
+  physics_detail::SphereColumns snap_;  // grid-linked colliders, by bucket; see UseSnapshot
+  std::vector<uint32_t> snapHits_;      // SnapshotOverlap's candidates, one per entry of snap_
+  std::vector<uint32_t> snapStart_;     // by bucket: first entry in snap_; one extra at the end
   std::vector<uint32_t> snapBucket_;    // rebuild scratch: bucket per slot, kNoSlot if not linked
   bool snapValid_ = false;              // nothing has changed since the last rebuild
   uint32_t snapServed_ = 0;             // queries the current or last snapshot answered
