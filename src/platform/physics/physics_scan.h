@@ -216,6 +216,7 @@ class ScanList {
     return ScanRange<false>(cols_, 0, cols_.Size(), c, radius, mask, withTriggers, hits_.data(), 0);
   }
   const uint32_t* Hits() const { return hits_.data(); }
+  const SphereColumns& Columns() const { return cols_; }
 
  private:
   SphereColumns cols_;

@@ -624,44 +624,43 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     return true;
   }
 
+  // Reads the scan list's columns rather than the slots: they are dense and
+  // hold exactly what the snapshot copies; the grid says which are filed,
+  // and in which bucket.
   void RebuildSnapshot() {
-    const uint32_t slots = static_cast<uint32_t>(grid_.SlotCount());
-    snapStart_.assign(Grid::kBuckets + 1, 0);
-    snapBucket_.resize(slots);
-    uint32_t linked = 0;
-    for (uint32_t slot = 0; slot < slots; ++slot) {
+    const physics_detail::SphereColumns& cols = scan_.Columns();
+    const uint32_t entries = static_cast<uint32_t>(cols.Size());
+    // Counts go two places up, so that after the prefix sum snapStart_[b + 1]
+    // is bucket b's start, the fill below advances it to bucket b's end,
+    // and snapStart_[b] is then every bucket's start, with no pass to shift.
+    snapStart_.assign(Grid::kBuckets + 2, 0);
+    snapBucket_.resize(entries);
+    for (uint32_t e = 0; e < entries; ++e) {
       // Linked means active and filed in the grid (Place keeps it so).
-      if (!grid_.Linked(slot)) {
-        snapBucket_[slot] = kNoSlot;
-        continue;
-      }
-      const uint32_t b = grid_.BucketOfSlot(slot);
-      snapBucket_[slot] = b;
-      ++snapStart_[b + 1];
-      ++linked;
+      const uint32_t slot = cols.slot[e];
+      const bool filed = slot != physics_detail::ScanList::kNone && grid_.Linked(slot);
+      const uint32_t b = filed ? grid_.BucketOfSlot(slot) : kNoSlot;
+      snapBucket_[e] = b;
+      if (filed) ++snapStart_[b + 2];
     }
-    for (uint32_t b = 0; b < Grid::kBuckets; ++b) snapStart_[b + 1] += snapStart_[b];
+    for (uint32_t b = 0; b <= Grid::kBuckets; ++b) snapStart_[b + 1] += snapStart_[b];
+    const uint32_t linked = snapStart_[Grid::kBuckets + 1];
     snap_.Resize(linked);
     snapHits_.resize(linked + physics_detail::SphereColumns::kPad);
-    // Fill from the back so each bucket's start ends up where the prefix
-    // sum put it, without a second copy of the starts.
-    for (uint32_t slot = slots; slot-- > 0;) {
-      const uint32_t b = snapBucket_[slot];
+    for (uint32_t from = 0; from < entries; ++from) {
+      const uint32_t b = snapBucket_[from];
       if (b == kNoSlot) continue;
-      const uint32_t e = --snapStart_[b + 1];
-      const Hot& h = grid_[slot];
-      snap_.x[e] = h.center.x;
-      snap_.y[e] = h.center.y;
-      snap_.z[e] = h.center.z;
-      snap_.bound[e] = h.bound;
-      snap_.all[e] = h.layerBit;  // linked means active
-      snap_.solid[e] = (h.flags & kTriggerFlag) ? 0u : h.layerBit;
-      snap_.id[e] = h.id;
-      snap_.slot[e] = (h.flags & kSphereFlag) ? kNoSlot : slot;  // kNoSlot: no exact test needed
+      const uint32_t e = snapStart_[b + 1]++;
+      snap_.x[e] = cols.x[from];
+      snap_.y[e] = cols.y[from];
+      snap_.z[e] = cols.z[from];
+      snap_.bound[e] = cols.bound[from];
+      snap_.all[e] = cols.all[from];
+      snap_.solid[e] = cols.solid[from];
+      snap_.id[e] = cols.id[from];
+      const uint32_t slot = cols.slot[from];
+      snap_.slot[e] = (grid_[slot].flags & kSphereFlag) ? kNoSlot : slot;  // kNoSlot: no exact test needed
     }
-    // snapStart_[b + 1] now holds bucket b's start; shift down by one.
-    for (uint32_t b = 0; b < Grid::kBuckets; ++b) snapStart_[b] = snapStart_[b + 1];
-    snapStart_[Grid::kBuckets] = linked;
     snapValid_ = true;
     snapServed_ = 0;
     queriesSinceChange_ = 0;
@@ -881,7 +880,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   physics_detail::SphereColumns snap_;  // grid-linked colliders, by bucket; see UseSnapshot
   std::vector<uint32_t> snapHits_;      // SnapshotOverlap's candidates, one per entry of snap_
   std::vector<uint32_t> snapStart_;     // by bucket: first entry in snap_; one extra at the end
-  std::vector<uint32_t> snapBucket_;    // rebuild scratch: bucket per slot, kNoSlot if not linked
+  std::vector<uint32_t> snapBucket_;    // rebuild scratch: bucket per scan entry, kNoSlot if not filed
   bool snapValid_ = false;              // nothing has changed since the last rebuild
   uint32_t snapServed_ = 0;             // queries the current or last snapshot answered
   uint32_t queriesSinceChange_ = 0;     // grid-served queries since the last change
