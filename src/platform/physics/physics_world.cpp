@@ -1,10 +1,17 @@
 // PhysicsWorld on Bullet's collision module, with a uniform grid in front of it.
 //
-// Two indexes hold the same colliders, and both hand their candidates to the
+// Three indexes hold the same colliders, and all hand their candidates to the
 // same exact tests (physics_shapes.h), so overlaps and casts always agree:
-// - The grid (physics_grid.h) serves OverlapSphere and trigger pairs. It is
-//   updated eagerly by every SetPose, which for a sphere is a few float
-//   operations and, now and then, a move to another bucket.
+// - The scan list (physics_scan.h): every collider's bounding sphere in id
+//   order, as columns. OverlapSphere scans it whole when the list is shorter
+//   than the grid cells a query would visit are dear (a few hundred
+//   colliders, or very wide queries), and its hits need no sorting.
+// - The grid (physics_grid.h) serves the other overlaps and trigger pairs,
+//   through a bucket-sorted copy of the scan list's columns when queries come
+//   in batches (see UseSnapshot). Grid and list are updated eagerly by every
+//   SetPose, which for a sphere is a few float operations, a few stores and,
+//   now and then, a move to another bucket. Whichever path answers, the
+//   result is the same set in ascending id order.
 // - A btCollisionWorld (btDbvtBroadphase, no pair cache, no dynamics) serves
 //   rays, line casts and sphere sweeps: its tree yields the colliders whose
 //   boxes the cast crosses. Bullet's tree update per move is far dearer than a
