@@ -3,9 +3,9 @@
 // Three indexes hold the same colliders, and all hand their candidates to the
 // same exact tests (physics_shapes.h), so overlaps and casts always agree:
 // - The scan list (physics_scan.h): every collider's bounding sphere in id
-//   order, as columns. OverlapSphere scans it whole when the list is shorter
-//   than the grid cells a query would visit are dear (a few hundred
-//   colliders, or very wide queries), and its hits need no sorting.
+//   order, as columns. OverlapSphere scans it whole when that costs less
+//   than visiting the grid cells the query covers (a few hundred colliders,
+//   or very wide queries); its hits come out in id order with no sorting.
 // - The grid (physics_grid.h) serves the other overlaps and trigger pairs,
 //   through a bucket-sorted copy of the scan list's columns when queries come
 //   in batches (see UseSnapshot). Grid and list are updated eagerly by every
