@@ -163,6 +163,10 @@ class ScanList {
   size_t Size() const { return cols_.Size(); }
   uint32_t IdAt(uint32_t e) const { return cols_.id[e]; }
   uint32_t SlotAt(uint32_t e) const { return cols_.slot[e]; }
+  // Whether the entry's shape is more than its bounding sphere, so a hit
+  // needs the exact test; ExactCount() lets a scan skip that pass at once.
+  bool ExactAt(uint32_t e) const { return exact_[e] != 0; }
+  size_t ExactCount() const { return exactCount_; }
 
   // id must exceed every id appended before. May allocate; nothing else does.
   uint32_t Append(uint32_t id, uint32_t slot) {
@@ -170,6 +174,7 @@ class ScanList {
     cols_.Resize(e + 1);
     cols_.id[e] = id;
     cols_.slot[e] = slot;
+    exact_.push_back(0);
     const size_t room = e + 1 + SphereColumns::kPad;
     if (hits_.size() < room) hits_.resize(std::max(room, 2 * hits_.size()));
     return static_cast<uint32_t>(e);
@@ -188,7 +193,13 @@ class ScanList {
     cols_.solid[e] = solid;
   }
 
+  void SetExact(uint32_t e, bool exact) {
+    exactCount_ += size_t{exact} - size_t{exact_[e]};
+    exact_[e] = exact;
+  }
+
   void Erase(uint32_t e) {
+    SetExact(e, false);
     cols_.all[e] = 0;
     cols_.solid[e] = 0;
     cols_.slot[e] = kNone;
@@ -204,10 +215,12 @@ class ScanList {
     for (uint32_t e = 0; e < cols_.Size(); ++e) {
       if (cols_.slot[e] == kNone) continue;
       cols_.Copy(to, e);
+      exact_[to] = exact_[e];
       moved(cols_.slot[to], to);
       ++to;
     }
     cols_.Resize(to);
+    exact_.resize(to);
     holes_ = 0;
   }
 
@@ -220,6 +233,8 @@ class ScanList {
 
  private:
   SphereColumns cols_;
+  std::vector<uint8_t> exact_;  // by entry, see ExactAt
+  size_t exactCount_ = 0;
   std::vector<uint32_t> hits_;  // Scan's output, never shorter than the list
   size_t holes_ = 0;
 };

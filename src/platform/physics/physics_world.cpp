@@ -555,6 +555,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const uint32_t all = (h.flags & kActive) == kActive ? h.layerBit : 0u;
     scan_.SetBounds(e, h.center, h.bound);
     scan_.SetSelect(e, all, (h.flags & kTriggerFlag) ? 0u : all);
+    scan_.SetExact(e, !(h.flags & kSphereFlag));
   }
 
   // Whether a whole scan of the id-ordered list costs less than visiting the
@@ -575,11 +576,15 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const uint32_t n = scan_.Scan(center, radius, mask, triggers == TriggerQuery::Include);
     out.resize(n);
     const uint32_t* entries = scan_.Hits();
+    if (scan_.ExactCount() == 0) {
+      for (uint32_t i = 0; i < n; ++i) out[i] = scan_.IdAt(entries[i]);
+      return;
+    }
     uint32_t kept = 0;
     for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t slot = scan_.SlotAt(entries[i]);
-      out[kept] = scan_.IdAt(entries[i]);
-      kept += (grid_[slot].flags & kSphereFlag) || SphereTouches(shapes_[slot], center, radius);
+      const uint32_t e = entries[i];
+      out[kept] = scan_.IdAt(e);
+      kept += !scan_.ExactAt(e) || SphereTouches(shapes_[scan_.SlotAt(e)], center, radius);
     }
     out.resize(kept);
   }
@@ -665,8 +670,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       snap_.all[e] = cols.all[from];
       snap_.solid[e] = cols.solid[from];
       snap_.id[e] = cols.id[from];
-      const uint32_t slot = cols.slot[from];
-      snap_.slot[e] = (grid_[slot].flags & kSphereFlag) ? kNoSlot : slot;  // kNoSlot: no exact test needed
+      snap_.slot[e] = scan_.ExactAt(from) ? cols.slot[from] : kNoSlot;  // kNoSlot: no exact test needed
     }
     snapValid_ = true;
     snapServed_ = 0;
