@@ -30,7 +30,7 @@
 //   outgrows its capacity; sorted arrays rebuilt before every query would be
 //   ruinous when the game interleaves moves and queries within a tick (the
 //   world's overlap snapshot is such an array, built only for batches of
-//   queries, from ForEachBucketRun and BucketOfSlot).
+//   queries, from ForEachBucketRun and BucketAt).
 #pragma once
 
 #include <algorithm>
@@ -136,8 +136,9 @@ class SpatialGrid {
     return true;
   }
 
-  // Bucket number of a linked slot, as ForEachBucketRun numbers them.
-  uint32_t BucketOfSlot(uint32_t slot) const { return BucketOf(links_[slot].cx, links_[slot].cz); }
+  // Bucket number of the cell of (x, z), as ForEachBucketRun numbers them:
+  // where Place files a slot at that point. x and z must not be NaN.
+  uint32_t BucketAt(float x, float z) const { return BucketOf(CellOf(x), CellOf(z)); }
   static constexpr uint32_t kBuckets = uint32_t{kSide} * kSide;
 
  private:

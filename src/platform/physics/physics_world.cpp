@@ -44,6 +44,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_grid.h"
 #include "platform/physics/physics_scan.h"
+#include "platform/physics/physics_snapshot.h"
 #include "platform/physics/physics_shapes.h"
 
 namespace rd {
@@ -85,6 +86,7 @@ enum HotFlag : uint8_t {
   kPlainSphere = 1u << 4, // a sphere centred on its owner: SetPose needs nothing but this record
   kOversize = 1u << 5,    // on the oversize list instead of in the grid
   kDirty = 1u << 6,       // in the dirty list; belongs to the slot, see MarkDirty
+  kPending = 1u << 7,     // moved by SetPose alone, in pending_; belongs to the slot, see Settle
 };
 constexpr uint8_t kActive = kLive | kEnabled;
 
@@ -213,7 +215,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     Hot& h = grid_[slot];
     h.id = id;
     h.layerBit = LayerBit((layer >= 0 && layer < 32) ? layer : 0);
-    h.flags = (h.flags & kDirty) | kActive | (isTrigger ? uint8_t{kTriggerFlag} : uint8_t{0});
+    h.flags = (h.flags & (kDirty | kPending)) | kActive | (isTrigger ? uint8_t{kTriggerFlag} : uint8_t{0});
     StoreShape(slot, shape);
     Refresh(slot);
     MarkDirty(slot);
@@ -235,24 +237,41 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     stored.rotation = pose.rotation;
     stored.scale = pose.scale;
     Hot& h = grid_[slot];
-    if (h.flags & kPlainSphere) {
+    const uint8_t flags = h.flags;
+    if ((flags & (kPlainSphere | kActive | kOversize)) == (kPlainSphere | kActive)) {
+      // The common move: an active sphere that stays in the grid. Only the
+      // scan list's columns take the new bounds; the hot record, the grid
+      // link and Bullet catch up in Settle, when something reads them. The
+      // overlap paths that tick games use (the scan and the snapshot) read
+      // the columns alone, so a tick of moves and tower queries never
+      // relinks a grid cell: that relink was most of this call's cost.
       const glm::vec3 s = glm::abs(pose.scale);
       const glm::vec3 p = pose.position;
       const float bound = h.localRadius * std::max(s.x, std::max(s.y, s.z));
-      h.center = p;
-      h.bound = bound;
-      // The common move, done from registers: an active sphere that stays in
-      // the grid. Place would read the record back through loads that span
-      // the stores just made, which stalls on store forwarding.
-      const uint8_t flags = h.flags;
-      if ((flags & (kActive | kOversize)) == kActive && bound <= grid_.CellSize() && std::isfinite(p.x) &&
-          std::isfinite(p.y) && std::isfinite(p.z)) {
+      if (bound <= grid_.CellSize() && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
         scan_.SetBounds(scanOf_[slot], p, bound);
-        grid_.Place(slot, p.x, p.z);
         maxGridBound_ = std::max(maxGridBound_, bound);
-      } else {
-        Place(slot);
+        if (!(flags & kPending)) {
+          h.flags = flags | kPending;
+          pending_.push_back(slot);
+        }
+        return;
       }
+    }
+    MovedSlowly(slot, pose);
+  }
+
+  // SetPose for everything but the common move: other shapes, and spheres
+  // that leave the grid, come back to it, or are inactive. Out of line, so
+  // the common move's call saves no registers for it.
+  [[gnu::noinline]] void MovedSlowly(uint32_t slot, const ColliderPose& pose) {
+    Catch(slot);
+    Hot& h = grid_[slot];
+    if (h.flags & kPlainSphere) {
+      const glm::vec3 s = glm::abs(pose.scale);
+      h.center = pose.position;
+      h.bound = h.localRadius * std::max(s.x, std::max(s.y, s.z));
+      Place(slot);
     } else {
       Refresh(slot);
     }
@@ -263,6 +282,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
     Invalidate();
+    Catch(slot);
     StoreShape(slot, shape);
     Refresh(slot);
     MarkDirty(slot);
@@ -272,6 +292,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot || layer < 0 || layer >= 32) return;
     Invalidate();
+    Catch(slot);
     grid_[slot].layerBit = LayerBit(layer);
     SyncScan(slot);
   }
@@ -280,6 +301,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
     Invalidate();
+    Catch(slot);
     uint8_t& flags = grid_[slot].flags;
     flags = isTrigger ? (flags | kTriggerFlag) : (flags & ~kTriggerFlag);
     SyncScan(slot);
@@ -289,6 +311,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
     Invalidate();
+    Catch(slot);
     uint8_t& flags = grid_[slot].flags;
     if (enabled == ((flags & kEnabled) != 0)) return;
     flags = enabled ? (flags | kEnabled) : (flags & ~kEnabled);
@@ -300,15 +323,16 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
     Invalidate();
+    Catch(slot);
     Hot& h = grid_[slot];
-    h.flags &= kDirty | kOversize;
+    h.flags &= kDirty | kPending | kOversize;
     Place(slot);
     Cold& c = cold_[slot];
     if (c.inBullet) world_->removeCollisionObject(c.object.get());
     c = Cold{};
-    const uint8_t dirty = h.flags & kDirty;
+    const uint8_t marks = h.flags & (kDirty | kPending);
     h = Hot{};
-    h.flags = dirty;
+    h.flags = marks;
     slotOfId_[id] = kNoSlot;
     scan_.Erase(scanOf_[slot]);
     scanOf_[slot] = kNoSlot;
@@ -371,9 +395,10 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       count += hit;
     };
     IdMarks marks;
-    if (UseSnapshot() && SnapshotOverlap(center, radius, mask, triggers, marks)) {
+    if (UseSnapshot(radius) && SnapshotOverlap(center, radius, mask, triggers, marks)) {
       for (uint32_t slot : oversize_) test(grid_[slot]);
     } else {
+      Settle();
       ForEachNear(center, radius, test);
     }
     for (uint32_t i = 0; i < count; ++i) Mark(marks, hits[i]);
@@ -394,6 +419,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void CollectTriggerEnters(std::vector<std::pair<ColliderId, ColliderId>>& out) override {
     out.clear();
     currentPairs_.clear();
+    Settle();
     constexpr uint8_t kActiveTrigger = kActive | kTriggerFlag;
     WorldShape triggerScratch;
     WorldShape otherScratch;
@@ -599,6 +625,36 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     dirty_.push_back(slot);
   }
 
+  // Brings the hot record, the grid link and Bullet's dirty list up to date
+  // with every move SetPose left in the scan list's columns alone. Run
+  // before anything reads a hot record's centre or a grid cell: the grid
+  // path of OverlapSphere, trigger pairs and casts. The fast move keeps a
+  // slot's filing (in the grid, active), so this is a relink at most.
+  void Settle() {
+    for (uint32_t slot : pending_) {
+      Hot& h = grid_[slot];
+      if (!(h.flags & kPending)) continue;
+      Catch(slot);
+      h.flags &= ~kPending;
+      if (scanOf_[slot] == kNoSlot) continue;  // removed since it moved; Remove saw to Bullet
+      Place(slot);
+      MarkDirty(slot);
+    }
+    pending_.clear();
+  }
+
+  // Copies a pending slot's bounds from its scan entry into its hot record,
+  // so that a change other than a move starts from the current position.
+  // The slot stays pending: Settle still owes it a relink.
+  void Catch(uint32_t slot) {
+    Hot& h = grid_[slot];
+    const uint32_t e = scanOf_[slot];
+    if (!(h.flags & kPending) || e == kNoSlot) return;
+    const physics_detail::SphereColumns& cols = scan_.Columns();
+    h.center = glm::vec3(cols.x[e], cols.y[e], cols.z[e]);
+    h.bound = cols.bound[e];
+  }
+
   // Any change to a collider outdates the snapshot. Two stores, so SetPose
   // stays as cheap as before.
   void Invalidate() {
@@ -624,81 +680,69 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // Rejected: patching the snapshot in SetPose (a store into a random line
   // per move, the cost that sank keeping copies in the buckets).
   static constexpr uint32_t kSnapshotBatch = 32;
-  bool UseSnapshot() {
+  bool UseSnapshot(float radius) {
     if (!snapValid_) {
       if (snapServed_ < kSnapshotBatch && queriesSinceChange_ < kSnapshotBatch) {
         ++queriesSinceChange_;
         return false;
       }
+      snapAsking_ = radius;
       RebuildSnapshot();
     }
     ++snapServed_;
+    if (std::isfinite(radius)) snapRadiusSum_ += radius;
     return true;
   }
 
-  // Reads the scan list's columns rather than the slots: they are dense and
-  // hold exactly what the snapshot copies; the grid says which are filed,
-  // and in which bucket.
-  void RebuildSnapshot() {
+  // Reads the scan list's columns rather than the slots: they are dense,
+  // hold exactly what the snapshot copies, and are current even for slots
+  // still pending (see Settle). The grid says which entries are filed.
+  // Out of line: it runs once a batch, and inlined it tripled the size of
+  // OverlapSphere's body.
+  [[gnu::noinline]] void RebuildSnapshot() {
     const physics_detail::SphereColumns& cols = scan_.Columns();
-    const uint32_t entries = static_cast<uint32_t>(cols.Size());
-    // Counts go two places up, so that after the prefix sum snapStart_[b + 1]
-    // is bucket b's start, the fill below advances it to bucket b's end,
-    // and snapStart_[b] is then every bucket's start, with no pass to shift.
-    snapStart_.assign(Grid::kBuckets + 2, 0);
-    snapBucket_.resize(entries);
-    for (uint32_t e = 0; e < entries; ++e) {
-      // Linked means active and filed in the grid (Place keeps it so).
-      const uint32_t slot = cols.slot[e];
-      const bool filed = slot != physics_detail::ScanList::kNone && grid_.Linked(slot);
-      const uint32_t b = filed ? grid_.BucketOfSlot(slot) : kNoSlot;
-      snapBucket_[e] = b;
-      if (filed) ++snapStart_[b + 2];
-    }
-    for (uint32_t b = 0; b <= Grid::kBuckets; ++b) snapStart_[b + 1] += snapStart_[b];
-    const uint32_t linked = snapStart_[Grid::kBuckets + 1];
-    snap_.Resize(linked);
-    snapHits_.resize(linked + physics_detail::SphereColumns::kPad);
-    for (uint32_t from = 0; from < entries; ++from) {
-      const uint32_t b = snapBucket_[from];
-      if (b == kNoSlot) continue;
-      const uint32_t e = snapStart_[b + 1]++;
-      snap_.x[e] = cols.x[from];
-      snap_.y[e] = cols.y[from];
-      snap_.z[e] = cols.z[from];
-      snap_.bound[e] = cols.bound[from];
-      snap_.all[e] = cols.all[from];
-      snap_.solid[e] = cols.solid[from];
-      snap_.id[e] = cols.id[from];
-      snap_.slot[e] = scan_.ExactAt(from) ? cols.slot[from] : kNoSlot;  // kNoSlot: no exact test needed
-    }
+    const float cell = SnapshotCell();
+    snap_.Rebuild(
+        cols, cell,
+        [&](uint32_t e) {
+          // Linked means active and filed in the grid (Place keeps it so).
+          const uint32_t slot = cols.slot[e];
+          return slot != physics_detail::ScanList::kNone && grid_.Linked(slot);
+        },
+        [&](uint32_t e) { return scan_.ExactAt(e) ? cols.slot[e] : kNoSlot; });
     snapValid_ = true;
     snapServed_ = 0;
+    snapRadiusSum_ = 0.0f;
     queriesSinceChange_ = 0;
   }
 
+  // The snapshot's cell edge, from the radii of the queries the last one
+  // answered (or the one asking now). Queries cover about (2r + w)^2 / w^2
+  // cells in 2r / w + 1 rows, each row one run; the tick of 500 tower
+  // queries of radius 8 over 10,000 creeps was fastest at w = kSnapCellPerRadius * r. 
+  float SnapshotCell() const {
+    const float typical = snapServed_ > 0 ? snapRadiusSum_ / static_cast<float>(snapServed_) : snapAsking_;
+    const float cell = kSnapCellPerRadius * typical;
+    return cell > 1e-3f && std::isfinite(cell) ? cell : grid_.CellSize();
+  }
+  static constexpr float kSnapCellPerRadius = 0.75f;
+
   // The grid-filed part of an overlap from the snapshot, which must be
-  // valid: the same buckets as ForEachNear, each row of cells one run of
-  // the columns through ScanRange, then the exact test for candidates that
-  // are not plain spheres. Returns false, marking nothing, where ForEachNear
-  // would scan every slot; the oversize list is the caller's.
+  // valid, then the exact test for candidates that are not plain spheres.
+  // Returns false, marking nothing, for a disk that is not finite; the
+  // oversize list is the caller's.
   bool SnapshotOverlap(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers, IdMarks& marks) {
-    const float e = radius + maxGridBound_;
-    const int64_t maxCells = 4 * static_cast<int64_t>(live_) + 64;
-    const uint32_t* start = snapStart_.data();
-    const bool withTriggers = triggers == TriggerQuery::Include;
-    uint32_t* hits = snapHits_.data();
-    uint32_t count = 0;
-    const bool ok = grid_.ForEachBucketRun(center.x, center.z, e, maxCells, [&](uint32_t first, uint32_t last) {
-      count = physics_detail::ScanRange<true>(snap_, start[first], start[last + 1], center, radius, mask, withTriggers,
-                                        hits, count);
-    });
-    if (!ok) return false;
+    const uint32_t count = snap_.Query(center, radius, maxGridBound_, mask, triggers == TriggerQuery::Include);
+    if (count == physics_detail::OverlapSnapshot::kNone) return false;
+    const uint32_t* hits = snap_.Hits();
+    const physics_detail::SphereColumns& cols = snap_.Columns();
+    if (snap_.ExactCount() == 0) {
+      for (uint32_t i = 0; i < count; ++i) Mark(marks, cols.id[hits[i]]);
+      return true;
+    }
     for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t slot = snap_.slot[hits[i]];
-      if (slot == kNoSlot || SphereTouches(shapes_[slot], center, radius)) {
-        Mark(marks, snap_.id[hits[i]]);
-      }
+      const uint32_t slot = cols.slot[hits[i]];
+      if (slot == kNoSlot || SphereTouches(shapes_[slot], center, radius)) Mark(marks, cols.id[hits[i]]);
     }
     return true;
   }
@@ -853,6 +897,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
 
   bool Cast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
             TriggerQuery triggers) {
+    Settle();
     SyncBullet();
     if (mask == 0 || world_->getNumCollisionObjects() == 0) return false;
     const float length = ReachFrom(origin, maxDistance, radius);
@@ -883,15 +928,15 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   std::vector<ColliderId> hitScratch_;  // OverlapSphere's hits before ordering; one per live collider
   std::vector<uint32_t> oversize_;      // active slots too wide (or too far out) for the grid
   std::vector<uint32_t> dirty_;         // slots Bullet has not seen since their last change
+  std::vector<uint32_t> pending_;       // slots SetPose moved in the scan list alone; see Settle
   std::vector<uint64_t> previousPairs_;  // (lower id << 32 | higher id), sorted
   std::vector<uint64_t> currentPairs_;   // scratch, kept for its capacity
   size_t live_ = 0;
   float maxGridBound_ = 0.0f;
 
-  physics_detail::SphereColumns snap_;  // grid-linked colliders, by bucket; see UseSnapshot
-  std::vector<uint32_t> snapHits_;      // SnapshotOverlap's candidates, one per entry of snap_
-  std::vector<uint32_t> snapStart_;     // by bucket: first entry in snap_; one extra at the end
-  std::vector<uint32_t> snapBucket_;    // rebuild scratch: bucket per scan entry, kNoSlot if not filed
+  physics_detail::OverlapSnapshot snap_;  // grid-filed colliders, by cell; see UseSnapshot
+  float snapRadiusSum_ = 0.0f;          // of the finite radii the current snapshot answered
+  float snapAsking_ = 0.0f;             // radius of the query that may rebuild it
   bool snapValid_ = false;              // nothing has changed since the last rebuild
   uint32_t snapServed_ = 0;             // queries the current or last snapshot answered
   uint32_t queriesSinceChange_ = 0;     // grid-served queries since the last change
