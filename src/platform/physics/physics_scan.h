@@ -104,7 +104,10 @@ struct SphereColumns {
 // nearly every step. Sparse loops over the set bits, for whole-list scans,
 // where a step rarely holds more than one hit and writing eight lanes made
 // the 200-creep tick a tenth slower.
-template <bool kDense>
+//
+// kIds: write the entries' ids instead of their indices, for callers that
+// need nothing else of a hit, which saves them a dependent load per hit.
+template <bool kDense, bool kIds = false>
 uint32_t ScanRange(const SphereColumns& cols, size_t begin, size_t end, glm::vec3 c, float radius,
                           uint32_t mask, bool withTriggers, uint32_t* out, uint32_t count) {
   const float* px = cols.x.data();
@@ -112,6 +115,8 @@ uint32_t ScanRange(const SphereColumns& cols, size_t begin, size_t end, glm::vec
   const float* pz = cols.z.data();
   const float* pb = cols.bound.data();
   const uint32_t* sel = withTriggers ? cols.all.data() : cols.solid.data();
+  const uint32_t* ids = cols.id.data();
+  const auto label = [ids](size_t e) { return kIds ? ids[e] : static_cast<uint32_t>(e); };
   size_t j = begin;
 #if defined(__SSE2__)
   // Eight entries a step; the hit lanes come out as an 8-bit mask. Same operations in
@@ -139,17 +144,17 @@ uint32_t ScanRange(const SphereColumns& cols, size_t begin, size_t end, glm::vec
     if (bits == 0) continue;
     if constexpr (kDense) {
       for (unsigned k = 0; k < 8; ++k) {
-        out[count] = static_cast<uint32_t>(j + k);
+        out[count] = label(j + k);
         count += (bits >> k) & 1u;
       }
     } else {
-      for (; bits; bits &= bits - 1) out[count++] = static_cast<uint32_t>(j + std::countr_zero(bits));
+      for (; bits; bits &= bits - 1) out[count++] = label(j + std::countr_zero(bits));
     }
   }
   return count;
 #else
   for (; j < end; ++j) {
-    out[count] = static_cast<uint32_t>(j);
+    out[count] = label(j);
     count += ((sel[j] & mask) != 0) & BoundsMeet(px[j] - c.x, py[j] - c.y, pz[j] - c.z, radius + pb[j]);
   }
   return count;

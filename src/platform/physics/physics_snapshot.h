@@ -139,7 +139,9 @@ class OverlapSnapshot {
   // visited within radius + widen of c on the ground plane, so widen must
   // be at least every entry's bound. Each row of cells is ascending in
   // entry order; rows come in ascending z. Returns kNone, finding nothing,
-  // when the disk is not finite.
+  // when the disk is not finite. kIds: Hits() holds the entries' ids, not
+  // their indices (see ScanRange).
+  template <bool kIds>
   uint32_t Query(glm::vec3 c, float radius, float widen, uint32_t mask, bool withTriggers) {
     // A hundred-thousandth wider than the reach: the float distance test
     // may accept an entry a rounding step beyond it, and the cells must
@@ -167,7 +169,7 @@ class OverlapSnapshot {
       const int32_t xLast = Last((c.x + half) - x0_, w_);
       if (xFirst > xLast) continue;
       const uint32_t b = static_cast<uint32_t>(row) * w_;
-      count = ScanRange<true>(cols_, start[b + static_cast<uint32_t>(xFirst)],
+      count = ScanRange<true, kIds>(cols_, start[b + static_cast<uint32_t>(xFirst)],
                               start[b + static_cast<uint32_t>(xLast) + 1], c, radius, mask, withTriggers, out, count);
     }
     return count;

@@ -86,7 +86,6 @@ enum HotFlag : uint8_t {
   kPlainSphere = 1u << 4, // a sphere centred on its owner: SetPose needs nothing but this record
   kOversize = 1u << 5,    // on the oversize list instead of in the grid
   kDirty = 1u << 6,       // in the dirty list; belongs to the slot, see MarkDirty
-  kPending = 1u << 7,     // moved by SetPose alone, in pending_; belongs to the slot, see Settle
 };
 constexpr uint8_t kActive = kLive | kEnabled;
 
@@ -103,6 +102,17 @@ struct alignas(32) Hot {
   uint8_t flags = 0;
 };
 static_assert(sizeof(Hot) == 32);
+
+// What the common move (see SetPose) reads and writes by slot, besides the
+// pose and the scan entry: 12 bytes, so that a tick of moves over 10,000
+// colliders stays within the core's cache. Reading the 32-byte hot record
+// instead kept the tick's moves at 6 ns each, against 1 for the columns'
+// stores alone.
+struct Mover {
+  uint32_t entry = kNoSlot;  // in the scan list; kNoSlot while the slot is free
+  float radius = -1.0f;      // a plain sphere's local radius while it takes the common move, else -1
+  uint32_t pending = 0;      // 1 while in pending_; stays with the slot, see Settle
+};
 
 bool OnMask(const Hot& h, uint32_t mask) { return (h.layerBit & mask) != 0; }
 
@@ -199,7 +209,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       local_.emplace_back();
       poses_.emplace_back();
       cold_.emplace_back();
-      scanOf_.emplace_back();
+      movers_.emplace_back();
     }
     const ColliderId id = static_cast<ColliderId>(slotOfId_.size());
     slotOfId_.push_back(slot);
@@ -209,13 +219,13 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     ++live_;
     Invalidate();
 
-    scanOf_[slot] = scan_.Append(id, slot);
+    movers_[slot].entry = scan_.Append(id, slot);
     poses_[slot] = pose;
     cold_[slot].user = user;
     Hot& h = grid_[slot];
     h.id = id;
     h.layerBit = LayerBit((layer >= 0 && layer < 32) ? layer : 0);
-    h.flags = (h.flags & (kDirty | kPending)) | kActive | (isTrigger ? uint8_t{kTriggerFlag} : uint8_t{0});
+    h.flags = (h.flags & kDirty) | kActive | (isTrigger ? uint8_t{kTriggerFlag} : uint8_t{0});
     StoreShape(slot, shape);
     Refresh(slot);
     MarkDirty(slot);
@@ -236,29 +246,33 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     stored.position.z = pose.position.z;
     stored.rotation = pose.rotation;
     stored.scale = pose.scale;
-    Hot& h = grid_[slot];
-    const uint8_t flags = h.flags;
-    if ((flags & (kPlainSphere | kActive | kOversize)) == (kPlainSphere | kActive)) {
+    Mover& m = movers_[slot];
+    if (m.radius >= 0.0f) {
       // The common move: an active sphere that stays in the grid. Only the
       // scan list's columns take the new bounds; the hot record, the grid
       // link and Bullet catch up in Settle, when something reads them. The
       // overlap paths that tick games use (the scan and the snapshot) read
       // the columns alone, so a tick of moves and tower queries never
       // relinks a grid cell: that relink was most of this call's cost.
-      const glm::vec3 s = glm::abs(pose.scale);
+      // fabs, not glm::abs: GCC made the latter three branches.
+      const float scale = std::max(std::fabs(pose.scale.x), std::max(std::fabs(pose.scale.y), std::fabs(pose.scale.z)));
       const glm::vec3 p = pose.position;
-      const float bound = h.localRadius * std::max(s.x, std::max(s.y, s.z));
+      const float bound = m.radius * scale;
       if (bound <= grid_.CellSize() && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
-        scan_.SetBounds(scanOf_[slot], p, bound);
+        scan_.SetBounds(m.entry, p, bound);
         maxGridBound_ = std::max(maxGridBound_, bound);
-        if (!(flags & kPending)) {
-          h.flags = flags | kPending;
-          pending_.push_back(slot);
-        }
+        if (!m.pending) MarkPending(slot);
         return;
       }
     }
     MovedSlowly(slot, pose);
+  }
+
+  // Out of line, like MovedSlowly: a slot's first move since the last
+  // Settle, once a tick at most.
+  [[gnu::noinline]] void MarkPending(uint32_t slot) {
+    movers_[slot].pending = 1;
+    pending_.push_back(slot);
   }
 
   // SetPose for everything but the common move: other shapes, and spheres
@@ -325,18 +339,18 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     Invalidate();
     Catch(slot);
     Hot& h = grid_[slot];
-    h.flags &= kDirty | kPending | kOversize;
+    h.flags &= kDirty | kOversize;
     Place(slot);
     Cold& c = cold_[slot];
     if (c.inBullet) world_->removeCollisionObject(c.object.get());
     c = Cold{};
-    const uint8_t marks = h.flags & (kDirty | kPending);
+    const uint8_t dirty = h.flags & kDirty;
     h = Hot{};
-    h.flags = marks;
+    h.flags = dirty;
     slotOfId_[id] = kNoSlot;
-    scan_.Erase(scanOf_[slot]);
-    scanOf_[slot] = kNoSlot;
-    if (scan_.WantsSqueeze()) scan_.Squeeze([&](uint32_t moved, uint32_t e) { scanOf_[moved] = e; });
+    scan_.Erase(movers_[slot].entry);
+    movers_[slot].entry = kNoSlot;
+    if (scan_.WantsSqueeze()) scan_.Squeeze([&](uint32_t moved, uint32_t e) { movers_[moved].entry = e; });
     freeSlots_.push_back(slot);
     --live_;
   }
@@ -401,7 +415,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       Settle();
       ForEachNear(center, radius, test);
     }
-    for (uint32_t i = 0; i < count; ++i) Mark(marks, hits[i]);
+    MarkAll(marks, hits, count);
     EmitMarked(marks, out);
   }
 
@@ -488,6 +502,24 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     marks.lo = std::min(marks.lo, id);
     marks.hi = std::max(marks.hi, id);
   }
+  // Mark for a list, with the bounds in registers: through `marks`, every
+  // bitmap store could alias them as far as the compiler knows.
+  void MarkAll(IdMarks& marks, const ColliderId* ids, uint32_t n) {
+    uint64_t* bits = idBits_.data();
+    uint64_t* summary = idSummary_.data();
+    ColliderId lo = marks.lo;
+    ColliderId hi = marks.hi;
+    for (uint32_t i = 0; i < n; ++i) {
+      const ColliderId id = ids[i];
+      bits[id >> 6] |= uint64_t{1} << (id & 63);
+      summary[id >> 12] |= uint64_t{1} << ((id >> 6) & 63);
+      lo = std::min(lo, id);
+      hi = std::max(hi, id);
+    }
+    marks.count += n;
+    marks.lo = lo;
+    marks.hi = hi;
+  }
   void EmitMarked(const IdMarks& marks, std::vector<ColliderId>& out) {
     if (marks.count == 0) return;
     // One spare entry: the unrolled steps below may write one id past the
@@ -556,6 +588,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       grid_.Unlink(slot);
     }
     const bool oversize = active && !fits;
+    // Whether the next move may take SetPose's common path: a plain sphere
+    // that is active and filed in the grid now.
+    movers_[slot].radius = (h.flags & kPlainSphere) && active && fits ? h.localRadius : -1.0f;
     if (oversize == ((h.flags & kOversize) != 0)) return;
     Cold& c = cold_[slot];
     if (oversize) {
@@ -575,7 +610,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // Copies what overlap tests read from the slot's hot record into its scan
   // entry, if it has one (a removed slot has none).
   void SyncScan(uint32_t slot) {
-    const uint32_t e = scanOf_[slot];
+    const uint32_t e = movers_[slot].entry;
     if (e == kNoSlot) return;
     const Hot& h = grid_[slot];
     const uint32_t all = (h.flags & kActive) == kActive ? h.layerBit : 0u;
@@ -632,11 +667,11 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // slot's filing (in the grid, active), so this is a relink at most.
   void Settle() {
     for (uint32_t slot : pending_) {
-      Hot& h = grid_[slot];
-      if (!(h.flags & kPending)) continue;
+      Mover& m = movers_[slot];
+      if (!m.pending) continue;
       Catch(slot);
-      h.flags &= ~kPending;
-      if (scanOf_[slot] == kNoSlot) continue;  // removed since it moved; Remove saw to Bullet
+      m.pending = 0;
+      if (m.entry == kNoSlot) continue;  // removed since it moved; Remove saw to Bullet
       Place(slot);
       MarkDirty(slot);
     }
@@ -648,8 +683,8 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // The slot stays pending: Settle still owes it a relink.
   void Catch(uint32_t slot) {
     Hot& h = grid_[slot];
-    const uint32_t e = scanOf_[slot];
-    if (!(h.flags & kPending) || e == kNoSlot) return;
+    const uint32_t e = movers_[slot].entry;
+    if (!movers_[slot].pending || e == kNoSlot) return;
     const physics_detail::SphereColumns& cols = scan_.Columns();
     h.center = glm::vec3(cols.x[e], cols.y[e], cols.z[e]);
     h.bound = cols.bound[e];
@@ -717,29 +752,34 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   }
 
   // The snapshot's cell edge, from the radii of the queries the last one
-  // answered (or the one asking now). Queries cover about (2r + w)^2 / w^2
-  // cells in 2r / w + 1 rows, each row one run; the tick of 500 tower
-  // queries of radius 8 over 10,000 creeps was fastest at w = kSnapCellPerRadius * r. 
+  // answered (or the one asking now). A query of reach r reads about 2r / w
+  // + 1 runs, and candidates from a band about w wider than its disk: on
+  // the 10,000-creep tick, w from 0.4 r to r came out within the machine's
+  // noise of each other (a quarter either way), and the midpoint of the
+  // costs (a run's setup against eight candidates) is near r / 2.
   float SnapshotCell() const {
     const float typical = snapServed_ > 0 ? snapRadiusSum_ / static_cast<float>(snapServed_) : snapAsking_;
     const float cell = kSnapCellPerRadius * typical;
     return cell > 1e-3f && std::isfinite(cell) ? cell : grid_.CellSize();
   }
-  static constexpr float kSnapCellPerRadius = 0.75f;
+  static constexpr float kSnapCellPerRadius = 0.5f;
 
   // The grid-filed part of an overlap from the snapshot, which must be
   // valid, then the exact test for candidates that are not plain spheres.
   // Returns false, marking nothing, for a disk that is not finite; the
   // oversize list is the caller's.
   bool SnapshotOverlap(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers, IdMarks& marks) {
-    const uint32_t count = snap_.Query(center, radius, maxGridBound_, mask, triggers == TriggerQuery::Include);
+    const bool withTriggers = triggers == TriggerQuery::Include;
+    if (snap_.ExactCount() == 0) {
+      const uint32_t count = snap_.Query<true>(center, radius, maxGridBound_, mask, withTriggers);
+      if (count == physics_detail::OverlapSnapshot::kNone) return false;
+      MarkAll(marks, snap_.Hits(), count);
+      return true;
+    }
+    const uint32_t count = snap_.Query<false>(center, radius, maxGridBound_, mask, withTriggers);
     if (count == physics_detail::OverlapSnapshot::kNone) return false;
     const uint32_t* hits = snap_.Hits();
     const physics_detail::SphereColumns& cols = snap_.Columns();
-    if (snap_.ExactCount() == 0) {
-      for (uint32_t i = 0; i < count; ++i) Mark(marks, cols.id[hits[i]]);
-      return true;
-    }
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t slot = cols.slot[hits[i]];
       if (slot == kNoSlot || SphereTouches(shapes_[slot], center, radius)) Mark(marks, cols.id[hits[i]]);
@@ -920,7 +960,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   std::vector<ColliderPose> poses_;     // by slot
   std::vector<Cold> cold_;              // by slot
   std::vector<uint32_t> slotOfId_;      // by id; kNoSlot once removed
-  std::vector<uint32_t> scanOf_;        // by slot: entry in scan_, kNoSlot while free
+  std::vector<Mover> movers_;           // by slot
   physics_detail::ScanList scan_;       // every live collider, by id
   std::vector<uint32_t> freeSlots_;
   std::vector<uint64_t> idBits_;        // a bit per id; all zero outside OverlapSphere

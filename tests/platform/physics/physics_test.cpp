@@ -560,6 +560,96 @@ TEST(PhysicsOverlap, EveryChangeShowsInTheNextQueryAfterABatch) {
   EXPECT_THAT(Overlap(*world, {0, 0, 0}, 2), ElementsAre(a, b)) << "remove";
 }
 
+// A tick as the game runs it, many times over: every creep moves, then the
+// towers query in a batch. Moves of spheres only touch the scan columns and
+// the rest of the world catches up lazily, so the ticks mix in what must
+// force that catch-up or bypass it: deaths and spawns between queries (slots
+// reused while still owed a catch-up), a creep that grows past a cell and
+// shrinks back, one sent to a non-finite place and back, layer and enable
+// changes, and a ray and a trigger poll after the queries.
+TEST(PhysicsOverlap, LazyMovesAgreeWithBruteForceOverManyTicks) {
+  using physics_detail::MakeWorldShape;
+  using physics_detail::SphereTouches;
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto world = CreatePhysicsWorld();
+  struct Creep {
+    ColliderId id;
+    ColliderPose pose;
+    float radius;
+    int layer;
+    bool enabled = true;
+    glm::vec3 step;
+  };
+  std::vector<Creep> creeps;
+  auto spawn = [&] {
+    Creep c{0, At({unit(rng) * 120, unit(rng), unit(rng) * 120}), 0.3f + unit(rng) * 0.4f, unit(rng) < 0.2f ? 1 : 0, true, glm::vec3(0.0f)};
+    c.step = glm::vec3((unit(rng) - 0.5f) * 0.6f, 0, (unit(rng) - 0.5f) * 0.6f);
+    c.id = world->Add(Sphere(c.radius), c.pose, c.layer, false, nullptr);
+    creeps.push_back(c);
+  };
+  for (int i = 0; i < 1500; ++i) spawn();
+  auto expected = [&](glm::vec3 c, float r, uint32_t mask) {
+    std::vector<ColliderId> ids;
+    for (const Creep& k : creeps) {
+      if (k.enabled && (LayerBit(k.layer) & mask) && SphereTouches(MakeWorldShape(Sphere(k.radius), k.pose), c, r)) {
+        ids.push_back(k.id);
+      }
+    }
+    return ids;  // creeps stay in id order: removals erase, spawns append
+  };
+  auto queries = [&](int tick, int count) {
+    for (int q = 0; q < count; ++q) {
+      const glm::vec3 c(unit(rng) * 120, 1, unit(rng) * 120);
+      const float r = 4 + unit(rng) * 12;
+      const uint32_t mask = q % 2 ? LayerBit(0) : (LayerBit(0) | LayerBit(1));
+      ASSERT_EQ(Overlap(*world, c, r, mask), expected(c, r, mask)) << "tick " << tick << " query " << q;
+    }
+  };
+  for (int tick = 0; tick < 12; ++tick) {
+    for (Creep& k : creeps) {
+      k.pose.position += k.step;
+      world->SetPose(k.id, k.pose);
+    }
+    Creep& odd = creeps[static_cast<size_t>(tick) * 7 % creeps.size()];
+    switch (tick % 4) {
+      case 0: odd.pose.scale = glm::vec3(tick == 8 ? 1.0f : 20.0f); break;  // past a cell, later back
+      case 1: odd.pose.position.x = tick == 9 ? 50.0f : std::numeric_limits<float>::infinity(); break;
+      case 2: odd.layer = 1 - odd.layer; world->SetLayer(odd.id, odd.layer); break;
+      case 3: odd.enabled = !odd.enabled; world->SetEnabled(odd.id, odd.enabled); break;
+    }
+    world->SetPose(odd.id, odd.pose);
+    if (!std::isfinite(odd.pose.position.x)) odd.enabled = false;  // nothing finds it out there
+    queries(tick, 20);
+    if (!std::isfinite(odd.pose.position.x)) {
+      odd.pose.position.x = 50.0f;
+      odd.enabled = true;
+      world->SetPose(odd.id, odd.pose);
+    }
+    // Deaths and spawns mid-tick, then the rest of the towers.
+    for (int i = 0; i < 30; ++i) {
+      const size_t victim = static_cast<size_t>(unit(rng) * static_cast<float>(creeps.size() - 1));
+      world->Remove(creeps[victim].id);
+      creeps.erase(creeps.begin() + static_cast<std::ptrdiff_t>(victim));
+    }
+    for (int i = 0; i < 30; ++i) spawn();
+    queries(tick, 40);
+    // A creep lifted above the rest by a plain move is where a ray from
+    // above finds it.
+    Creep& probe = creeps[static_cast<size_t>(tick) * 13 % creeps.size()];
+    if (probe.enabled && probe.pose.scale.x == 1.0f) {
+      probe.pose.position.y = 40.0f + static_cast<float>(tick);
+      world->SetPose(probe.id, probe.pose);
+      PhysicsHit hit;
+      const glm::vec3 above = probe.pose.position + glm::vec3(0, 100, 0);
+      ASSERT_TRUE(world->Raycast(above, {0, -1, 0}, kInf, kAllLayers, hit)) << "tick " << tick;
+      EXPECT_EQ(hit.collider, probe.id) << "tick " << tick;
+      EXPECT_NEAR(hit.point.y, probe.pose.position.y + probe.radius, 1e-3f) << "tick " << tick;
+    }
+    EXPECT_THAT(Enters(*world), IsEmpty()) << "no triggers in this world";
+  }
+}
+
 // --- Rays and line casts ------------------------------------------------------
 
 TEST(PhysicsRaycast, NearestHitWithMaskTriggerAndRange) {
