@@ -23,6 +23,12 @@
 //   cells, which costs time on that field and nothing else.
 // - Entries keep the caller's order within a cell, so a cell's run of a
 //   list in id order is ascending.
+// - Between rebuilds, Refresh copies new positions in without moving any
+//   entry between cells: each stays filed by where it was at the rebuild
+//   (its home), and queries reach further by the largest distance any has
+//   strayed from home. A tick's moves then cost a gather of four columns in
+//   cell order instead of the counting sort's scatter of eight, and the
+//   sort runs again only once something strays past the caller's limit.
 #pragma once
 
 #include <algorithm>
@@ -116,7 +122,14 @@ class OverlapSnapshot {
     uint32_t* ts = cols_.solid.data();
     uint32_t* ti = cols_.id.data();
     uint32_t* tl = cols_.slot.data();
+    source_.resize(linked);
+    homeX_.resize(linked);
+    homeZ_.resize(linked);
+    uint32_t* source = source_.data();
+    float* hx = homeX_.data();
+    float* hz = homeZ_.data();
     exactCount_ = 0;
+    drift_ = 0.0f;
     for (uint32_t e = 0; e < entries; ++e) {
       const uint32_t b = bucket[e];
       if (b == kNone) continue;
@@ -131,13 +144,52 @@ class OverlapSnapshot {
       const uint32_t slot = exact(e);
       tl[to] = slot;
       exactCount_ += slot != kNone;
+      source[to] = e;
+      hx[to] = fx[e];
+      hz[to] = fz[e];
     }
+  }
+
+  // Copies the centres and bounds of the entries Rebuild took from `from`,
+  // which must still hold the same entries, filed and selected the same:
+  // only their positions and bounds may have changed. Returns false,
+  // leaving the snapshot unusable until the next Rebuild, when an entry has
+  // moved more than `limit` from its home on the ground plane.
+  bool Refresh(const SphereColumns& from, float limit) {
+    const uint32_t n = static_cast<uint32_t>(cols_.Size());
+    const uint32_t* source = source_.data();
+    const float* hx = homeX_.data();
+    const float* hz = homeZ_.data();
+    const float* fx = from.x.data();
+    const float* fy = from.y.data();
+    const float* fz = from.z.data();
+    const float* fb = from.bound.data();
+    float* tx = cols_.x.data();
+    float* ty = cols_.y.data();
+    float* tz = cols_.z.data();
+    float* tb = cols_.bound.data();
+    float worst = 0.0f;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t e = source[i];
+      const float x = fx[e];
+      const float z = fz[e];
+      tx[i] = x;
+      ty[i] = fy[e];
+      tz[i] = z;
+      tb[i] = fb[e];
+      const float dx = x - hx[i];
+      const float dz = z - hz[i];
+      worst = std::max(worst, dx * dx + dz * dz);
+    }
+    if (!(worst <= limit * limit)) return false;
+    drift_ = std::sqrt(worst);
+    return true;
   }
 
   // The entries whose bounding sphere meets the sphere (c, radius) and
   // whose selection meets mask, into Hits(); returns how many. Cells are
-  // visited within radius + widen of c on the ground plane, so widen must
-  // be at least every entry's bound. Each row of cells is ascending in
+  // visited within radius + widen (and the drift since the rebuild) of c
+  // on the ground plane, so widen must be at least every entry's bound. Each row of cells is ascending in
   // entry order; rows come in ascending z. Returns kNone, finding nothing,
   // when the disk is not finite. kIds: Hits() holds the entries' ids, not
   // their indices (see ScanRange).
@@ -146,7 +198,7 @@ class OverlapSnapshot {
     // A hundred-thousandth wider than the reach: the float distance test
     // may accept an entry a rounding step beyond it, and the cells must
     // hold every entry it accepts.
-    const float r = (radius + widen) * (1.0f + 1e-5f);
+    const float r = (radius + widen + drift_) * (1.0f + 1e-5f);
     if (!(std::isfinite(c.x) && std::isfinite(c.z) && std::isfinite(r))) return kNone;
     if (cols_.Size() == 0) return 0;
     // One subtraction, then the scale: the same rounding steps as the
@@ -178,6 +230,7 @@ class OverlapSnapshot {
   const uint32_t* Hits() const { return hits_.data(); }
   const SphereColumns& Columns() const { return cols_; }
   size_t ExactCount() const { return exactCount_; }
+  float Edge() const { return edge_; }
 
  private:
   // Buckets per filed entry (plus a few) the cell table may have. At 4 a
@@ -211,7 +264,11 @@ class OverlapSnapshot {
   std::vector<uint32_t> start_;   // by cell: first entry in cols_; one extra at the end
   std::vector<uint32_t> bucket_;  // rebuild scratch: cell per source entry, kNone if not filed
   std::vector<uint32_t> hits_;    // Query's output, never shorter than cols_
+  std::vector<uint32_t> source_;  // by entry: the source entry it copies
+  std::vector<float> homeX_;      // by entry: where Rebuild filed it
+  std::vector<float> homeZ_;
   size_t exactCount_ = 0;         // entries whose slot is not kNone
+  float drift_ = 0.0f;            // furthest any entry is from its home, ground plane
   float x0_ = 0.0f;               // the box's corner on the ground plane
   float z0_ = 0.0f;
   float edge_ = 1.0f;

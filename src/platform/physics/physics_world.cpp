@@ -235,7 +235,6 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void SetPose(ColliderId id, const ColliderPose& pose) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
-    Invalidate();
     // Member by member: callers typically have just stored the position, in
     // pieces, and a whole-struct copy reads it back in 16-byte loads that
     // straddle those stores, which stalls on store forwarding (half the cost
@@ -261,6 +260,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       if (bound <= grid_.CellSize() && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
         scan_.SetBounds(m.entry, p, bound);
         maxGridBound_ = std::max(maxGridBound_, bound);
+        Moved();
         if (!m.pending) MarkPending(slot);
         return;
       }
@@ -279,6 +279,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // that leave the grid, come back to it, or are inactive. Out of line, so
   // the common move's call saves no registers for it.
   [[gnu::noinline]] void MovedSlowly(uint32_t slot, const ColliderPose& pose) {
+    Invalidate();
     Catch(slot);
     Hot& h = grid_[slot];
     if (h.flags & kPlainSphere) {
@@ -690,10 +691,15 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     h.bound = cols.bound[e];
   }
 
-  // Any change to a collider outdates the snapshot. Two stores, so SetPose
-  // stays as cheap as before.
+  // Any change to a collider outdates the snapshot; Moved is the common
+  // move's, which Refresh can catch up with. Two stores each, so SetPose
+  // stays cheap.
   void Invalidate() {
     snapValid_ = false;
+    queriesSinceChange_ = 0;
+  }
+  void Moved() {
+    snapMoved_ = true;
     queriesSinceChange_ = 0;
   }
 
@@ -711,18 +717,27 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // interleaves single moves with single queries thus keeps querying the
   // grid and pays for at most one wasted rebuild; the usual tick (every
   // creep moves, then every tower looks) pays one rebuild (a counting sort,
-  // tens of microseconds for 10,000 colliders) for hundreds of queries.
-  // Rejected: patching the snapshot in SetPose (a store into a random line
-  // per move, the cost that sank keeping copies in the buckets).
+  // tens of microseconds for 10,000 colliders) for hundreds of queries, or
+  // after nothing but common moves, a refresh (see OverlapSnapshot) at
+  // about a third of that. Rejected: patching the snapshot in SetPose (a
+  // store into a random line per move, the cost that sank keeping copies
+  // in the buckets).
   static constexpr uint32_t kSnapshotBatch = 32;
   bool UseSnapshot(float radius) {
-    if (!snapValid_) {
+    if (!snapValid_ || snapMoved_) {
       if (snapServed_ < kSnapshotBatch && queriesSinceChange_ < kSnapshotBatch) {
         ++queriesSinceChange_;
         return false;
       }
       snapAsking_ = radius;
-      RebuildSnapshot();
+      if (snapValid_ && snap_.Refresh(scan_.Columns(), kSnapDriftPerEdge * snap_.Edge())) {
+        snapMoved_ = false;
+        snapServed_ = 0;
+        snapRadiusSum_ = 0.0f;
+        queriesSinceChange_ = 0;
+      } else {
+        RebuildSnapshot();
+      }
     }
     ++snapServed_;
     if (std::isfinite(radius)) snapRadiusSum_ += radius;
@@ -746,6 +761,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
         },
         [&](uint32_t e) { return scan_.ExactAt(e) ? cols.slot[e] : kNoSlot; });
     snapValid_ = true;
+    snapMoved_ = false;
     snapServed_ = 0;
     snapRadiusSum_ = 0.0f;
     queriesSinceChange_ = 0;
@@ -763,6 +779,12 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     return cell > 1e-3f && std::isfinite(cell) ? cell : grid_.CellSize();
   }
   static constexpr float kSnapCellPerRadius = 0.5f;
+  // How far (in cell edges) a collider may stray from where the last
+  // rebuild filed it before the snapshot is sorted again. Every query
+  // reaches that much further, so the limit trades the sort against wider
+  // queries; at a fifth of a cell, creeps at 9 units/s force a sort every
+  // few ticks and the queries read a few percent more candidates.
+  static constexpr float kSnapDriftPerEdge = 0.2f;
 
   // The grid-filed part of an overlap from the snapshot, which must be
   // valid, then the exact test for candidates that are not plain spheres.
@@ -977,7 +999,8 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   physics_detail::OverlapSnapshot snap_;  // grid-filed colliders, by cell; see UseSnapshot
   float snapRadiusSum_ = 0.0f;          // of the finite radii the current snapshot answered
   float snapAsking_ = 0.0f;             // radius of the query that may rebuild it
-  bool snapValid_ = false;              // nothing has changed since the last rebuild
+  bool snapValid_ = false;              // nothing but common moves since the last rebuild
+  bool snapMoved_ = false;              // and not even those since the last rebuild or refresh
   uint32_t snapServed_ = 0;             // queries the current or last snapshot answered
   uint32_t queriesSinceChange_ = 0;     // grid-served queries since the last change
 
