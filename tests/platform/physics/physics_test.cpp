@@ -562,11 +562,12 @@ TEST(PhysicsOverlap, EveryChangeShowsInTheNextQueryAfterABatch) {
 
 // A tick as the game runs it, many times over: every creep moves, then the
 // towers query in a batch. Moves of spheres only touch the scan columns and
-// the rest of the world catches up lazily, so the ticks mix in what must
-// force that catch-up or bypass it: deaths and spawns between queries (slots
-// reused while still owed a catch-up), a creep that grows past a cell and
-// shrinks back, one sent to a non-finite place and back, layer and enable
-// changes, and a ray and a trigger poll after the queries.
+// the rest of the world catches up lazily, and runs of ticks with nothing
+// but moves let the batch's snapshot drift until it must be sorted again;
+// other ticks mix in what must force a catch-up or a sort: deaths and
+// spawns between queries (slots reused while still owed a catch-up), a
+// creep that grows past a cell, one sent to a non-finite place and back,
+// layer and enable changes. A ray and a trigger poll end every tick.
 TEST(PhysicsOverlap, LazyMovesAgreeWithBruteForceOverManyTicks) {
   using physics_detail::MakeWorldShape;
   using physics_detail::SphereTouches;
@@ -606,17 +607,19 @@ TEST(PhysicsOverlap, LazyMovesAgreeWithBruteForceOverManyTicks) {
       ASSERT_EQ(Overlap(*world, c, r, mask), expected(c, r, mask)) << "tick " << tick << " query " << q;
     }
   };
-  for (int tick = 0; tick < 12; ++tick) {
+  for (int tick = 0; tick < 24; ++tick) {
+    const bool quiet = tick % 6 < 4;  // moves alone
     for (Creep& k : creeps) {
       k.pose.position += k.step;
       world->SetPose(k.id, k.pose);
     }
     Creep& odd = creeps[static_cast<size_t>(tick) * 7 % creeps.size()];
-    switch (tick % 4) {
-      case 0: odd.pose.scale = glm::vec3(tick == 8 ? 1.0f : 20.0f); break;  // past a cell, later back
-      case 1: odd.pose.position.x = tick == 9 ? 50.0f : std::numeric_limits<float>::infinity(); break;
+    switch (quiet ? -1 : tick % 4) {
+      case 0: odd.pose.scale = glm::vec3(20.0f); break;  // past a cell
+      case 1: odd.pose.position.x = std::numeric_limits<float>::infinity(); break;
       case 2: odd.layer = 1 - odd.layer; world->SetLayer(odd.id, odd.layer); break;
       case 3: odd.enabled = !odd.enabled; world->SetEnabled(odd.id, odd.enabled); break;
+      default: break;
     }
     world->SetPose(odd.id, odd.pose);
     if (!std::isfinite(odd.pose.position.x)) odd.enabled = false;  // nothing finds it out there
@@ -627,12 +630,12 @@ TEST(PhysicsOverlap, LazyMovesAgreeWithBruteForceOverManyTicks) {
       world->SetPose(odd.id, odd.pose);
     }
     // Deaths and spawns mid-tick, then the rest of the towers.
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < (quiet ? 0 : 30); ++i) {
       const size_t victim = static_cast<size_t>(unit(rng) * static_cast<float>(creeps.size() - 1));
       world->Remove(creeps[victim].id);
       creeps.erase(creeps.begin() + static_cast<std::ptrdiff_t>(victim));
     }
-    for (int i = 0; i < 30; ++i) spawn();
+    for (int i = 0; i < (quiet ? 0 : 30); ++i) spawn();
     queries(tick, 40);
     // A creep lifted above the rest by a plain move is where a ray from
     // above finds it.
