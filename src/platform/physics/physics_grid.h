@@ -29,8 +29,8 @@
 //   dearer). Growable per-cell arrays would allocate whenever a cell
 //   outgrows its capacity; sorted arrays rebuilt before every query would be
 //   ruinous when the game interleaves moves and queries within a tick (the
-//   world's overlap snapshot is such an array, built only for batches of
-//   queries, from ForEachBucketRun and BucketAt).
+//   world's overlap snapshot, physics_snapshot.h, is such an array, built
+//   on cells of its own only for batches of queries).
 #pragma once
 
 #include <algorithm>
@@ -136,10 +136,6 @@ class SpatialGrid {
     return true;
   }
 
-  // Bucket number of the cell of (x, z), as ForEachBucketRun numbers them:
-  // where Place files a slot at that point. x and z must not be NaN.
-  uint32_t BucketAt(float x, float z) const { return BucketOf(CellOf(x), CellOf(z)); }
-  static constexpr uint32_t kBuckets = uint32_t{kSide} * kSide;
 
  private:
   static constexpr uint32_t kEnd = 0xFFFFFFFFu;

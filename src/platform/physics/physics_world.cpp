@@ -6,18 +6,21 @@
 //   order, as columns. OverlapSphere scans it whole when that costs less
 //   than visiting the grid cells the query covers (a few hundred colliders,
 //   or very wide queries); its hits come out in id order with no sorting.
-// - The grid (physics_grid.h) serves the other overlaps and trigger pairs,
-//   through a bucket-sorted copy of the scan list's columns when queries come
-//   in batches (see UseSnapshot). Grid and list are updated eagerly by every
-//   SetPose, which for a sphere is a few float operations, a few stores and,
-//   now and then, a move to another bucket. Whichever path answers, the
-//   result is the same set in ascending id order.
+//   It is the one index every SetPose writes (see SetPose).
+// - The grid (physics_grid.h) serves trigger pairs and the overlaps that
+//   come one at a time. Overlaps that come in batches read the snapshot
+//   (physics_snapshot.h), a cell-sorted copy of the scan list's columns
+//   that is sorted again or refreshed by the first query after moves (see
+//   UseSnapshot). The common move (a sphere that stays in the grid) leaves
+//   the grid and the hot record alone; Settle brings them up to date before
+//   anything reads them. Whichever path answers, the result is the same set
+//   in ascending id order.
 // - A btCollisionWorld (btDbvtBroadphase, no pair cache, no dynamics) serves
 //   rays, line casts and sphere sweeps: its tree yields the colliders whose
 //   boxes the cast crosses. Bullet's tree update per move is far dearer than a
-//   grid relink, and most ticks cast few rays, so SetPose only marks the
-//   collider dirty; the dirty ones are pushed to Bullet right before the next
-//   cast.
+//   grid relink, and most ticks cast few rays, so moves only mark the
+//   collider dirty (the common move through Settle); the dirty ones are
+//   pushed to Bullet right before the next cast.
 //
 // Bullet's own convex casts were rejected as the narrow phase: they iterate to
 // a tolerance and came back up to 17 mm off on random scenes (its collision
@@ -703,21 +706,19 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     queriesSinceChange_ = 0;
   }
 
-  // The snapshot is a copy of every grid-linked collider's bounding sphere,
-  // selections and id, sorted by bucket into columns (SphereColumns), so that
-  // a query reads each row of its cells as one run of consecutive entries,
-  // tested eight at a time, instead of loading records scattered over the
-  // whole slot array: that load was most of a query's cost. Columns rather
-  // than a copy of the 32-byte hot records: the run test vectorises, and a
-  // 10,000-collider tick of 500 queries went from about 400 to 380 us with
-  // the rebuild's dearer scatter included. It is rebuilt by the first query
-  // after a change, but only when queries have been coming in batches: when
-  // the last snapshot answered kSnapshotBatch queries or more, or this many
-  // have been answered from the grid since the last change. A game that
-  // interleaves single moves with single queries thus keeps querying the
-  // grid and pays for at most one wasted rebuild; the usual tick (every
-  // creep moves, then every tower looks) pays one rebuild (a counting sort,
-  // tens of microseconds for 10,000 colliders) for hundreds of queries, or
+  // The snapshot is a copy of every grid-filed collider's bounding sphere,
+  // selections and id, sorted by cell into columns (see OverlapSnapshot),
+  // so that a query reads each row of its cells as one run of consecutive
+  // entries, tested eight at a time, instead of loading records scattered
+  // over the whole slot array: that load was most of a query's cost. It is
+  // brought up to date by the first query after a change, but only when
+  // queries have been coming in batches: when the last snapshot answered
+  // kSnapshotBatch queries or more, or this many have been answered from
+  // the grid since the last change. A game that interleaves single moves
+  // with single queries thus keeps querying the grid and pays for at most
+  // one wasted rebuild; the usual tick (every creep moves, then every tower
+  // looks) pays one sort (a counting sort, tens of microseconds for 10,000
+  // colliders) for hundreds of queries, or
   // after nothing but common moves, a refresh (see OverlapSnapshot) at
   // about a third of that. Rejected: patching the snapshot in SetPose (a
   // store into a random line per move, the cost that sank keeping copies
