@@ -101,7 +101,9 @@ struct SphereColumns {
 // kDense says how a step with hits stores them. Dense writes all eight lanes
 // and advances past the hits alone, for grid runs, where a third of the
 // candidates hit and a loop over the set bits mispredicted its exit on
-// nearly every step. Sparse loops over the set bits, for whole-list scans,
+// nearly every step; it does so even for a step without hits, as half the
+// steps of a snapshot run have none and the test for it mispredicted
+// (the 10,000-creep tick was 3 to 5% faster without it). Sparse loops over the set bits, for whole-list scans,
 // where a step rarely holds more than one hit and writing eight lanes made
 // the 200-creep tick a tenth slower.
 //
@@ -141,13 +143,13 @@ uint32_t ScanRange(const SphereColumns& cols, size_t begin, size_t end, glm::vec
   for (; j < end; j += 8) {
     unsigned bits = lanes(j) | (lanes(j + 4) << 4);
     if (end - j < 8) bits &= (1u << (end - j)) - 1;
-    if (bits == 0) continue;
     if constexpr (kDense) {
       for (unsigned k = 0; k < 8; ++k) {
         out[count] = label(j + k);
         count += (bits >> k) & 1u;
       }
     } else {
+      if (bits == 0) continue;
       for (; bits; bits &= bits - 1) out[count++] = label(j + std::countr_zero(bits));
     }
   }
