@@ -561,7 +561,7 @@ bool CheckOverlapSidesAgree() {
 }
 
 // Prints as the console does, and remembers each benchmark's median (or its
-// only run) to print the fast/brute-force ratio at the end.
+// only run) to print each baseline's ratio to the engine at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
