@@ -770,21 +770,22 @@ class BulletPhysicsWorld final : public PhysicsWorld {
 
   // The snapshot's cell edge, from the radii of the queries the last one
   // answered (or the one asking now). A query of reach r reads about 2r / w
-  // + 1 runs, and candidates from a band about w wider than its disk: on
-  // the 10,000-creep tick, w from 0.4 r to r came out within the machine's
-  // noise of each other (a quarter either way), and the midpoint of the
-  // costs (a run's setup against eight candidates) is near r / 2.
+  // + 1 runs, and candidates from a band about w wider than its disk, so
+  // narrow cells trade candidates for runs. Timed against each other on
+  // the 2k and 10k ticks, w = 0.75 r was the fastest by a few percent over
+  // 0.5 r and r, and 0.3 r a tenth slower.
   float SnapshotCell() const {
     const float typical = snapServed_ > 0 ? snapRadiusSum_ / static_cast<float>(snapServed_) : snapAsking_;
     const float cell = kSnapCellPerRadius * typical;
     return cell > 1e-3f && std::isfinite(cell) ? cell : grid_.CellSize();
   }
-  static constexpr float kSnapCellPerRadius = 0.5f;
+  static constexpr float kSnapCellPerRadius = 0.75f;
   // How far (in cell edges) a collider may stray from where the last
   // rebuild filed it before the snapshot is sorted again. Every query
   // reaches that much further, so the limit trades the sort against wider
   // queries; at a fifth of a cell, creeps at 9 units/s force a sort every
-  // few ticks and the queries read a few percent more candidates.
+  // several ticks and the queries read a few percent more candidates. A
+  // tenth and three tenths were both slower.
   static constexpr float kSnapDriftPerEdge = 0.2f;
 
   // The grid-filed part of an overlap from the snapshot, which must be
