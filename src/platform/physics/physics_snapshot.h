@@ -207,9 +207,9 @@ class OverlapSnapshot {
     const int32_t zFirst = First((c.z - r) - z0_, h_);
     const int32_t zLast = Last((c.z + r) - z0_, h_);
     const uint32_t* start = start_.data();
-    uint32_t* out = hits_.data();
-    uint32_t count = 0;
-    for (int32_t row = zFirst; row <= zLast; ++row) {
+    // Each row's span of entries, found a row ahead of its scan so that
+    // the next run's first lines are on their way while this one is tested.
+    const auto span = [&](int32_t row, uint32_t& begin, uint32_t& end) {
       // Nearest z of this row to the centre, and the disk's half width
       // there. The gap is taken a little short, as the row's edges here
       // and the entries' rows round differently.
@@ -219,10 +219,41 @@ class OverlapSnapshot {
       const float half = std::sqrt(std::max(0.0f, r * r - dz * dz));
       const int32_t xFirst = First((c.x - half) - x0_, w_);
       const int32_t xLast = Last((c.x + half) - x0_, w_);
-      if (xFirst > xLast) continue;
+      if (xFirst > xLast) {
+        begin = end = 0;
+        return;
+      }
       const uint32_t b = static_cast<uint32_t>(row) * w_;
-      count = ScanRange<true, kIds>(cols_, start[b + static_cast<uint32_t>(xFirst)],
-                              start[b + static_cast<uint32_t>(xLast) + 1], c, radius, mask, withTriggers, out, count);
+      begin = start[b + static_cast<uint32_t>(xFirst)];
+      end = start[b + static_cast<uint32_t>(xLast) + 1];
+    };
+    const auto prefetch = [&](uint32_t e) {
+#if defined(__SSE2__)
+      for (const float* p : {cols_.x.data(), cols_.y.data(), cols_.z.data(), cols_.bound.data()}) {
+        _mm_prefetch(reinterpret_cast<const char*>(p + e), _MM_HINT_T0);
+      }
+      for (const uint32_t* p : {cols_.all.data(), cols_.solid.data(), cols_.id.data()}) {
+        _mm_prefetch(reinterpret_cast<const char*>(p + e), _MM_HINT_T0);
+      }
+#else
+      (void)e;
+#endif
+    };
+    uint32_t* out = hits_.data();
+    uint32_t count = 0;
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    if (zFirst <= zLast) span(zFirst, begin, end);
+    for (int32_t row = zFirst; row <= zLast; ++row) {
+      uint32_t nextBegin = 0;
+      uint32_t nextEnd = 0;
+      if (row < zLast) {
+        span(row + 1, nextBegin, nextEnd);
+        prefetch(nextBegin);
+      }
+      count = ScanRange<true, kIds>(cols_, begin, end, c, radius, mask, withTriggers, out, count);
+      begin = nextBegin;
+      end = nextEnd;
     }
     return count;
   }
