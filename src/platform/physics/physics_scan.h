@@ -4,7 +4,8 @@
 // beats any structure.
 //
 // Internal to physics_world.cpp, which owns the only instance and keeps it
-// in step with its hot records: the list stores copies (centre, bounding
+// current with every change (the common move writes only here; the hot
+// records catch up later): the list stores copies (centre, bounding
 // radius, id, slot, and two layer selections) and knows nothing of shapes,
 // Bullet or the grid. Its answer is the bounding-sphere test alone; the
 // caller runs the exact test on candidates that are not plain spheres.

@@ -86,16 +86,17 @@ enum HotFlag : uint8_t {
   kEnabled = 1u << 1,
   kTriggerFlag = 1u << 2,
   kSphereFlag = 1u << 3,  // the bounding sphere is the shape: no exact test needed
-  kPlainSphere = 1u << 4, // a sphere centred on its owner: SetPose needs nothing but this record
+  kPlainSphere = 1u << 4, // a sphere centred on its owner: its moves can take SetPose's common path
   kOversize = 1u << 5,    // on the oversize list instead of in the grid
   kDirty = 1u << 6,       // in the dirty list; belongs to the slot, see MarkDirty
 };
 constexpr uint8_t kActive = kLive | kEnabled;
 
-// Everything the per-tick paths read (SetPose of a plain sphere, the overlap
-// loop for a sphere candidate): 29 bytes, aligned to 32 so that no record
+// Everything the grid's per-query paths read (the overlap loop for a sphere
+// candidate, trigger pairs, casts): 29 bytes, aligned to 32 so that no record
 // straddles two cache lines. For spheres this is the world shape too: their
-// WorldShape entries are not kept up to date.
+// WorldShape entries are not kept up to date. A pending slot's centre and
+// bound lag its scan entry's until Settle (see SetPose).
 struct alignas(32) Hot {
   glm::vec3 center{0.0f};
   float bound = 0.0f;
