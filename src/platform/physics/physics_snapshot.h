@@ -49,7 +49,8 @@ class OverlapSnapshot {
   // Copies the entries e of `from` for which filed(e) holds, and sets each
   // copy's slot to exact(e): the slot to run the exact test on, or kNone.
   // cell: the wanted edge, positive and finite. Filed entries must have
-  // finite centres. Allocates only while the world grows.
+  // finite centres. Allocates only when the entries or the cell table
+  // outgrow every earlier rebuild's (the table is capped, see kCellsPerEntry).
   template <class Filed, class Exact>
   void Rebuild(const SphereColumns& from, float cell, Filed&& filed, Exact&& exact) {
     const uint32_t entries = static_cast<uint32_t>(from.Size());
