@@ -29,8 +29,8 @@
 //   dearer). Growable per-cell arrays would allocate whenever a cell
 //   outgrows its capacity; sorted arrays rebuilt before every query would be
 //   ruinous when the game interleaves moves and queries within a tick (the
-//   world's overlap snapshot is such an array, built only for batches of
-//   queries, from ForEachBucketRun and BucketOfSlot).
+//   world's overlap snapshot, physics_snapshot.h, is such an array, built
+//   on cells of its own only for batches of queries).
 #pragma once
 
 #include <algorithm>
@@ -136,9 +136,6 @@ class SpatialGrid {
     return true;
   }
 
-  // Bucket number of a linked slot, as ForEachBucketRun numbers them.
-  uint32_t BucketOfSlot(uint32_t slot) const { return BucketOf(links_[slot].cx, links_[slot].cz); }
-  static constexpr uint32_t kBuckets = uint32_t{kSide} * kSide;
 
  private:
   static constexpr uint32_t kEnd = 0xFFFFFFFFu;

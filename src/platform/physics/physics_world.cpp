@@ -1,16 +1,26 @@
 // PhysicsWorld on Bullet's collision module, with a uniform grid in front of it.
 //
-// Two indexes hold the same colliders, and both hand their candidates to the
+// Three indexes hold the same colliders, and all hand their candidates to the
 // same exact tests (physics_shapes.h), so overlaps and casts always agree:
-// - The grid (physics_grid.h) serves OverlapSphere and trigger pairs. It is
-//   updated eagerly by every SetPose, which for a sphere is a few float
-//   operations and, now and then, a move to another bucket.
+// - The scan list (physics_scan.h): every collider's bounding sphere in id
+//   order, as columns. OverlapSphere scans it whole when that costs less
+//   than visiting the grid cells the query covers (a few hundred colliders,
+//   or very wide queries); its hits come out in id order with no sorting.
+//   It is the one index every SetPose writes (see SetPose).
+// - The grid (physics_grid.h) serves trigger pairs and the overlaps that
+//   come one at a time. Overlaps that come in batches read the snapshot
+//   (physics_snapshot.h), a cell-sorted copy of the scan list's columns
+//   that is sorted again or refreshed by the first query after moves (see
+//   UseSnapshot). The common move (a sphere that stays in the grid) leaves
+//   the grid and the hot record alone; Settle brings them up to date before
+//   anything reads them. Whichever path answers, the result is the same set
+//   in ascending id order.
 // - A btCollisionWorld (btDbvtBroadphase, no pair cache, no dynamics) serves
 //   rays, line casts and sphere sweeps: its tree yields the colliders whose
 //   boxes the cast crosses. Bullet's tree update per move is far dearer than a
-//   grid relink, and most ticks cast few rays, so SetPose only marks the
-//   collider dirty; the dirty ones are pushed to Bullet right before the next
-//   cast.
+//   grid relink, and most ticks cast few rays, so moves only mark the
+//   collider dirty (the common move through Settle); the dirty ones are
+//   pushed to Bullet right before the next cast.
 //
 // Bullet's own convex casts were rejected as the narrow phase: they iterate to
 // a tolerance and came back up to 17 mm off on random scenes (its collision
@@ -36,11 +46,14 @@
 
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_grid.h"
+#include "platform/physics/physics_scan.h"
+#include "platform/physics/physics_snapshot.h"
 #include "platform/physics/physics_shapes.h"
 
 namespace rd {
 namespace {
 
+using physics_detail::BoundsMeet;
 using physics_detail::MakeWorldShape;
 using physics_detail::ShapesTouch;
 using physics_detail::SphereTouches;
@@ -73,16 +86,17 @@ enum HotFlag : uint8_t {
   kEnabled = 1u << 1,
   kTriggerFlag = 1u << 2,
   kSphereFlag = 1u << 3,  // the bounding sphere is the shape: no exact test needed
-  kPlainSphere = 1u << 4, // a sphere centred on its owner: SetPose needs nothing but this record
+  kPlainSphere = 1u << 4, // a sphere centred on its owner: its moves can take SetPose's common path
   kOversize = 1u << 5,    // on the oversize list instead of in the grid
   kDirty = 1u << 6,       // in the dirty list; belongs to the slot, see MarkDirty
 };
 constexpr uint8_t kActive = kLive | kEnabled;
 
-// Everything the per-tick paths read (SetPose of a plain sphere, the overlap
-// loop for a sphere candidate): 29 bytes, aligned to 32 so that no record
+// Everything the grid's per-query paths read (the overlap loop for a sphere
+// candidate, trigger pairs, casts): 29 bytes, aligned to 32 so that no record
 // straddles two cache lines. For spheres this is the world shape too: their
-// WorldShape entries are not kept up to date.
+// WorldShape entries are not kept up to date. A pending slot's centre and
+// bound lag its scan entry's until Settle (see SetPose).
 struct alignas(32) Hot {
   glm::vec3 center{0.0f};
   float bound = 0.0f;
@@ -92,6 +106,17 @@ struct alignas(32) Hot {
   uint8_t flags = 0;
 };
 static_assert(sizeof(Hot) == 32);
+
+// What the common move (see SetPose) reads and writes by slot, besides the
+// pose and the scan entry: 12 bytes, so that a tick of moves over 10,000
+// colliders stays within the core's cache. Reading the 32-byte hot record
+// instead kept the tick's moves at 6 ns each, against 1 for the columns'
+// stores alone.
+struct Mover {
+  uint32_t entry = kNoSlot;  // in the scan list; kNoSlot while the slot is free
+  float radius = -1.0f;      // a plain sphere's local radius while it takes the common move, else -1
+  uint32_t pending = 0;      // 1 while in pending_; stays with the slot, see Settle
+};
 
 bool OnMask(const Hot& h, uint32_t mask) { return (h.layerBit & mask) != 0; }
 
@@ -188,6 +213,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       local_.emplace_back();
       poses_.emplace_back();
       cold_.emplace_back();
+      movers_.emplace_back();
     }
     const ColliderId id = static_cast<ColliderId>(slotOfId_.size());
     slotOfId_.push_back(slot);
@@ -197,6 +223,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     ++live_;
     Invalidate();
 
+    movers_[slot].entry = scan_.Append(id, slot);
     poses_[slot] = pose;
     cold_[slot].user = user;
     Hot& h = grid_[slot];
@@ -212,7 +239,6 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void SetPose(ColliderId id, const ColliderPose& pose) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
-    Invalidate();
     // Member by member: callers typically have just stored the position, in
     // pieces, and a whole-struct copy reads it back in 16-byte loads that
     // straddle those stores, which stalls on store forwarding (half the cost
@@ -223,6 +249,42 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     stored.position.z = pose.position.z;
     stored.rotation = pose.rotation;
     stored.scale = pose.scale;
+    Mover& m = movers_[slot];
+    if (m.radius >= 0.0f) {
+      // The common move: an active sphere that stays in the grid. Only the
+      // scan list's columns take the new bounds; the hot record, the grid
+      // link and Bullet catch up in Settle, when something reads them. The
+      // overlap paths that tick games use (the scan and the snapshot) read
+      // the columns alone, so a tick of moves and tower queries never
+      // relinks a grid cell: that relink was most of this call's cost.
+      // fabs, not glm::abs: GCC made the latter three branches.
+      const float scale = std::max(std::fabs(pose.scale.x), std::max(std::fabs(pose.scale.y), std::fabs(pose.scale.z)));
+      const glm::vec3 p = pose.position;
+      const float bound = m.radius * scale;
+      if (bound <= grid_.CellSize() && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+        scan_.SetBounds(m.entry, p, bound);
+        maxGridBound_ = std::max(maxGridBound_, bound);
+        Moved();
+        if (!m.pending) MarkPending(slot);
+        return;
+      }
+    }
+    MovedSlowly(slot, pose);
+  }
+
+  // Out of line, like MovedSlowly: a slot's first move since the last
+  // Settle, once a tick at most.
+  [[gnu::noinline]] void MarkPending(uint32_t slot) {
+    movers_[slot].pending = 1;
+    pending_.push_back(slot);
+  }
+
+  // SetPose for everything but the common move: other shapes, and spheres
+  // that leave the grid, come back to it, or are inactive. Out of line, so
+  // the common move's call saves no registers for it.
+  [[gnu::noinline]] void MovedSlowly(uint32_t slot, const ColliderPose& pose) {
+    Invalidate();
+    Catch(slot);
     Hot& h = grid_[slot];
     if (h.flags & kPlainSphere) {
       const glm::vec3 s = glm::abs(pose.scale);
@@ -239,6 +301,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
     Invalidate();
+    Catch(slot);
     StoreShape(slot, shape);
     Refresh(slot);
     MarkDirty(slot);
@@ -248,21 +311,26 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot || layer < 0 || layer >= 32) return;
     Invalidate();
+    Catch(slot);
     grid_[slot].layerBit = LayerBit(layer);
+    SyncScan(slot);
   }
 
   void SetTrigger(ColliderId id, bool isTrigger) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
     Invalidate();
+    Catch(slot);
     uint8_t& flags = grid_[slot].flags;
     flags = isTrigger ? (flags | kTriggerFlag) : (flags & ~kTriggerFlag);
+    SyncScan(slot);
   }
 
   void SetEnabled(ColliderId id, bool enabled) override {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
     Invalidate();
+    Catch(slot);
     uint8_t& flags = grid_[slot].flags;
     if (enabled == ((flags & kEnabled) != 0)) return;
     flags = enabled ? (flags | kEnabled) : (flags & ~kEnabled);
@@ -274,6 +342,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const uint32_t slot = SlotOf(id);
     if (slot == kNoSlot) return;
     Invalidate();
+    Catch(slot);
     Hot& h = grid_[slot];
     h.flags &= kDirty | kOversize;
     Place(slot);
@@ -284,6 +353,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     h = Hot{};
     h.flags = dirty;
     slotOfId_[id] = kNoSlot;
+    scan_.Erase(movers_[slot].entry);
+    movers_[slot].entry = kNoSlot;
+    if (scan_.WantsSqueeze()) scan_.Squeeze([&](uint32_t moved, uint32_t e) { movers_[moved].entry = e; });
     freeSlots_.push_back(slot);
     --live_;
   }
@@ -324,6 +396,10 @@ class BulletPhysicsWorld final : public PhysicsWorld {
                      TriggerQuery triggers) override {
     out.clear();
     if (!(radius >= 0.0f) || mask == 0) return;
+    if (ScanIsCheaper(radius)) {
+      ScanOverlap(center, radius, mask, triggers, out);
+      return;
+    }
     const uint8_t reject = triggers == TriggerQuery::Ignore ? uint8_t{kTriggerFlag} : uint8_t{0};
     // Candidates go into hitScratch_ unconditionally and the write position
     // only advances on a hit: about half of a query's candidates are hits,
@@ -332,15 +408,19 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     uint32_t count = 0;
     const auto test = [&](const Hot& h) {
       const glm::vec3 d = h.center - center;
-      const float reach = radius + h.bound;
-      bool hit = OnMask(h, mask) & !(h.flags & reject) & (glm::dot(d, d) <= reach * reach);
+      bool hit = OnMask(h, mask) & !(h.flags & reject) & BoundsMeet(d.x, d.y, d.z, radius + h.bound);
       if (!(h.flags & kSphereFlag) && hit) hit = SphereTouches(shapes_[slotOfId_[h.id]], center, radius);
       hits[count] = h.id;
       count += hit;
     };
-    if (!UseSnapshot() || !ForEachNearInSnapshot(center, radius, test)) ForEachNear(center, radius, test);
     IdMarks marks;
-    for (uint32_t i = 0; i < count; ++i) Mark(marks, hits[i]);
+    if (UseSnapshot(radius) && SnapshotOverlap(center, radius, mask, triggers, marks)) {
+      for (uint32_t slot : oversize_) test(grid_[slot]);
+    } else {
+      Settle();
+      ForEachNear(center, radius, test);
+    }
+    MarkAll(marks, hits, count);
     EmitMarked(marks, out);
   }
 
@@ -358,6 +438,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void CollectTriggerEnters(std::vector<std::pair<ColliderId, ColliderId>>& out) override {
     out.clear();
     currentPairs_.clear();
+    Settle();
     constexpr uint8_t kActiveTrigger = kActive | kTriggerFlag;
     WorldShape triggerScratch;
     WorldShape otherScratch;
@@ -426,6 +507,24 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     marks.lo = std::min(marks.lo, id);
     marks.hi = std::max(marks.hi, id);
   }
+  // Mark for a list, with the bounds in registers: through `marks`, every
+  // bitmap store could alias them as far as the compiler knows.
+  void MarkAll(IdMarks& marks, const ColliderId* ids, uint32_t n) {
+    uint64_t* bits = idBits_.data();
+    uint64_t* summary = idSummary_.data();
+    ColliderId lo = marks.lo;
+    ColliderId hi = marks.hi;
+    for (uint32_t i = 0; i < n; ++i) {
+      const ColliderId id = ids[i];
+      bits[id >> 6] |= uint64_t{1} << (id & 63);
+      summary[id >> 12] |= uint64_t{1} << ((id >> 6) & 63);
+      lo = std::min(lo, id);
+      hi = std::max(hi, id);
+    }
+    marks.count += n;
+    marks.lo = lo;
+    marks.hi = hi;
+  }
   void EmitMarked(const IdMarks& marks, std::vector<ColliderId>& out) {
     if (marks.count == 0) return;
     // One spare entry: the unrolled steps below may write one id past the
@@ -480,6 +579,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // or not finite; the grid otherwise.
   void Place(uint32_t slot) {
     Hot& h = grid_[slot];
+    SyncScan(slot);
     const bool active = (h.flags & kActive) == kActive;
     const bool fits = Finite(h.center) && h.bound <= grid_.CellSize();
     if (active && fits) {
@@ -493,6 +593,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       grid_.Unlink(slot);
     }
     const bool oversize = active && !fits;
+    // Whether the next move may take SetPose's common path: a plain sphere
+    // that is active and filed in the grid now.
+    movers_[slot].radius = (h.flags & kPlainSphere) && active && fits ? h.localRadius : -1.0f;
     if (oversize == ((h.flags & kOversize) != 0)) return;
     Cold& c = cold_[slot];
     if (oversize) {
@@ -509,6 +612,49 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     }
   }
 
+  // Copies what overlap tests read from the slot's hot record into its scan
+  // entry, if it has one (a removed slot has none).
+  void SyncScan(uint32_t slot) {
+    const uint32_t e = movers_[slot].entry;
+    if (e == kNoSlot) return;
+    const Hot& h = grid_[slot];
+    const uint32_t all = (h.flags & kActive) == kActive ? h.layerBit : 0u;
+    scan_.SetBounds(e, h.center, h.bound);
+    scan_.SetSelect(e, all, (h.flags & kTriggerFlag) ? 0u : all);
+    scan_.SetExact(e, !(h.flags & kSphereFlag));
+  }
+
+  // Whether a whole scan of the id-ordered list costs less than visiting the
+  // grid cells the query's disk covers. Measured on the road-shaped ticks of
+  // bench/physics_bench.cpp: the scan takes about 0.45 ns an entry, a grid
+  // query about 10 ns a cell of its square (bucket loads, the id bitmap), so
+  // the break-even is near 20 entries a cell; 24 keeps the 500-creep ticks
+  // on the scan, where it was a third faster than the grid.
+  bool ScanIsCheaper(float radius) const {
+    const float side = 2.0f * (radius + maxGridBound_) / grid_.CellSize() + 1.0f;
+    return static_cast<float>(scan_.Size()) <= kScanPerCell * side * side;
+  }
+  static constexpr float kScanPerCell = 24.0f;
+
+  // OverlapSphere by the scan: its candidates come in id order already.
+  void ScanOverlap(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers,
+                   std::vector<ColliderId>& out) {
+    const uint32_t n = scan_.Scan(center, radius, mask, triggers == TriggerQuery::Include);
+    out.resize(n);
+    const uint32_t* entries = scan_.Hits();
+    if (scan_.ExactCount() == 0) {
+      for (uint32_t i = 0; i < n; ++i) out[i] = scan_.IdAt(entries[i]);
+      return;
+    }
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t e = entries[i];
+      out[kept] = scan_.IdAt(e);
+      kept += !scan_.ExactAt(e) || SphereTouches(shapes_[scan_.SlotAt(e)], center, radius);
+    }
+    out.resize(kept);
+  }
+
   // The flag stays with the slot across Remove and reuse, so a slot is in the
   // dirty list at most once and the list never outgrows the slot count, even
   // when colliders churn for ticks on end without a cast.
@@ -519,87 +665,150 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     dirty_.push_back(slot);
   }
 
-  // Any change to a collider outdates the snapshot. Two stores, so SetPose
-  // stays as cheap as before.
+  // Brings the hot record, the grid link and Bullet's dirty list up to date
+  // with every move SetPose left in the scan list's columns alone. Run
+  // before anything reads a hot record's centre or a grid cell: the grid
+  // path of OverlapSphere, trigger pairs and casts. The fast move keeps a
+  // slot's filing (in the grid, active), so this is a relink at most.
+  void Settle() {
+    for (uint32_t slot : pending_) {
+      Mover& m = movers_[slot];
+      if (!m.pending) continue;
+      Catch(slot);
+      m.pending = 0;
+      if (m.entry == kNoSlot) continue;  // removed since it moved; Remove saw to Bullet
+      Place(slot);
+      MarkDirty(slot);
+    }
+    pending_.clear();
+  }
+
+  // Copies a pending slot's bounds from its scan entry into its hot record,
+  // so that a change other than a move starts from the current position.
+  // The slot stays pending: Settle still owes it a relink.
+  void Catch(uint32_t slot) {
+    Hot& h = grid_[slot];
+    const uint32_t e = movers_[slot].entry;
+    if (!movers_[slot].pending || e == kNoSlot) return;
+    const physics_detail::SphereColumns& cols = scan_.Columns();
+    h.center = glm::vec3(cols.x[e], cols.y[e], cols.z[e]);
+    h.bound = cols.bound[e];
+  }
+
+  // Any change to a collider outdates the snapshot; Moved is the common
+  // move's, which Refresh can catch up with. Two stores each, so SetPose
+  // stays cheap.
   void Invalidate() {
     snapValid_ = false;
     queriesSinceChange_ = 0;
   }
+  void Moved() {
+    snapMoved_ = true;
+    queriesSinceChange_ = 0;
+  }
 
-  // The snapshot is a copy of every grid-linked hot record, sorted by bucket,
+  // The snapshot is a copy of every grid-filed collider's bounding sphere,
+  // selections and id, sorted by cell into columns (see OverlapSnapshot),
   // so that a query reads each row of its cells as one run of consecutive
-  // records instead of loading records scattered over the whole slot array:
-  // that load was most of a query's cost. It is rebuilt by the first query
-  // after a change, but only when queries have been coming in batches: when
-  // the last snapshot answered kSnapshotBatch queries or more, or this many
-  // have been answered from the grid since the last change. A game that
-  // interleaves single moves with single queries thus keeps querying the
-  // grid and pays for at most one wasted rebuild; the usual tick (every
-  // creep moves, then every tower looks) pays one rebuild (a counting sort,
-  // tens of microseconds for 10,000 colliders) for hundreds of queries.
-  // Rejected: patching the snapshot in SetPose (a store into a random line
-  // per move, the cost that sank keeping copies in the buckets).
+  // entries, tested eight at a time, instead of loading records scattered
+  // over the whole slot array: that load was most of a query's cost. It is
+  // brought up to date by the first query after a change, but only when
+  // queries have been coming in batches: when the last snapshot answered
+  // kSnapshotBatch queries or more, or this many have been answered from
+  // the grid since the last change. A game that interleaves single moves
+  // with single queries thus keeps querying the grid and pays for at most
+  // one wasted rebuild; the usual tick (every creep moves, then every tower
+  // looks) pays one sort (a counting sort, tens of microseconds for 10,000
+  // colliders) for hundreds of queries, or
+  // after nothing but common moves, a refresh (see OverlapSnapshot) at
+  // about a third of that. Rejected: patching the snapshot in SetPose (a
+  // store into a random line per move, the cost that sank keeping copies
+  // in the buckets).
   static constexpr uint32_t kSnapshotBatch = 32;
-  bool UseSnapshot() {
-    if (!snapValid_) {
+  bool UseSnapshot(float radius) {
+    if (!snapValid_ || snapMoved_) {
       if (snapServed_ < kSnapshotBatch && queriesSinceChange_ < kSnapshotBatch) {
         ++queriesSinceChange_;
         return false;
       }
-      RebuildSnapshot();
+      snapAsking_ = radius;
+      if (snapValid_ && snap_.Refresh(scan_.Columns(), kSnapDriftPerEdge * snap_.Edge())) {
+        snapMoved_ = false;
+        snapServed_ = 0;
+        snapRadiusSum_ = 0.0f;
+        queriesSinceChange_ = 0;
+      } else {
+        RebuildSnapshot();
+      }
     }
     ++snapServed_;
+    if (std::isfinite(radius)) snapRadiusSum_ += radius;
     return true;
   }
 
-  void RebuildSnapshot() {
-    const uint32_t slots = static_cast<uint32_t>(grid_.SlotCount());
-    snapStart_.assign(Grid::kBuckets + 1, 0);
-    snapBucket_.resize(slots);
-    uint32_t linked = 0;
-    for (uint32_t slot = 0; slot < slots; ++slot) {
-      // Linked means active and filed in the grid (Place keeps it so).
-      if (!grid_.Linked(slot)) {
-        snapBucket_[slot] = kNoSlot;
-        continue;
-      }
-      const uint32_t b = grid_.BucketOfSlot(slot);
-      snapBucket_[slot] = b;
-      ++snapStart_[b + 1];
-      ++linked;
-    }
-    for (uint32_t b = 0; b < Grid::kBuckets; ++b) snapStart_[b + 1] += snapStart_[b];
-    snapshot_.resize(linked);
-    // Fill from the back so each bucket's start ends up where the prefix
-    // sum put it, without a second copy of the starts.
-    for (uint32_t slot = slots; slot-- > 0;) {
-      const uint32_t b = snapBucket_[slot];
-      if (b == kNoSlot) continue;
-      snapshot_[--snapStart_[b + 1]] = grid_[slot];
-    }
-    // snapStart_[b + 1] now holds bucket b's start; shift down by one.
-    for (uint32_t b = 0; b < Grid::kBuckets; ++b) snapStart_[b] = snapStart_[b + 1];
-    snapStart_[Grid::kBuckets] = linked;
+  // Reads the scan list's columns rather than the slots: they are dense,
+  // hold exactly what the snapshot copies, and are current even for slots
+  // still pending (see Settle). The grid says which entries are filed.
+  // Out of line: it runs once a batch, and inlined it tripled the size of
+  // OverlapSphere's body.
+  [[gnu::noinline]] void RebuildSnapshot() {
+    const physics_detail::SphereColumns& cols = scan_.Columns();
+    const float cell = SnapshotCell();
+    snap_.Rebuild(
+        cols, cell,
+        [&](uint32_t e) {
+          // Linked means active and filed in the grid (Place keeps it so).
+          const uint32_t slot = cols.slot[e];
+          return slot != physics_detail::ScanList::kNone && grid_.Linked(slot);
+        },
+        [&](uint32_t e) { return scan_.ExactAt(e) ? cols.slot[e] : kNoSlot; });
     snapValid_ = true;
+    snapMoved_ = false;
     snapServed_ = 0;
+    snapRadiusSum_ = 0.0f;
     queriesSinceChange_ = 0;
   }
 
-  // ForEachNear over the snapshot, which must be valid: the same buckets and
-  // the same oversize list, so the same candidates. Returns false, calling
-  // nothing, where ForEachNear would scan every slot.
-  template <class Fn>
-  bool ForEachNearInSnapshot(glm::vec3 center, float radius, Fn&& fn) const {
-    const float e = radius + maxGridBound_;
-    const int64_t maxCells = 4 * static_cast<int64_t>(live_) + 64;
-    const Hot* records = snapshot_.data();
-    const uint32_t* start = snapStart_.data();
-    const bool ok = grid_.ForEachBucketRun(center.x, center.z, e, maxCells, [&](uint32_t first, uint32_t last) {
-      const uint32_t end = start[last + 1];
-      for (uint32_t i = start[first]; i < end; ++i) fn(records[i]);
-    });
-    if (!ok) return false;
-    for (uint32_t slot : oversize_) fn(grid_[slot]);
+  // The snapshot's cell edge, from the radii of the queries the last one
+  // answered (or the one asking now). A query of reach r reads about 2r / w
+  // + 1 runs, and candidates from a band about w wider than its disk, so
+  // narrow cells trade candidates for runs. Timed against each other on
+  // the 2k and 10k ticks, w = 0.75 r was the fastest by a few percent over
+  // 0.5 r and r, and 0.3 r a tenth slower.
+  float SnapshotCell() const {
+    const float typical = snapServed_ > 0 ? snapRadiusSum_ / static_cast<float>(snapServed_) : snapAsking_;
+    const float cell = kSnapCellPerRadius * typical;
+    return cell > 1e-3f && std::isfinite(cell) ? cell : grid_.CellSize();
+  }
+  static constexpr float kSnapCellPerRadius = 0.75f;
+  // How far (in cell edges) a collider may stray from where the last
+  // rebuild filed it before the snapshot is sorted again. Every query
+  // reaches that much further, so the limit trades the sort against wider
+  // queries; at a fifth of a cell, creeps at 9 units/s force a sort every
+  // several ticks and the queries read a few percent more candidates. A
+  // tenth and three tenths were both slower.
+  static constexpr float kSnapDriftPerEdge = 0.2f;
+
+  // The grid-filed part of an overlap from the snapshot, which must be
+  // valid, then the exact test for candidates that are not plain spheres.
+  // Returns false, marking nothing, for a disk that is not finite; the
+  // oversize list is the caller's.
+  bool SnapshotOverlap(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers, IdMarks& marks) {
+    const bool withTriggers = triggers == TriggerQuery::Include;
+    if (snap_.ExactCount() == 0) {
+      const uint32_t count = snap_.Query<true>(center, radius, maxGridBound_, mask, withTriggers);
+      if (count == physics_detail::OverlapSnapshot::kNone) return false;
+      MarkAll(marks, snap_.Hits(), count);
+      return true;
+    }
+    const uint32_t count = snap_.Query<false>(center, radius, maxGridBound_, mask, withTriggers);
+    if (count == physics_detail::OverlapSnapshot::kNone) return false;
+    const uint32_t* hits = snap_.Hits();
+    const physics_detail::SphereColumns& cols = snap_.Columns();
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t slot = cols.slot[hits[i]];
+      if (slot == kNoSlot || SphereTouches(shapes_[slot], center, radius)) Mark(marks, cols.id[hits[i]]);
+    }
     return true;
   }
 
@@ -753,6 +962,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
 
   bool Cast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
             TriggerQuery triggers) {
+    Settle();
     SyncBullet();
     if (mask == 0 || world_->getNumCollisionObjects() == 0) return false;
     const float length = ReachFrom(origin, maxDistance, radius);
@@ -775,21 +985,25 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   std::vector<ColliderPose> poses_;     // by slot
   std::vector<Cold> cold_;              // by slot
   std::vector<uint32_t> slotOfId_;      // by id; kNoSlot once removed
+  std::vector<Mover> movers_;           // by slot
+  physics_detail::ScanList scan_;       // every live collider, by id
   std::vector<uint32_t> freeSlots_;
   std::vector<uint64_t> idBits_;        // a bit per id; all zero outside OverlapSphere
   std::vector<uint64_t> idSummary_;     // a bit per word of idBits_; likewise
   std::vector<ColliderId> hitScratch_;  // OverlapSphere's hits before ordering; one per live collider
   std::vector<uint32_t> oversize_;      // active slots too wide (or too far out) for the grid
   std::vector<uint32_t> dirty_;         // slots Bullet has not seen since their last change
+  std::vector<uint32_t> pending_;       // slots SetPose moved in the scan list alone; see Settle
   std::vector<uint64_t> previousPairs_;  // (lower id << 32 | higher id), sorted
   std::vector<uint64_t> currentPairs_;   // scratch, kept for its capacity
   size_t live_ = 0;
   float maxGridBound_ = 0.0f;
 
-  std::vector<Hot> snapshot_;           // grid-linked hot records, by bucket; see UseSnapshot
-  std::vector<uint32_t> snapStart_;     // by bucket: first index in snapshot_; one extra at the end
-  std::vector<uint32_t> snapBucket_;    // rebuild scratch: bucket per slot, kNoSlot if not linked
-  bool snapValid_ = false;              // nothing has changed since the last rebuild
+  physics_detail::OverlapSnapshot snap_;  // grid-filed colliders, by cell; see UseSnapshot
+  float snapRadiusSum_ = 0.0f;          // of the finite radii the current snapshot answered
+  float snapAsking_ = 0.0f;             // radius of the query that may rebuild it
+  bool snapValid_ = false;              // nothing but common moves since the last rebuild
+  bool snapMoved_ = false;              // and not even those since the last rebuild or refresh
   uint32_t snapServed_ = 0;             // queries the current or last snapshot answered
   uint32_t queriesSinceChange_ = 0;     // grid-served queries since the last change
 

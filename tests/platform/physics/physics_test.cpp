@@ -353,13 +353,17 @@ TEST(PhysicsOverlap, LargeCollidersAreFoundFromAnywhereOverThem) {
   EXPECT_THAT(Overlap(*world, {190, 0.2f, -190}, 0.3f), IsEmpty());
 }
 
-// The grid against a plain scan with the same exact tests. Seeds vary the
-// field; coordinates snap to cell edges often, and the wide layout puts
-// colliders 128 cells apart, where grid buckets alias.
+// Every overlap path (the whole-list scan of small worlds, the grid, its
+// batch snapshot) against a plain loop with the same exact tests. Seeds vary
+// the field; coordinates snap to cell edges often, and the wide layout puts
+// colliders 128 cells apart, where grid buckets alias. The collider count
+// decides which path a query takes, so the table spans both sides of the
+// switch.
 struct FieldCase {
   uint32_t seed;
   float span;       // half-width of the field
   float snapChance;  // how often a coordinate lands exactly on a multiple of the cell size
+  int colliders = 400;
 };
 
 class PhysicsRandomField : public ::testing::TestWithParam<FieldCase> {};
@@ -404,7 +408,7 @@ TEST_P(PhysicsRandomField, GridQueriesMatchBruteForce) {
     bool enabled = true;
   };
   std::vector<Ref> refs;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < fc.colliders; ++i) {
     Ref r{0, randomShape(), randomPose(), LayerBit(int(unit(rng) * 4)), unit(rng) < 0.2f};
     r.id = world->Add(r.shape, r.pose, std::countr_zero(r.layerBit), r.trigger, nullptr);
     refs.push_back(r);
@@ -413,7 +417,9 @@ TEST_P(PhysicsRandomField, GridQueriesMatchBruteForce) {
   auto check = [&](const char* phase) {
     for (int q = 0; q < 150; ++q) {
       const glm::vec3 c(coord(fc.span), (unit(rng) - 0.5f) * 4, coord(fc.span));
-      const float radius = q % 10 == 0 ? unit(rng) * 40 : unit(rng) * 9;
+      float radius = q % 10 == 0 ? unit(rng) * 40 : unit(rng) * 9;
+      if (q % 10 == 5) radius = 0.0f;
+      if (q % 25 == 7) radius = std::numeric_limits<float>::infinity();
       const uint32_t mask = q % 3 == 0 ? kAllLayers : (LayerBit(q % 4) | LayerBit((q / 4) % 4));
       const TriggerQuery tq = q % 2 ? TriggerQuery::Include : TriggerQuery::Ignore;
       std::vector<ColliderId> expected;
@@ -479,12 +485,31 @@ TEST_P(PhysicsRandomField, GridQueriesMatchBruteForce) {
   std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(entered));
   EXPECT_EQ(Enters(*world), entered) << "trigger pairs after moves";
   EXPECT_THAT(Enters(*world), IsEmpty()) << "nothing moved since";
+
+  // Most colliders die in one tick and new ones take their slots, with
+  // queries in between, as a wave's end and the next wave's start do.
+  for (size_t i = 0; i < refs.size(); ++i) {
+    if (unit(rng) < 0.7f) {
+      world->Remove(refs[i].id);
+      refs[i].id = kNoCollider;
+    }
+  }
+  std::erase_if(refs, [](const Ref& r) { return r.id == kNoCollider; });
+  check("after removals");
+  for (int i = 0; i < fc.colliders / 2; ++i) {
+    Ref n{0, randomShape(), randomPose(), LayerBit(int(unit(rng) * 4)), unit(rng) < 0.2f};
+    n.id = world->Add(n.shape, n.pose, std::countr_zero(n.layerBit), n.trigger, nullptr);
+    refs.push_back(n);
+  }
+  check("after re-adds");
 }
 
 INSTANTIATE_TEST_SUITE_P(PhysicsSeeds, PhysicsRandomField,
                          ::testing::Values(FieldCase{1, 40, 0.0f}, FieldCase{2, 40, 0.5f}, FieldCase{3, 12, 0.8f},
                                            FieldCase{4, 100, 0.3f}, FieldCase{5, 300, 0.5f},
-                                           FieldCase{6, 1000, 0.2f}, FieldCase{7, 6, 1.0f}),
+                                           FieldCase{6, 1000, 0.2f}, FieldCase{7, 6, 1.0f},
+                                           FieldCase{8, 30, 0.5f, 40}, FieldCase{9, 60, 0.3f, 150},
+                                           FieldCase{10, 100, 0.3f, 3000}),
                          [](const ::testing::TestParamInfo<FieldCase>& info) {
                            return "Seed" + std::to_string(info.param.seed);
                          });
@@ -533,6 +558,99 @@ TEST(PhysicsOverlap, EveryChangeShowsInTheNextQueryAfterABatch) {
   for (int i = 0; i < 100; ++i) ASSERT_THAT(Overlap(*world, {0, 0, 0}, 2), ElementsAre(a, b, c));
   world->Remove(c);
   EXPECT_THAT(Overlap(*world, {0, 0, 0}, 2), ElementsAre(a, b)) << "remove";
+}
+
+// A tick as the game runs it, many times over: every creep moves, then the
+// towers query in a batch. Moves of spheres only touch the scan columns and
+// the rest of the world catches up lazily, and runs of ticks with nothing
+// but moves let the batch's snapshot drift until it must be sorted again;
+// other ticks mix in what must force a catch-up or a sort: deaths and
+// spawns between queries (slots reused while still owed a catch-up), a
+// creep that grows past a cell, one sent to a non-finite place and back,
+// layer and enable changes. A ray and a trigger poll end every tick.
+TEST(PhysicsOverlap, LazyMovesAgreeWithBruteForceOverManyTicks) {
+  using physics_detail::MakeWorldShape;
+  using physics_detail::SphereTouches;
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto world = CreatePhysicsWorld();
+  struct Creep {
+    ColliderId id;
+    ColliderPose pose;
+    float radius;
+    int layer;
+    bool enabled = true;
+    glm::vec3 step;
+  };
+  std::vector<Creep> creeps;
+  auto spawn = [&] {
+    Creep c{0, At({unit(rng) * 120, unit(rng), unit(rng) * 120}), 0.3f + unit(rng) * 0.4f, unit(rng) < 0.2f ? 1 : 0, true, glm::vec3(0.0f)};
+    c.step = glm::vec3((unit(rng) - 0.5f) * 0.6f, 0, (unit(rng) - 0.5f) * 0.6f);
+    c.id = world->Add(Sphere(c.radius), c.pose, c.layer, false, nullptr);
+    creeps.push_back(c);
+  };
+  for (int i = 0; i < 1500; ++i) spawn();
+  auto expected = [&](glm::vec3 c, float r, uint32_t mask) {
+    std::vector<ColliderId> ids;
+    for (const Creep& k : creeps) {
+      if (k.enabled && (LayerBit(k.layer) & mask) && SphereTouches(MakeWorldShape(Sphere(k.radius), k.pose), c, r)) {
+        ids.push_back(k.id);
+      }
+    }
+    return ids;  // creeps stay in id order: removals erase, spawns append
+  };
+  auto queries = [&](int tick, int count) {
+    for (int q = 0; q < count; ++q) {
+      const glm::vec3 c(unit(rng) * 120, 1, unit(rng) * 120);
+      const float r = 4 + unit(rng) * 12;
+      const uint32_t mask = q % 2 ? LayerBit(0) : (LayerBit(0) | LayerBit(1));
+      ASSERT_EQ(Overlap(*world, c, r, mask), expected(c, r, mask)) << "tick " << tick << " query " << q;
+    }
+  };
+  for (int tick = 0; tick < 24; ++tick) {
+    const bool quiet = tick % 6 < 4;  // moves alone
+    for (Creep& k : creeps) {
+      k.pose.position += k.step;
+      world->SetPose(k.id, k.pose);
+    }
+    Creep& odd = creeps[static_cast<size_t>(tick) * 7 % creeps.size()];
+    switch (quiet ? -1 : tick % 4) {
+      case 0: odd.pose.scale = glm::vec3(20.0f); break;  // past a cell
+      case 1: odd.pose.position.x = std::numeric_limits<float>::infinity(); break;
+      case 2: odd.layer = 1 - odd.layer; world->SetLayer(odd.id, odd.layer); break;
+      case 3: odd.enabled = !odd.enabled; world->SetEnabled(odd.id, odd.enabled); break;
+      default: break;
+    }
+    world->SetPose(odd.id, odd.pose);
+    if (!std::isfinite(odd.pose.position.x)) odd.enabled = false;  // nothing finds it out there
+    queries(tick, 20);
+    if (!std::isfinite(odd.pose.position.x)) {
+      odd.pose.position.x = 50.0f;
+      odd.enabled = true;
+      world->SetPose(odd.id, odd.pose);
+    }
+    // Deaths and spawns mid-tick, then the rest of the towers.
+    for (int i = 0; i < (quiet ? 0 : 30); ++i) {
+      const size_t victim = static_cast<size_t>(unit(rng) * static_cast<float>(creeps.size() - 1));
+      world->Remove(creeps[victim].id);
+      creeps.erase(creeps.begin() + static_cast<std::ptrdiff_t>(victim));
+    }
+    for (int i = 0; i < (quiet ? 0 : 30); ++i) spawn();
+    queries(tick, 40);
+    // A creep lifted above the rest by a plain move is where a ray from
+    // above finds it.
+    Creep& probe = creeps[static_cast<size_t>(tick) * 13 % creeps.size()];
+    if (probe.enabled && probe.pose.scale.x == 1.0f) {
+      probe.pose.position.y = 40.0f + static_cast<float>(tick);
+      world->SetPose(probe.id, probe.pose);
+      PhysicsHit hit;
+      const glm::vec3 above = probe.pose.position + glm::vec3(0, 100, 0);
+      ASSERT_TRUE(world->Raycast(above, {0, -1, 0}, kInf, kAllLayers, hit)) << "tick " << tick;
+      EXPECT_EQ(hit.collider, probe.id) << "tick " << tick;
+      EXPECT_NEAR(hit.point.y, probe.pose.position.y + probe.radius, 1e-3f) << "tick " << tick;
+    }
+    EXPECT_THAT(Enters(*world), IsEmpty()) << "no triggers in this world";
+  }
 }
 
 // --- Rays and line casts ------------------------------------------------------
