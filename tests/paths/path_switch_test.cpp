@@ -132,7 +132,12 @@ TEST_F(PathSwitchTest, ShowingAndHidingVisitEachPathOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<PathTD*> paths;
-    for (size_t i = 0; i < c.links.size(); ++i) paths.push_back(Branch(10.0f * i, "P" + std::to_string(i)));
+    for (size_t i = 0; i < c.links.size(); ++i) {
+      // Appended rather than "P" + ...: GCC 12 warns, wrongly, of an overflow.
+      std::string name = "P";
+      name += std::to_string(i);
+      paths.push_back(Branch(10.0f * i, name));
+    }
     for (size_t i = 0; i < c.links.size(); ++i) {
       for (int to : c.links[i]) paths[i]->nextPath.emplace_back(paths[static_cast<size_t>(to)]);
       paths[i]->nextPathID = c.chosen[i];
