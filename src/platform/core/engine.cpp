@@ -467,6 +467,7 @@ void Engine::OnLayerChanged(Object& o) {
 }
 
 void Engine::RegisterCollider(Collider* c) {
+  if (c->engineSlot < colliders_.size() && colliders_[c->engineSlot] == c) return;
   c->engineSlot = colliders_.size();
   colliders_.push_back(c);
 }

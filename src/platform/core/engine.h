@@ -244,6 +244,8 @@ class Engine {
   void QueueFirstFrame(Component& c);
   void DestroyComponentDeferred(Component* c);
   void OnLayerChanged(Object& o);
+  // The colliders active and enabled, whose poses each step pushes; a
+  // collider joins on activation and leaves on deactivation.
   void RegisterCollider(Collider* c);
   void SyncCollidersIfMoved();
   void UnregisterCollider(Collider* c);

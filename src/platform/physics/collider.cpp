@@ -67,17 +67,22 @@ void Collider::OnCreate() {
   id_ = world_->Add(Shape(), PoseOf(transform()), object().layer(), isTrigger, this);
   poseVersion_ = transform().version();
   world_->SetEnabled(id_, false);
-  engine->RegisterCollider(this);
 }
 
+// The engine's list holds the active colliders only, so the step's pose sync
+// never visits a pool's waiting spares; joining and leaving it are a few
+// stores each.
 void Collider::OnActivate() {
   if (!world_) return;
   SyncPose();
   world_->SetEnabled(id_, true);
+  object().engine()->RegisterCollider(this);
 }
 
 void Collider::OnDeactivate() {
-  if (world_) world_->SetEnabled(id_, false);
+  if (!world_) return;
+  world_->SetEnabled(id_, false);
+  if (Engine* e = object().engine()) e->UnregisterCollider(this);
 }
 
 Collider::~Collider() {
