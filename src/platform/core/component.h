@@ -123,17 +123,24 @@ class Component : public Tracked {
   // Brings the hook state in line with IsActiveAndEnabled.
   void SyncActive();
 
+  // What an activation change reads and writes (the vtable pointer, the
+  // object, the subscriptions, the flags and the hook bits) comes first and
+  // fits the first 64 bytes with the live-table slot: a pool's long-waiting
+  // spare then costs one cold line per component without hooks.
   Object* object_ = nullptr;
+  // Released after OnDeactivate; a component freed without that hook (the
+  // engine's own teardown) releases them as it is destroyed.
+  std::vector<Subscription> whileActive_;
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;
   bool startQueued_ = false;
   bool notifiedActive_ = false;
   bool destroyed_ = false;
-  uint64_t serial_;
   // The listed hooks this component's type overrides, copied from its type
   // on registration so activation reads no type record; 0 while unlisted.
   uint8_t hooks_ = 0;
+  uint64_t serial_;
   // Index in each of the engine's hook lists it is in (kUnlisted elsewhere),
   // so activation is a bit store and destruction needs no search; the engine
   // rewrites them when it compacts a list.
@@ -141,9 +148,6 @@ class Component : public Tracked {
   uint32_t hookSlots_[kListedHookCount] = {kUnlisted, kUnlisted, kUnlisted};
   // Index in the engine's first-frame queue while startQueued_.
   size_t firstFrameSlot_ = SIZE_MAX;
-  // Released after OnDeactivate; a component freed without that hook (the
-  // engine's own teardown) releases them as it is destroyed.
-  std::vector<Subscription> whileActive_;
 };
 
 // The listed hooks a type overrides, from the classes its hook members are

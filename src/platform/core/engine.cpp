@@ -304,7 +304,9 @@ void Engine::FlushDestroyed() {
       dead.swap(destroyQueue_);
       for (Object* o : dead) {
         o->RefreshActiveInHierarchy();
-        routines_.StopAllOf(o);
+        // Only a host has routines to stop; a pool's teardown frees
+        // thousands that never were one.
+        if (o->hostedRoutines_) routines_.StopAllOf(o);
       }
       for (Object* o : dead)
         for (const auto& c : o->components_) {

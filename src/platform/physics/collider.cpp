@@ -98,7 +98,9 @@ void Collider::Refresh() {
 }
 
 void Collider::SyncPose() {
-  if (!world_ || !IsActiveAndEnabled()) return;
+  // Notified active is active and enabled here (the list holds the active
+  // ones, and the step syncs between hooks), and reads no line of the object.
+  if (!world_ || !notifiedActive()) return;
   uint64_t v = transform().version();
   if (v == poseVersion_) return;
   poseVersion_ = v;
