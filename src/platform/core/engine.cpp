@@ -614,7 +614,10 @@ void Engine::Step(double dt, double unscaledDt) {
   // Waits begun by this step's hooks count from this step's time.
   routines_.BeginStep(time_.time);
 
-  SyncColliders();
+  // A step in which nothing has moved since the last sync (a level at rest,
+  // creeps held) has no pose to push: every collider that became active
+  // since pushed its own on activation.
+  SyncCollidersIfMoved();
   DeliverTriggers();
   RunFirstFrames();
   WalkHook(0, [](Component& c) { c.OnFrame(); });
