@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/live_table.h"
@@ -49,6 +50,13 @@ class Renderer;
 struct TypeInfo;
 template <typename T>
 class Fields;
+
+// The hooks the engine keeps a list of components for, one bit each. A
+// component is listed only for the ones its type overrides, so the passes
+// never visit colliders, renderers, pool tags and the like.
+enum ListedHook : uint8_t { kHookFrame = 1, kHookLateFrame = 2, kHookGui = 4 };
+inline constexpr int kListedHookCount = 3;
+inline constexpr uint8_t kAllListedHooks = kHookFrame | kHookLateFrame | kHookGui;
 
 class Component : public Tracked {
  public:
@@ -115,30 +123,55 @@ class Component : public Tracked {
   // Brings the hook state in line with IsActiveAndEnabled.
   void SyncActive();
 
+  // What an activation change reads and writes (the vtable pointer, the
+  // object, the subscriptions, the flags and the hook bits) comes first and
+  // fits the first 64 bytes with the live-table slot: a pool's long-waiting
+  // spare then costs one cold line per component without hooks.
   Object* object_ = nullptr;
+  // Released after OnDeactivate; a component freed without that hook (the
+  // engine's own teardown) releases them as it is destroyed.
+  std::vector<Subscription> whileActive_;
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;
   bool startQueued_ = false;
   bool notifiedActive_ = false;
   bool destroyed_ = false;
+  // The listed hooks this component's type overrides, copied from its type
+  // on registration so activation reads no type record; 0 while unlisted.
+  uint8_t hooks_ = 0;
   uint64_t serial_;
-  // Index in the engine's update list while live, so destruction needs no
-  // search; the engine rewrites it when it compacts the list.
-  size_t engineSlot_ = SIZE_MAX;
+  // Index in each of the engine's hook lists it is in (kUnlisted elsewhere),
+  // so activation is a bit store and destruction needs no search; the engine
+  // rewrites them when it compacts a list.
+  static constexpr uint32_t kUnlisted = UINT32_MAX;
+  uint32_t hookSlots_[kListedHookCount] = {kUnlisted, kUnlisted, kUnlisted};
   // Index in the engine's first-frame queue while startQueued_.
   size_t firstFrameSlot_ = SIZE_MAX;
-  // Released after OnDeactivate; a component freed without that hook (the
-  // engine's own teardown) releases them as it is destroyed.
-  std::vector<Subscription> whileActive_;
 };
 
+// The listed hooks a type overrides, from the classes its hook members are
+// found in: a hook taken as &Class::OnFrame has type void (Component::*)()
+// exactly when neither Class nor a base between overrides it. Comparing the
+// member pointers themselves would not do: a pointer to a virtual member
+// names its vtable slot, the same for every override.
+template <typename F, typename L, typename G>
+constexpr uint8_t ListedHooksOf(void (F::*)(), void (L::*)(), void (G::*)()) {
+  return static_cast<uint8_t>((std::is_same_v<F, Component> ? 0 : kHookFrame) |
+                              (std::is_same_v<L, Component> ? 0 : kHookLateFrame) |
+                              (std::is_same_v<G, Component> ? 0 : kHookGui));
+}
+
 // In the class body of every component type; RD_REGISTER_COMPONENT
-// (field.h) in its .cpp defines StaticType.
+// (field.h) in its .cpp defines StaticType. OverriddenHooks sits in the class
+// body because only the class may name its own protected hooks.
 #define RD_COMPONENT(Class)                                                 \
  public:                                                                   \
   static const ::rd::TypeInfo& StaticType();                               \
   const ::rd::TypeInfo& Type() const override { return StaticType(); }     \
+  static constexpr uint8_t OverriddenHooks() {                             \
+    return ::rd::ListedHooksOf(&Class::OnFrame, &Class::OnLateFrame, &Class::OnGui); \
+  }                                                                        \
                                                                            \
  private:
 

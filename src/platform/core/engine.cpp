@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/audio/audio.h"
 #include "platform/content/content_loader.h"
@@ -303,7 +304,9 @@ void Engine::FlushDestroyed() {
       dead.swap(destroyQueue_);
       for (Object* o : dead) {
         o->RefreshActiveInHierarchy();
-        routines_.StopAllOf(o);
+        // Only a host has routines to stop; a pool's teardown frees
+        // thousands that never were one.
+        if (o->hostedRoutines_) routines_.StopAllOf(o);
       }
       for (Object* o : dead)
         for (const auto& c : o->components_) {
@@ -341,13 +344,17 @@ void Engine::FlushDestroyed() {
 }
 
 void Engine::Forget(Component* c) {
-  size_t slot = c->engineSlot_;
-  if (slot < components_.size() && components_[slot] == c) {
-    activeComponents_.Erase(slot);
-    components_[slot] = nullptr;
-    ++nullComponents_;
+  for (int h = 0; h < kListedHookCount; ++h) {
+    HookList& list = hookLists_[h];
+    const uint32_t slot = c->hookSlots_[h];
+    if (slot < list.members.size() && list.members[slot] == c) {
+      list.active.Erase(slot);
+      list.members[slot] = nullptr;
+      ++list.gaps;
+    }
+    c->hookSlots_[h] = Component::kUnlisted;
   }
-  c->engineSlot_ = SIZE_MAX;
+  c->hooks_ = 0;
   // Its place in the queue is left empty rather than searched for: a pool
   // filled outside any frame queues every spare, and clearing it then
   // would search that whole queue once per component.
@@ -378,9 +385,20 @@ void Engine::CompactLists() {
     gaps = 0;
     return true;
   };
-  closeGaps(
-      components_, nullComponents_, activeComponents_, [](const Component& c) { return c.notifiedActive_; },
-      [](size_t, size_t) {});
+  for (int h = 0; h < kListedHookCount; ++h) {
+    HookList& list = hookLists_[h];
+    if (!due(list.gaps, list.members.size())) continue;
+    list.active.Clear();
+    size_t next = 0;
+    for (Component* c : list.members) {
+      if (!c) continue;
+      c->hookSlots_[h] = static_cast<uint32_t>(next);
+      if (c->notifiedActive_) list.active.Insert(next);
+      list.members[next++] = c;
+    }
+    list.members.resize(next);
+    list.gaps = 0;
+  }
   if (!due(nullObjects_, objects_.size())) return;
   slotRemap_.assign(objects_.size(), kNoSlot);
   if (closeGaps(
@@ -426,9 +444,15 @@ std::vector<Object*> Engine::Roots() const {
 }
 
 void Engine::OnComponentAdded(Component& c) {
-  c.engineSlot_ = components_.size();
-  components_.push_back(&c);
-  activeComponents_.Reserve(components_.size());
+  const TypeInfo& type = c.Type();
+  c.hooks_ = type.cppType && *type.cppType == typeid(c) ? type.hooks : kAllListedHooks;
+  for (int h = 0; h < kListedHookCount; ++h) {
+    if (!(c.hooks_ >> h & 1)) continue;
+    HookList& list = hookLists_[h];
+    c.hookSlots_[h] = static_cast<uint32_t>(list.members.size());
+    list.members.push_back(&c);
+    list.active.Reserve(list.members.size());
+  }
   const Object& o = c.object();
   if (o.engineSlot_ < objects_.size() && objects_[o.engineSlot_].get() == &o)
     AddSlot(slotsByType_[&c.Type()], static_cast<uint32_t>(o.engineSlot_));
@@ -445,6 +469,7 @@ void Engine::OnLayerChanged(Object& o) {
 }
 
 void Engine::RegisterCollider(Collider* c) {
+  if (c->engineSlot < colliders_.size() && colliders_[c->engineSlot] == c) return;
   c->engineSlot = colliders_.size();
   colliders_.push_back(c);
 }
@@ -589,23 +614,28 @@ void Engine::Step(double dt, double unscaledDt) {
   // Waits begun by this step's hooks count from this step's time.
   routines_.BeginStep(time_.time);
 
-  SyncColliders();
+  // A step in which nothing has moved since the last sync (a level at rest,
+  // creeps held) has no pose to push: every collider that became active
+  // since pushed its own on activation.
+  SyncCollidersIfMoved();
   DeliverTriggers();
   RunFirstFrames();
-  // Only the active slots, read afresh at each one: what a hook switches on
-  // or off ahead of the walk is seen as a walk over every slot would see it.
-  // Components added during the pass wait for the next step.
-  const size_t count = components_.size();
-  for (size_t i = activeComponents_.Next(0); i < count; i = activeComponents_.Next(i + 1)) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
-  }
+  WalkHook(0, [](Component& c) { c.OnFrame(); });
   routines_.Tick(time_.time);
   RunFirstFrames();
-  const size_t lateCount = components_.size();
-  for (size_t i = activeComponents_.Next(0); i < lateCount; i = activeComponents_.Next(i + 1)) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnLateFrame();
+  WalkHook(1, [](Component& c) { c.OnLateFrame(); });
+}
+
+template <typename Call>
+void Engine::WalkHook(int h, Call hook) {
+  // A set bit is a component notified active, which is active and enabled
+  // whenever no activation change is half done, and none is between two
+  // hooks of a pass: so the walk reads the component alone, not its object.
+  HookList& list = hookLists_[h];
+  const size_t count = list.members.size();
+  for (size_t i = list.active.Next(0); i < count; i = list.active.Next(i + 1)) {
+    Component* c = list.members[i];
+    if (c->started_) hook(*c);
   }
 }
 
@@ -667,11 +697,7 @@ void Engine::DeliverTriggers() {
 void Engine::GuiPass() {
   HookScope hooks(this);
   gui_->BeginFrame();
-  const size_t count = components_.size();
-  for (size_t i = activeComponents_.Next(0); i < count; i = activeComponents_.Next(i + 1)) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->IsActiveAndEnabled()) c->OnGui();
-  }
+  WalkHook(2, [](Component& c) { c.OnGui(); });
   if (debugOverlay_) debugOverlay_();
   gui_->EndFrame();
 }

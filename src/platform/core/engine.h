@@ -223,13 +223,17 @@ class Engine {
   void OnRenamed(const Object& o);
   // Kept in step with notifiedActive / activeInHierarchy, so the passes
   // skip what is idle (a pool's spares) without looking at it. Slots are
-  // reserved in the sets when they are handed out; a component or object
-  // without one (kNone) is ignored by the set.
+  // reserved in the sets when they are handed out; an object without one
+  // (kNone) is ignored by the set, and a component in no hook list (a
+  // collider, a renderer) costs no store at all.
   void MarkComponentActive(const Component& c, bool active) {
-    if (active)
-      activeComponents_.Insert(c.engineSlot_);
-    else
-      activeComponents_.Erase(c.engineSlot_);
+    for (int h = 0; h < kListedHookCount; ++h) {
+      if (!(c.hooks_ >> h & 1)) continue;
+      if (active)
+        hookLists_[h].active.Insert(c.hookSlots_[h]);
+      else
+        hookLists_[h].active.Erase(c.hookSlots_[h]);
+    }
   }
   void MarkObjectActive(const Object& o, bool active) {
     if (active)
@@ -240,6 +244,8 @@ class Engine {
   void QueueFirstFrame(Component& c);
   void DestroyComponentDeferred(Component* c);
   void OnLayerChanged(Object& o);
+  // The colliders active and enabled, whose poses each step pushes; a
+  // collider joins on activation and leaves on deactivation.
   void RegisterCollider(Collider* c);
   void SyncCollidersIfMoved();
   void UnregisterCollider(Collider* c);
@@ -265,11 +271,18 @@ class Engine {
   // Marks `root` and its descendants for freeing at the next flush.
   void QueueSubtree(Object* root);
   void GuiPass();
+  // Calls `hook` on every started component of hook list `h` notified
+  // active, in creation order; the bits are read afresh at each slot, so
+  // what a hook switches on or off ahead of the walk is seen as a walk over
+  // every slot would see it. Components added during the walk wait for the
+  // next one.
+  template <typename Call>
+  void WalkHook(int h, Call hook);
   void RenderPass();
   void Register(Object& o);
   void Adopt(std::unique_ptr<Object> o);
-  // Clears a freed component's slot in the update list and its place in the
-  // first-frame queue; the list itself shrinks only in CompactLists.
+  // Clears a freed component's slots in the hook lists and its place in the
+  // first-frame queue; the lists themselves shrink only in CompactLists.
   void Forget(Component* c);
   // Drops the gaps once they are a quarter of a list, so each freed entry
   // costs a constant share of one pass: teardown stays linear in what dies.
@@ -316,14 +329,22 @@ class Engine {
   // Creation order; null = freed. Order is kept (gaps, not swap-remove):
   // roots are hashed and dumped in it, and components update in it.
   std::vector<std::unique_ptr<Object>> objects_;
-  std::vector<Component*> components_;
+  // One list per listed hook (component.h): the live components whose type
+  // overrides it, in creation order (null = freed, as objects_), and the
+  // slots of those notified active. A pass walks one dense array of the
+  // components it calls, and nothing of the rest. Indexed by the bit's
+  // position: 0 frame, 1 late frame, 2 GUI.
+  struct HookList {
+    std::vector<Component*> members;
+    SlotSet active;
+    size_t gaps = 0;
+  };
+  HookList hookLists_[kListedHookCount];
   std::vector<Component*> firstFrameQueue_;
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
   std::vector<Collider*> colliders_;
-  // Slots of components_ that are notified active, and of objects_ active
-  // in the hierarchy; rebuilt when the lists compact.
-  SlotSet activeComponents_;
+  // Slots of objects_ active in the hierarchy; rebuilt when the list compacts.
   SlotSet activeObjects_;
   // The search index: object slots by name and by exact component type, each
   // list ascending, so a search visits the candidates in creation order.
@@ -342,7 +363,6 @@ class Engine {
   // Old object slot -> new one during a compaction; kept to reuse its room.
   static constexpr uint32_t kNoSlot = UINT32_MAX;
   std::vector<uint32_t> slotRemap_;
-  size_t nullComponents_ = 0;
   size_t nullObjects_ = 0;
   uint64_t colliderSyncChange_ = UINT64_MAX;
   // DeliverTriggers' list of (ColliderId, ColliderId) enters, kept for its room

@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -197,6 +198,12 @@ struct TypeInfo {
   std::string name;
   // Lower runs OnFirstFrame earlier; equal orders keep creation order.
   int firstFrameOrder = 0;
+  // The listed hooks (component.h) the type overrides, and the C++ type they
+  // were read from: a component whose own class is another (a subclass that
+  // kept its base's record) is listed for every hook, since its overrides
+  // are unknown. Every hook for records and bases.
+  uint8_t hooks = kAllListedHooks;
+  const std::type_info* cppType = nullptr;
   std::function<std::unique_ptr<Component>()> create;  // null for records and abstract bases
   std::vector<FieldInfo> fields;
   // What a value of this type is, for the error when the file holds
@@ -415,6 +422,8 @@ TypeInfo MakeComponentType(const char* name, int firstFrameOrder) {
   TypeInfo t;
   t.name = name;
   t.firstFrameOrder = firstFrameOrder;
+  if constexpr (requires { T::OverriddenHooks(); }) t.hooks = T::OverriddenHooks();
+  t.cppType = &typeid(T);
   if constexpr (!std::is_abstract_v<T>) t.create = [] { return std::unique_ptr<Component>(new T()); };
   if constexpr (Described<T>) {
     Fields<T> f(t);

@@ -17,7 +17,7 @@ std::vector<std::unique_ptr<std::vector<Object*>>> g_changeLists;
 size_t g_changeDepth = 0;
 }  // namespace
 
-Object::Object(std::string name) : name_(std::move(name)), serial_(g_nextSerial++), transform_(this) {}
+Object::Object(std::string name) : transform_(this), serial_(g_nextSerial++), name_(std::move(name)) {}
 
 Object::~Object() = default;
 

@@ -105,20 +105,25 @@ class Object : public Tracked {
   void MarkHierarchy(std::vector<Object*>& changed);
   static void NotifyHierarchy(const std::vector<Object*>& changed);
 
-  std::string name_;
+  // What activation reads and writes comes first: the engine, the
+  // components, the flags and the slot fill the first 64 bytes with the
+  // vtable pointer and the live-table slot, and the transform's links and
+  // local pose follow, so switching a pool's cold spare on or off meets a
+  // few lines per object rather than one per member.
+  Engine* engine_ = nullptr;
+  std::vector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool pendingDestroy_ = false;
   bool keepAcrossLoads_ = false;
   bool isTemplate_ = false;
   bool hostedRoutines_ = false;
-  int layer_ = 0;
-  uint64_t serial_;
   // Index in the engine's object list while live (see Component's).
   size_t engineSlot_ = SIZE_MAX;
-  Engine* engine_ = nullptr;
   Transform transform_;
-  std::vector<std::unique_ptr<Component>> components_;
+  int layer_ = 0;
+  uint64_t serial_;
+  std::string name_;
 };
 
 }  // namespace rd

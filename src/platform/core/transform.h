@@ -93,10 +93,11 @@ class Transform {
   glm::quat localRotation_{1, 0, 0, 0};
   glm::vec3 localScale_{1};
 
+  // Beside each other: every move marks the subtree with both.
   mutable bool dirty_ = true;
+  uint64_t version_ = 0;
   mutable glm::mat4 world_{1};
   mutable glm::quat worldRotation_{1, 0, 0, 0};
-  uint64_t version_ = 0;
 };
 
 }  // namespace rd

@@ -67,17 +67,22 @@ void Collider::OnCreate() {
   id_ = world_->Add(Shape(), PoseOf(transform()), object().layer(), isTrigger, this);
   poseVersion_ = transform().version();
   world_->SetEnabled(id_, false);
-  engine->RegisterCollider(this);
 }
 
+// The engine's list holds the active colliders only, so the step's pose sync
+// never visits a pool's waiting spares; joining and leaving it are a few
+// stores each.
 void Collider::OnActivate() {
   if (!world_) return;
   SyncPose();
   world_->SetEnabled(id_, true);
+  object().engine()->RegisterCollider(this);
 }
 
 void Collider::OnDeactivate() {
-  if (world_) world_->SetEnabled(id_, false);
+  if (!world_) return;
+  world_->SetEnabled(id_, false);
+  if (Engine* e = object().engine()) e->UnregisterCollider(this);
 }
 
 Collider::~Collider() {
@@ -93,7 +98,9 @@ void Collider::Refresh() {
 }
 
 void Collider::SyncPose() {
-  if (!world_ || !IsActiveAndEnabled()) return;
+  // Notified active is active and enabled here (the list holds the active
+  // ones, and the step syncs between hooks), and reads no line of the object.
+  if (!world_ || !notifiedActive()) return;
   uint64_t v = transform().version();
   if (v == poseVersion_) return;
   poseVersion_ = v;

@@ -39,7 +39,7 @@ class Collider : public Component {
   // Engine internals.
   void SyncPose();
   void SyncLayer();
-  size_t engineSlot = SIZE_MAX;  // index in the engine's collider list
+  size_t engineSlot = SIZE_MAX;  // index in the engine's list of active colliders
 
   ~Collider() override;
 

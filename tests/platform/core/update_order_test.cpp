@@ -23,6 +23,33 @@ class DrawRecorder final : public Component {
 };
 RD_REGISTER_COMPONENT(DrawRecorder)
 
+// The passes list a component only for the hooks its type overrides. These
+// reach a hook without overriding it in the class itself: FrameHeir through
+// a registered base, UnrecordedHooks as a subclass that kept its passive
+// base's type record (which says "no hooks").
+class ListedPassive : public Component {
+  RD_COMPONENT(ListedPassive)
+};
+RD_REGISTER_COMPONENT(ListedPassive)
+
+class FrameBase : public Component {
+  RD_COMPONENT(FrameBase)
+ protected:
+  void OnFrame() override { Journal().push_back(name() + ".OnFrame"); }
+};
+RD_REGISTER_COMPONENT(FrameBase)
+
+class FrameHeir final : public FrameBase {
+  RD_COMPONENT(FrameHeir)
+};
+RD_REGISTER_COMPONENT(FrameHeir)
+
+class UnrecordedHooks final : public ListedPassive {
+ protected:
+  void OnLateFrame() override { Journal().push_back(name() + ".OnLateFrame"); }
+  void OnGui() override { Journal().push_back(name() + ".OnGui"); }
+};
+
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -136,6 +163,28 @@ const MidPassCase kMidPass[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MidPassDestroyTest, ::testing::ValuesIn(kMidPass),
                          [](const ::testing::TestParamInfo<MidPassCase>& info) { return std::string(info.param.name); });
+
+TEST(ListedHooksTest, TypesAreListedForTheHooksTheyOverride) {
+  EXPECT_EQ(ListedPassive::StaticType().hooks, 0);
+  EXPECT_EQ(FrameBase::StaticType().hooks, kHookFrame);
+  EXPECT_EQ(FrameHeir::StaticType().hooks, kHookFrame);
+  EXPECT_EQ(HookRecorder::StaticType().hooks, kAllListedHooks);
+}
+
+TEST_F(UpdateOrderTest, InheritedAndUnrecordedOverridesAreCalledInCreationOrder) {
+  for (const char* name : {"A", "B"}) {
+    Object* o = engine.CreateObject(name);
+    o->AddComponent<ListedPassive>();
+    if (*name == 'A') o->AddComponent<FrameHeir>();
+    o->AddComponent<UnrecordedHooks>();
+    if (*name == 'B') o->AddComponent<FrameHeir>();
+  }
+  engine.RunFrame();
+  Journal().clear();
+  engine.RunFrame();
+  EXPECT_THAT(Journal(), ElementsAreArray({"A.OnFrame", "B.OnFrame", "A.OnLateFrame", "B.OnLateFrame", "A.OnGui",
+                                           "B.OnGui"}));
+}
 
 // Enough destroyed one by one, outside any frame, that the engine's lists
 // close their gaps; the survivors and a newcomer must keep creation order.
