@@ -2,8 +2,8 @@
 // paths, a quarter of them slowed and under a damage-over-time effect. The
 // tick (BM_CreepTick) is one engine Simulate at time scale 1: one fixed step
 // (the creeps' walk, their status routines, the collider sync of every moved
-// creep, every component's step and late-step hooks) plus the frame's GUI
-// pass. The level holds nothing but a camera, paths and creeps, so the cost
+// creep, and the step and late-step hooks of the components whose types
+// have them) plus the frame's GUI pass. The level holds nothing but a camera, paths and creeps, so the cost
 // is the creeps' and the engine's passes over them. Target: 5,000 creeps
 // within 2 ms on one core, no heap allocation per tick in steady state, and
 // 1,250 -> 5,000 -> 20,000 growing at most 4.5x per 4x.
@@ -22,10 +22,9 @@
 // routine every step); dots tick every half second on 1e9 HP.
 //
 // Allocations: counted at the malloc level (tests/support/alloc_counter.h),
-// only inside the timed loop. `allocs_per_tick` is everything a tick allocates, the
-// engine's share included (with a main camera, each frame's look-up of it
-// returns a fresh list); `creep_allocs` subtracts what the same tick
-// allocates in the level before any creep exists, and must read 0.
+// only inside the timed loop. `allocs_per_tick` is everything a tick
+// allocates, the engine's share included; `creep_allocs` subtracts what the
+// same tick allocates in the level before any creep exists. Both must read 0.
 //
 //   cmake --preset release && cmake --build --preset release --target creep_bench
 //   taskset -c 14 build/release/bench/creep_bench --benchmark_repetitions=5
@@ -33,11 +32,12 @@
 //
 // How to read it: `Time` is one tick; `per_creep` is it divided by N. The
 // 20000/5000 and 5000/1250 ratios of the medians are the growth per 4x. At
-// 20,000 the creeps' records (about a kilobyte touched per creep per step,
-// most of it the engine's objects, transforms, component headers and
-// physics records) no longer fit the shared last-level cache, and the
-// figure depends on what else the machine runs; compare runs taken close
-// together.
+// 20,000 what a walking creep touches per step (its own component, its
+// transform and children, its collider's pose) no longer fits the shared
+// last-level cache, and the figure depends on what else the machine runs;
+// compare runs taken close together. The engine visits only components
+// whose types have a per-step hook, so the parked floor stays a few
+// nanoseconds per creep.
 #include <cstdint>
 #include <vector>
 
