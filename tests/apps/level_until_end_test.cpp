@@ -5,50 +5,21 @@
 // state hash on the same seed. Played on the scenes of tests/waves/data.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "apps/program_run.h"
 #include "platform/core/value.h"
 
 namespace {
 
-struct ProgramRun {
-  int code = -1;
-  std::string output;
-};
+using rd::test::ProgramRun;
+using rd::test::ReadDump;
+using rd::test::TempFile;
 
+// Headless, on the wave test scenes.
 ProgramRun Exec(const std::string& args) {
-  const std::string cmd = std::string(REDOUBT_BINARY) + " --headless --content " + REDOUBT_SOURCE_DIR +
-                          "/tests/waves/data " + args + " 2>&1";
-  ProgramRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::filesystem::path TempFile(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("redoubt-until-end-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir / name;
-}
-
-rd::Value ReadDump(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  rd::Value v;
-  std::string error;
-  EXPECT_TRUE(rd::ParseJson(ss.str(), v, error)) << error;
-  return v;
+  return rd::test::RunProgram(std::string("--headless --content ") + REDOUBT_SOURCE_DIR + "/tests/waves/data " + args);
 }
 
 const rd::Value* GameControlField(const rd::Value& dump, const std::string& field) {

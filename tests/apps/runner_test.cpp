@@ -3,52 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "apps/program_run.h"
 #include "platform/core/value.h"
 
 namespace {
 
-struct ExecResult {
-  int code = -1;
-  std::string output;
-};
+using rd::test::ReadDump;
+using rd::test::TempFile;
+using ExecResult = rd::test::ProgramRun;
 
-ExecResult Exec(const std::string& args) {
-  std::string cmd = std::string(REDOUBT_BINARY) + " " + args + " 2>&1";
-  ExecResult r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::filesystem::path TempFile(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("redoubt-runner-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir / name;
-}
-
-rd::Value ReadDump(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  rd::Value v;
-  std::string error;
-  EXPECT_TRUE(rd::ParseJson(ss.str(), v, error)) << error;
-  return v;
-}
+ExecResult Exec(const std::string& args) { return rd::test::RunProgram(args); }
 
 std::string Base() { return std::string("--headless --quiet --content ") + REDOUBT_CONTENT_DIR; }
 
