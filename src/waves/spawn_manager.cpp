@@ -294,25 +294,7 @@ bool SpawnManager::SpawnFinite() {
     Debug("All wave has been spawned");
     return false;
   }
-  if (currentWave == 0) {
-    if (LevelPhase* phase = Phase()) phase->MarkStarted();
-    Debug("game started");
-  }
-  switch (spawnMode) {
-    case _SpawnMode::Continuous:
-    case _SpawnMode::SkippableContinuous:
-      if (currentWave == 0) StartRoutine(ContinuousRoutine(), "ContinuousRoutine");
-      else SkipContinuous();
-      break;
-    case _SpawnMode::WaveCleared:
-    case _SpawnMode::SkippableWaveCleared:
-      if (currentWave == 0) StartRoutine(WaveClearedRoutine(), "WaveClearedRoutine");
-      else SkipWaveCleared();
-      break;
-    case _SpawnMode::RoundBased:
-      SpawnWave(waves[static_cast<size_t>(currentWave)]);
-      break;
-  }
+  StartOrSkip(false);
   return true;
 }
 
@@ -321,26 +303,36 @@ bool SpawnManager::SpawnEndless() {
     Log::Write("SpawnManager is not ready to spawn next wave");
     return false;
   }
-  if (currentWave == 0) {
+  StartOrSkip(true);
+  return true;
+}
+
+// The accepted request, finite or endless: the first starts the mode's
+// routine, later ones start the next wave early.
+void SpawnManager::StartOrSkip(bool endless) {
+  const bool first = currentWave == 0;
+  if (first) {
     if (LevelPhase* phase = Phase()) phase->MarkStarted();
     Debug("game started");
   }
   switch (spawnMode) {
     case _SpawnMode::Continuous:
     case _SpawnMode::SkippableContinuous:
-      if (currentWave == 0) StartRoutine(ContinuousEndlessRoutine(), "ContinuousRoutine");
-      else SkipContinuousEndless();
+      if (first) StartRoutine(endless ? ContinuousEndlessRoutine() : ContinuousRoutine(), "ContinuousRoutine");
+      else if (endless) SkipContinuousEndless();
+      else SkipContinuous();
       break;
     case _SpawnMode::WaveCleared:
     case _SpawnMode::SkippableWaveCleared:
-      if (currentWave == 0) StartRoutine(WaveClearedEndlessRoutine(), "WaveClearedRoutine");
-      else SkipWaveClearedEndless();
+      if (first) StartRoutine(endless ? WaveClearedEndlessRoutine() : WaveClearedRoutine(), "WaveClearedRoutine");
+      else if (endless) SkipWaveClearedEndless();
+      else SkipWaveCleared();
       break;
     case _SpawnMode::RoundBased:
-      SpawnGeneratedWave();
+      if (endless) SpawnGeneratedWave();
+      else SpawnWave(waves[static_cast<size_t>(currentWave)]);
       break;
   }
-  return true;
 }
 
 void SpawnManager::SpawnWave(Wave& wave) {

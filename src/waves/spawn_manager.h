@@ -157,6 +157,7 @@ class SpawnManager final : public Component, public CreepSpawnHooks {
 
   bool SpawnFinite();
   bool SpawnEndless();
+  void StartOrSkip(bool endless);
   void SpawnWave(Wave& wave);
   // Generates, counts and starts the next endless wave; its spawn duration
   // in game seconds (read before it starts, as an empty wave may be gone
