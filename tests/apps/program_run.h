@@ -10,12 +10,11 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/file_bytes.h"
 #include "platform/core/value.h"
 
 namespace rd::test {
@@ -47,12 +46,11 @@ inline std::filesystem::path TempFile(const std::string& name) {
 }
 
 inline Value ReadDump(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  Value v;
+  std::string text;
   std::string error;
-  EXPECT_TRUE(ParseJson(ss.str(), v, error)) << error;
+  Value v;
+  EXPECT_TRUE(ReadFileText(file, text, &error)) << error;
+  EXPECT_TRUE(ParseJson(text, v, error)) << error;
   return v;
 }
 

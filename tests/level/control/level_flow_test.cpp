@@ -3,15 +3,12 @@
 // and left through LoadNextScene; the second starts from what the first
 // carried. The state is read from the engine's dump, as `--dump` writes it,
 // and the first level also runs in the real program.
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "apps/program_run.h"
 #include "level/control/game_control.h"
 #include "level/control/score_manager.h"
 #include "level/level_test_support.h"
@@ -177,22 +174,11 @@ TEST_F(LevelFlowTest, ALostLevelCarriesNothing) {
 
 TEST_F(LevelFlowTest, TheProgramRunsTheLevelHeadlessAndDumpsItsState) {
   const auto dumpFile = content.root() / "dump.json";
-  const std::string cmd = std::string(REDOUBT_BINARY) + " --headless --quiet --content " + content.root().string() +
-                          " --scene LevelFlowA --frames 5 --dump " + dumpFile.string() + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string output;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) output.append(buf.data(), n);
-  ASSERT_EQ(pclose(p), 0) << output;
+  const test::ProgramRun run = test::RunProgram("--headless --quiet --content " + content.root().string() +
+                                                " --scene LevelFlowA --frames 5 --dump " + dumpFile.string());
+  ASSERT_EQ(run.code, 0) << run.output;
 
-  std::ifstream in(dumpFile);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  Value dump;
-  std::string error;
-  ASSERT_TRUE(ParseJson(ss.str(), dump, error)) << error;
+  const Value dump = test::ReadDump(dumpFile);
   EXPECT_EQ(StringField(dump, "GameControl", "GameControl", "gameState"), "Idle");
   EXPECT_EQ(IntField(dump, "GameControl", "GameControl", "playerLife"), 5);
   EXPECT_EQ(IntField(dump, "GameControl", "GameControl", "lifeUnitCountFull"), 2);
