@@ -385,7 +385,8 @@ void Unit::RemoveIncShootObject(ShootObject* so) {
 bool Unit::PotentialKilled() const {
   float incoming = 0;
   for (const Ref<ShootObject>& r : incShootObj)
-    if (const ShootObject* so = r.get()) incoming += so->GetAttackInfo().dmgHP;
+    if (const ShootObject* so = r.get())
+      if (const AttackInfo* info = so->GetAttackInfo()) incoming += info->dmgHP;
   return incoming >= HPAttribute.HP;
 }
 

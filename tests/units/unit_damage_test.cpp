@@ -249,7 +249,7 @@ TEST_F(UnitDamageTest, ShotsInFlightTellWhetherTheUnitIsAsGoodAsDead) {
   UnitCreep* c = Creep(10);
   auto shot = [&](float dmg) {
     ShootObject* s = engine.CreateObject("Shot")->AddComponent<ShootObject>();
-    s->attInfo.dmgHP = dmg;
+    s->SetAttackInfo(AttackInfo{.dmgHP = dmg});
     return s;
   };
   ShootObject* a = shot(4);

@@ -73,7 +73,7 @@ TEST_F(UnitLifecycleTest, AReusedPooledCreepStartsItsLifeClean) {
   engine.RunFrame();
   UnitCreep* c = o->GetComponent<UnitCreep>();
   ShootObject* shot = engine.CreateObject("Shot")->AddComponent<ShootObject>();
-  shot->attInfo.dmgHP = 500;
+  shot->SetAttackInfo(AttackInfo{.dmgHP = 500});
 
   c->ApplyStun(10);
   c->ShieldUp(10);

@@ -19,6 +19,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "units/unit.h"
 #include "units/unit_creep.h"
+#include "units/tower_level_hooks.h"
 #include "units/unit_tower.h"
 #include "waves/spawn_manager.h"
 
@@ -63,8 +64,34 @@ void GameControl::Describe(Fields<GameControl>& f) {
 
 // ---- lifecycle -------------------------------------------------------------
 
+namespace {
+
+// What towers ask of the level, answered by the published controller (and
+// its facade, so every gain and spend reaches the interface's handler).
+class ControllerTowerHooks final : public TowerLevelHooks {
+ public:
+  bool IsStarted() const override { return GameControl::gameState == _GameState::Started; }
+  bool CalculateDmgBeforeHit() const override { return GameControl::CalculateDmgBeforeHit(); }
+  float GetSellTowerRefundRatio() const override { return GameControl::GetSellTowerRefundRatio(); }
+  void GainResource(const std::vector<int>& val) override { GameControl::GainResource(val); }
+  void SpendResource(const std::vector<int>& cost) override { GameControl::SpendResource(cost); }
+  bool HaveSufficientResource(const std::vector<int>& cost) const override {
+    return GameControl::HaveSufficientResource(cost);
+  }
+  void TowerUpgradeComplete(UnitTower& tower) override { GameControl::TowerUpgradeComplete(&tower); }
+  void ShowIndicator(UnitTower& tower) override { GameControl::ShowIndicator(&tower); }
+};
+
+// Process lifetime, stateless: installed while a controller exists.
+ControllerTowerHooks controllerTowerHooks;
+
+}  // namespace
+
+void GameControl::OnDestroyed() { TowerLevelHooks::Uninstall(&controllerTowerHooks); }
+
 void GameControl::OnCreate() {
   Engine& engine = *object().engine();
+  TowerLevelHooks::Install(&controllerTowerHooks);
 
   ObjectPoolManager::Init();
 

@@ -156,6 +156,7 @@ class GameControl final : public Component, public LevelPhase {
   void OnCreate() override;
   void OnActivate() override;
   void OnFirstFrame() override;
+  void OnDestroyed() override;
 
  private:
   // Ended once; later calls do nothing.

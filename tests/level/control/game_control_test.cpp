@@ -89,6 +89,7 @@ class GameControlTest : public ::testing::Test {
     t->type = type;
     t->targetingArea = area;
     t->range = range;
+    t->effRange = range;
     o->SetActive(true);
     return t;
   }
@@ -557,8 +558,8 @@ TEST_F(GameControlTest, UpgradeOfTheSelectedTowerRefreshesItsIndicator) {
   UnitTower* other = Tower({6, 0, 0});
   GameControl::selectedTower = t;
   GameControl::ShowIndicator(t);
-  t->range = 25;
-  other->range = 40;
+  t->effRange = 25;
+  other->effRange = 40;
   GameControl::TowerUpgradeComplete(other);
   EXPECT_EQ(gc->rangeIndicatorH->transform().localScale(), glm::vec3(3, 1, 3));
   GameControl::TowerUpgradeComplete(t);
