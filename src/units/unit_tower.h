@@ -344,6 +344,18 @@ class UnitTower : public Unit {
   // The scratch list the scans and area attacks fill, kept so that a scan
   // allocates nothing once it has grown.
   std::vector<Collider*> overlap_;
+
+  // ---- private state of the model and construction (unit_tower.cpp) ----
+  bool createdInScene_ = false;  // stood in the scene when the level loaded
+
+  // ---- private state of hit resolution (tower_hit.cpp) ----
+  RoutineHandle instantKillCDH_;
+
+  // ---- private state of targeting (tower_targeting.cpp) ----
+  RoutineHandle scanH_;
+
+  // ---- private state of the attack routines (tower_routines.cpp) ----
+  RoutineHandle typeRoutineH_;
 };
 
 }  // namespace rd
