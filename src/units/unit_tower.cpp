@@ -790,7 +790,9 @@ void UnitTower::InitTower(int ID, bool gameStarted) {
   // A bonus level has to exist: it names the upgrade entry applied when the
   // construction ends (bonus - 1) and the level reached (bonus + 1).
   const std::vector<TowerStat>& line = upgradePath == 1 ? upgradeStatAlt1 : upgradeStat;
-  bonus = std::clamp(bonus, 0, std::min(static_cast<int>(line.size()), levelCap - 1));
+  // A cap of 0 or 1 (a template that names none) allows no bonus at all.
+  const int highest = std::max(0, std::min(static_cast<int>(line.size()), levelCap - 1));
+  bonus = std::clamp(bonus, 0, highest);
   level = bonus == 0 ? 1 : bonus;
   Building(baseStat.buildDuration, bonus != 0, gameStarted);
 
