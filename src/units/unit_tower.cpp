@@ -362,18 +362,18 @@ void UnitTower::InitStat() {
 }
 
 void UnitTower::UpdateShootPointNBarrelObj(Object* turret) {
-  shootPoint.clear();
   if (!turret) {
-    if (thisObj) shootPoint.push_back(thisObj);
+    shootPoint.assign(1, Ref<Object>(thisObj));
     return;
   }
   if (TurretObject* t = turret->GetComponent<TurretObject>()) {
     barrelObject = t->barrelPivotPoint;
+    // A model that names no points fires from the ones the tower had.
     if (!t->shootPoint.empty()) shootPoint = t->shootPoint;
     return;
   }
   barrelObject = nullptr;
-  shootPoint.push_back(turret);
+  shootPoint.assign(1, Ref<Object>(turret));
 }
 
 void UnitTower::InitPerkParameters() {

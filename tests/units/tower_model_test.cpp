@@ -17,6 +17,7 @@
 #include "units/tower_level_hooks.h"
 #include "units/tower_perk_events.h"
 #include "units/tower_perk_lookup.h"
+#include "units/turret_object.h"
 #include "units/unit_test_support.h"
 
 namespace rd {
@@ -474,6 +475,68 @@ TEST_F(TowerModelTest, TwoAbilityBuffsRunOutOneAfterTheOther) {
   EXPECT_TRUE(t->abilityBuffVal.empty());
   EXPECT_FALSE(t->abilityBuffRoutine);
   EXPECT_EQ(t->GetDamageMax(), t->damageMax);
+}
+
+TEST_F(TowerModelTest, ShotsLeaveFromTheTurretsPointsOrFromTheTurretOrTower) {
+  UnitTower* t = Placed();
+  Object* plain = engine.CreateObject("PlainTurret");
+  Object* rigged = engine.CreateObject("RiggedTurret");
+  Object* barrel = engine.CreateObject("Barrel");
+  Object* muzzle = engine.CreateObject("Muzzle");
+  auto* parts = rigged->AddComponent<TurretObject>();
+  parts->barrelPivotPoint = barrel;
+  parts->shootPoint = {muzzle};
+  Object* bare = engine.CreateObject("BareTurret");
+  bare->AddComponent<TurretObject>()->barrelPivotPoint = barrel;
+
+  Object* oldBarrel = engine.CreateObject("OldBarrel");
+  const struct {
+    const char* name;
+    Object* turret;
+    Object* wantBarrel;
+    Object* wantPoint;
+  } cases[] = {
+      {"turret parts", rigged, barrel, muzzle},
+      {"parts without points keep the old points", bare, barrel, muzzle},
+      {"plain turret", plain, nullptr, plain},
+      {"no turret", nullptr, oldBarrel, &t->object()},
+  };
+  for (const auto& k : cases) {
+    t->barrelObject = oldBarrel;
+    t->UpdateShootPointNBarrelObj(k.turret);
+    EXPECT_EQ(t->barrelObject.get(), k.wantBarrel) << k.name;
+    ASSERT_EQ(t->shootPoint.size(), 1u) << k.name;
+    EXPECT_EQ(t->shootPoint[0].get(), k.wantPoint) << k.name;
+  }
+}
+
+TEST_F(TowerModelTest, AnUpgradeSwapsInANewTurretWhereTheOldOneStood) {
+  Object* model = engine.CreateObject("TurretMk2");
+  model->SetActive(false);
+  Object* muzzle = engine.CreateObject("Muzzle");
+  muzzle->transform().SetParent(&model->transform());
+  model->AddComponent<TurretObject>()->shootPoint = {muzzle};
+  model->MarkTemplate();
+
+  Object* old = engine.CreateObject("Turret");
+  UnitTower* t = Placed([&](UnitTower& u) {
+    old->transform().SetParent(&u.transform());
+    old->transform().SetLocalPosition({0, 1.5f, 0});
+    u.baseStat.turretObject = old;
+    u.upgradeStat[0].turretObject = model;
+  });
+  EXPECT_EQ(t->turretObject.get(), old);
+  ASSERT_EQ(t->Upgrade(), "");
+  RunUntilBuilt(t);
+  Object* fresh = t->turretObject.get();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, old);
+  EXPECT_FALSE(old->activeSelf());
+  EXPECT_EQ(fresh->transform().parent(), &t->transform());
+  EXPECT_EQ(fresh->transform().position(), old->transform().position());
+  ASSERT_EQ(t->shootPoint.size(), 1u);
+  EXPECT_NE(t->shootPoint[0].get(), muzzle);  // the copy's own muzzle
+  EXPECT_EQ(t->shootPoint[0]->transform().parent(), &fresh->transform());
 }
 
 TEST_F(TowerModelTest, LengtheningTheUpgradeListsClonesTheirLastEntry) {
