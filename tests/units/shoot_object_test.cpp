@@ -46,6 +46,7 @@ float Elevation(const Transform& t) { return Degrees(std::asin(std::clamp(t.forw
 class ShootObjectTest : public ::testing::Test {
  protected:
   ShootObjectTest() {
+    test::RunSeconds(engine, 0.3);
     ObjectPoolManager::Init();
     shotTemplate = templateObj.AddComponent<ShootObject>();
     shotTemplate->hitEffect = &hitFx;
@@ -67,21 +68,28 @@ class ShootObjectTest : public ::testing::Test {
     c->object().SetLayer(31);
     return c;
   }
+  // Figures set once the tower stands, as in tower_hit_test.cpp.
   UnitTower* Tower(float dmg) {
-    return MakeUnit<UnitTower>(engine, [&](UnitTower& u) {
-      u.damageMin = u.damageMax = dmg;
-      u.aoeRadius = 0;
-      u.maskTarget = 1u << 31;
-      u.slow.duration = 0;
-      u.dot.interval = 0;
-      u.shieldPiercing = 1;
-      u.gainExp = true;
-      u.level = 1;
-      u.levelCap = 3;
-      u.baseStat.costs = {100};
-      for (TowerStat& s : u.upgradeStat) s.costs = {100};
-      u.transform().SetPosition(glm::vec3(0, 0, -30));
-    });
+    UnitTower* t = MakeUnit<UnitTower>(engine);
+    t->transform().SetPosition(glm::vec3(0, 0, -30));
+    t->damageMin = t->damageMax = dmg;
+    t->attBuffMod = 1;
+    t->attBuffVal = 0;
+    t->cooldown = 1;
+    t->aoeRadius = 0;
+    t->maskTarget = 1u << 31;
+    t->crit = Critical{};
+    t->stun = Stun{};
+    t->slow.duration = 0;
+    t->dot.interval = 0;
+    t->instantKill.chance = 0;
+    t->shieldPiercing = 1;
+    t->gainExp = true;
+    t->level = 1;
+    t->levelCap = 3;
+    t->baseStat.costs = {100};
+    for (TowerStat& s : t->upgradeStat) s.costs = {100};
+    return t;
   }
   ShootObject* Spawn(glm::vec3 pos = glm::vec3(0)) {
     Object* o = ObjectPoolManager::Spawn(&templateObj, pos, glm::quat(1, 0, 0, 0));
