@@ -290,13 +290,22 @@ void ShootObject::SetAttackInfo(const AttackInfo& info) {
   hasAttackInfo = true;
   Unit* tgt = target.get();
   if (!tgt || hit || unspawning_) return;
-  for (const Ref<ShootObject>& r : tgt->incShootObj)
-    if (r.get() == this) return;
+  if (std::any_of(tgt->incShootObj.begin(), tgt->incShootObj.end(),
+                  [this](const Ref<ShootObject>& r) { return r.get() == this; }))
+    return;
   tgt->AddIncShootObject(this);
 }
 
+// Every entry goes: a firing routine that listed the shot itself as well
+// must not leave a second one counting.
 void ShootObject::LeaveTarget() {
-  if (Unit* tgt = target.get()) tgt->RemoveIncShootObject(this);
+  Unit* tgt = target.get();
+  if (!tgt) return;
+  auto listed = [&] {
+    return std::any_of(tgt->incShootObj.begin(), tgt->incShootObj.end(),
+                       [this](const Ref<ShootObject>& r) { return r.get() == this; });
+  };
+  while (listed()) tgt->RemoveIncShootObject(this);
 }
 
 // ---- flight --------------------------------------------------------------------

@@ -393,7 +393,9 @@ TEST_F(ShootObjectTest, NoEndingLeavesAShotOnItsTargetsIncomingList) {
     s->Shoot(u, t);
     AttackInfo info;
     info.dmgHP = 200;
+    u->AddIncShootObject(s);  // a firing routine may list it before attaching the hit
     s->SetAttackInfo(info);
+    ASSERT_EQ(u->incShootObj.size(), 1u) << c.name << ": listed once";
     ASSERT_TRUE(u->PotentialKilled()) << c.name;
     UnitCreep* next = Creep(100, glm::vec3(-5, 0, 0));
     switch (c.end) {
