@@ -16,7 +16,9 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/physics/collider.h"
+#include "platform/render/line_renderer.h"
 #include "platform/render/particle_emitter.h"
+#include "platform/render/trail_renderer.h"
 #include "units/shoot_object.h"
 #include "units/tower_level_hooks.h"
 #include "units/unit_test_support.h"
@@ -225,6 +227,47 @@ TEST_F(ShootObjectTest, AProjectileLandsOnItsTargetOnceAndTheTowerResolvesTheHit
   const ObjectPoolManager::Pool& pool =
       ObjectPoolManager::PoolList().at(static_cast<size_t>(ObjectPoolManager::CheckIfObjectExist(&templateObj)));
   EXPECT_EQ(pool.GetAvailableCount(), static_cast<size_t>(pool.GetTotalCount()));
+}
+
+// The trail's fade time, read when the shot is created, holds it out of the
+// pool after it lands; its effects are in the pool before the first hit.
+TEST_F(ShootObjectTest, ALandedShotWaitsForItsTrailToFadeBeforeItGoesBack) {
+  templateObj.AddComponent<TrailRenderer>()->time = 0.5f;
+  UnitCreep* u = Creep(10, glm::vec3(0.1f, 0, 0));
+  ShootObject* s = Spawn();
+  EXPECT_FLOAT_EQ(s->trailDuration, 0.5f);
+  EXPECT_GE(ObjectPoolManager::CheckIfObjectExist(&hitFx), 0);
+  EXPECT_GE(ObjectPoolManager::CheckIfObjectExist(&hitFxX), 0);
+  s->Shoot(u);
+  EXPECT_TRUE(s->hit) << "point-blank: landed at once";
+  test::RunSeconds(engine, 0.45);
+  EXPECT_TRUE(s->object().activeSelf());
+  test::RunSeconds(engine, 0.1);
+  EXPECT_FALSE(s->object().activeSelf());
+}
+
+// The line runs from the shoot point, which the beam follows, towards the
+// target, cut at beamLength.
+TEST_F(ShootObjectTest, ABeamIsDrawnFromItsShootPointAndNoLongerThanBeamLength) {
+  shotTemplate->type = Type::Beam;
+  shotTemplate->duration = 2;
+  shotTemplate->beamLength = 2;
+  templateObj.AddComponent<LineRenderer>();
+  UnitTower* t = Tower(1);
+  UnitCreep* u = Creep(10, glm::vec3(5, 0, 0));
+  Object* muzzle = engine.CreateObject("Muzzle");
+  ShootObject* s = Spawn();
+  s->Shoot(u, t, muzzle);
+  muzzle->transform().SetPosition(glm::vec3(0, 1, 0));
+  engine.RunFrame();
+  const LineRenderer* line = s->lineRenderer.get();
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(line->positionCount(), 2);
+  EXPECT_EQ(line->points[0], glm::vec3(0, 1, 0));
+  const glm::vec3 toward = glm::normalize(glm::vec3(5, -1, 0));
+  EXPECT_NEAR(glm::distance(line->points[1], glm::vec3(0, 1, 0) + 2.0f * toward), 0, 1e-4f);
+  RunUntilInactive(s, 1);
+  EXPECT_EQ(u->GetCurrentHP(), 9) << "a single hit when the beam ends";
 }
 
 TEST_F(ShootObjectTest, AMissileBoostsFromThreeTimesItsSpeedForAQuarterSecond) {

@@ -166,6 +166,34 @@ TEST_F(TowerHitTest, AShotHitDrawsShieldBreakCriticalDamageAndPiercingInThatOrde
   }
 }
 
+// The worked-out hit draws damage first, then the critical, then the
+// shield break, replayed on a copy of the stream.
+TEST_F(TowerHitTest, TheWorkedOutHitDrawsDamageCriticalAndShieldBreakInThatOrder) {
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    UnitTower* t = Tower(0);
+    t->damageMin = 10;
+    t->damageMax = 20;
+    t->crit.chance = 0.5f;
+    t->crit.dmgModifier = 1;  // x2
+    t->crit.dmgBonus = 1;
+    t->shieldBreaker = 0.5f;
+    UnitCreep* u = Creep(100, 15);
+    Random::Seed(seed);
+    Rng mirror(seed);
+    AttackInfo info;
+    ASSERT_TRUE(t->GenAttackInfo(u, info));
+
+    const float raw = mirror.Range(10.0f, 20.0f);
+    const bool critical = mirror.Value01() <= 0.5f;
+    const float d = critical ? 1 + 2 * raw : raw;
+    EXPECT_FLOAT_EQ(info.dmgShield, std::min(d, 15.0f)) << "seed " << seed;
+    EXPECT_FLOAT_EQ(info.dmgHP, std::max(0.0f, d - 15)) << "seed " << seed;
+    EXPECT_EQ(info.breakShield, mirror.Value01() < 0.5f) << "seed " << seed;
+    EXPECT_FALSE(info.critical);
+    EXPECT_EQ(Random::Stream().StateHash(), mirror.StateHash()) << "seed " << seed << ": draws left over";
+  }
+}
+
 // A beam tick deals its share of the whole hit, critical bonus included, and
 // carries the effects only when asked to.
 TEST_F(TowerHitTest, ADividedHitDealsItsShareAndEffectsOnlyWhenAsked) {
