@@ -355,9 +355,16 @@ TEST_F(TowerHitTest, ASplashOnEmptyGroundEarnsNothingAndASingleHitOnePoint) {
   EXPECT_EQ(single->GetExperience(), 2);
   EXPECT_EQ(u->GetCurrentHP(), 9);
 
+  // At the next upgrade's price the points pay for it (a refusal, here
+  // because nothing is built, drops the request, not the payment).
+  single->baseStat.costs = {3};
+  for (TowerStat& st : single->upgradeStat) st.costs = {3};
+  single->HitTarget(glm::vec3(5, 0, 0), u);
+  EXPECT_EQ(single->GetExperience(), 0);
+
   single->levelCap = 1;
   single->HitTarget(glm::vec3(5, 0, 0), u);
-  EXPECT_EQ(single->GetExperience(), 2) << "a capped tower learns nothing";
+  EXPECT_EQ(single->GetExperience(), 0) << "a capped tower learns nothing";
 }
 
 TEST_F(TowerHitTest, ASplashHitsEveryUnitInItsRadiusAtFullDamage) {
