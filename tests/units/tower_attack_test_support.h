@@ -65,12 +65,8 @@ class TowerTest : public CreepTest {
     return c;
   }
 
-  // A template object for the pool: inactive, so it never runs itself.
-  Object* Template(const char* name) {
-    Object* o = engine.CreateObject(name);
-    o->SetActive(false);
-    return o;
-  }
+  // A template object for the pool (active: its copies come out as it is).
+  Object* Template(const char* name) { return engine.CreateObject(name); }
 
   // Game times (since the test began) at which `value` changed, over
   // `seconds` of stepping.
