@@ -150,11 +150,11 @@ Routine UnitTower::AOERoutine() {
       co_await NextFrame();
       continue;
     }
-    Physics::OverlapSphere(transform().position(), effRange, maskTarget, overlap_);
+    Overlap(transform().position(), effRange, maskTarget);
     // By index: a hit may run code that reads the list, and must not leave
     // this loop holding a stale iterator.
     for (size_t i = 0; i < overlap_.size(); ++i)
-      if (Unit* unit = overlap_[i]->GetComponent<Unit>()) ApplyEffect(unit);
+      if (Unit* unit = UnitOf(*overlap_[i])) ApplyEffect(unit);
     PlayFireAnimations();
     SpawnAtShootPoints(false);
     if (shootSound) AudioManager::PlaySound(shootSound, transform().position());
@@ -174,11 +174,11 @@ Routine UnitTower::DirectionalAOERoutine() {
     const glm::vec3 origin = turret ? turret->transform().position() : transform().position();
     const glm::quat aim = TowerLookRotation(t->GetTargetT()->position() - origin);
     const float halfCone = aoeConeAngle * 0.5f;
-    Physics::OverlapSphere(transform().position(), effRange, maskTarget, overlap_);
+    Overlap(transform().position(), effRange, maskTarget);
     for (size_t i = 0; i < overlap_.size(); ++i) {
       Collider* c = overlap_[i];
-      if (!(RotationAngle(aim, TowerLookRotation(c->transform().position() - origin)) < halfCone)) continue;
-      if (Unit* unit = c->GetComponent<Unit>()) ApplyEffect(unit);
+      if (!WithinAngle(aim, TowerLookRotation(c->transform().position() - origin), halfCone)) continue;
+      if (Unit* unit = UnitOf(*c)) ApplyEffect(unit);
     }
     PlayFireAnimations();
     SpawnAtShootPoints(true);
@@ -206,7 +206,7 @@ Routine UnitTower::SupportRoutine() {
       co_await NextFrame();
       continue;
     }
-    Physics::OverlapSphere(transform().position(), effRange, towerMask, overlap_);
+    Overlap(transform().position(), effRange, towerMask);
     if (overlap_.size() < buffList.size()) {
       // A tower in the list is gone: sold or destroyed (and so pooled away
       // or freed). The others keep their order.
@@ -264,13 +264,13 @@ Routine UnitTower::MineRoutine() {
     co_await WaitSeconds(kMineProbe);
     if (!built || stunned) continue;
     const glm::vec3 pos = transform().position();
-    Physics::OverlapSphere(pos, gridSize * 0.5f, maskTarget, overlap_);
+    Overlap(pos, gridSize * 0.5f, maskTarget);
     if (overlap_.empty()) continue;
     if (shootSound) AudioManager::PlaySound(shootSound, pos);
     if (mineEffect.get()) ObjectPoolManager::Spawn(mineEffect.get(), pos, glm::quat(1, 0, 0, 0));
-    Physics::OverlapSphere(pos, effRange, maskTarget, overlap_);
+    Overlap(pos, effRange, maskTarget);
     for (size_t i = 0; i < overlap_.size(); ++i)
-      if (Unit* unit = overlap_[i]->GetComponent<Unit>()) ApplyEffect(unit, 1.0f);
+      if (Unit* unit = UnitOf(*overlap_[i])) ApplyEffect(unit, 1.0f);
     if (mineOneOff) {
       onDestroyE.Raise(*this);
       object().SetActive(false);

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/field.h"
 #include "platform/core/enum_names.h"
 #include "platform/core/log.h"
 #include "platform/core/object.h"
@@ -17,6 +18,7 @@
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
 #include "units/tower_level_hooks.h"
+#include "units/unit_creep.h"
 
 namespace rd {
 
@@ -75,10 +77,30 @@ int ChooseTarget(std::span<const TargetCandidate> candidates, UnitTower::_Target
 }
 
 glm::quat TowerLookRotation(glm::vec3 dir) {
-  if (glm::dot(dir, dir) < 1e-12f) return glm::quat(1, 0, 0, 0);
-  const glm::vec3 flat(dir.x, 0, dir.z);
-  if (glm::dot(flat, flat) < 1e-12f) return glm::quatLookAtLH(glm::normalize(dir), glm::vec3(0, 0, 1));
-  return glm::quatLookAtLH(glm::normalize(dir), glm::vec3(0, 1, 0));
+  const float len2 = glm::dot(dir, dir);
+  if (len2 < 1e-12f) return glm::quat(1, 0, 0, 0);
+  const float flat2 = dir.x * dir.x + dir.z * dir.z;
+  if (flat2 < 1e-12f * len2) return glm::quatLookAtLH(glm::normalize(dir), glm::vec3(0, 0, 1));
+  // Yaw about y, then pitch about x (positive pitch turns +z down), the
+  // engine's Euler order. Each half angle comes from the direction of
+  // (1 + cos, sin) of its full angle, scaled by the flat length h so no
+  // division is needed; the pitch's stays well away from zero length.
+  const float h = std::sqrt(flat2);
+  const float len = std::sqrt(len2);
+  float yc = h + dir.z, ys = dir.x;  // yaw: cos = z/h, sin = x/h
+  float yl = std::sqrt(yc * yc + ys * ys);
+  if (yl < 1e-9f * h) {  // straight along -z
+    yc = 0;
+    ys = 1;
+    yl = 1;
+  }
+  yc /= yl;
+  ys /= yl;
+  float pc = len + h, ps = -dir.y;  // pitch: cos = h/len, sin = -y/len
+  const float pl = std::sqrt(pc * pc + ps * ps);
+  pc /= pl;
+  ps /= pl;
+  return glm::quat(yc * pc, yc * ps, ys * pc, -ys * ps);
 }
 
 float RotationAngle(const glm::quat& a, const glm::quat& b) {
@@ -86,11 +108,31 @@ float RotationAngle(const glm::quat& a, const glm::quat& b) {
   return glm::degrees(2.0f * std::acos(d));
 }
 
+bool WithinAngle(const glm::quat& a, const glm::quat& b, float maxDegrees) {
+  if (maxDegrees > 180) return true;
+  if (!(maxDegrees > 0)) return false;
+  return std::min(std::abs(glm::dot(a, b)), 1.0f) > std::cos(glm::radians(maxDegrees) * 0.5f);
+}
+
+Unit* UnitOf(const Collider& collider) {
+  const Object& o = collider.object();
+  const TypeInfo* creep = &UnitCreep::StaticType();
+  const TypeInfo* tower = &UnitTower::StaticType();
+  for (const auto& c : o.components()) {
+    const TypeInfo* t = &c->Type();
+    if (t == creep) return static_cast<UnitCreep*>(c.get());
+    if (t == tower) return static_cast<UnitTower*>(c.get());
+  }
+  return o.GetComponent<Unit>();
+}
+
 glm::quat HeadingForDirection(float targetingDirection) {
   return QuatFromEuler(glm::vec3(0, 360 - targetingDirection + 90, 0));
 }
 
 namespace {
+
+constexpr size_t kFirstOverlapRoom = 64;
 
 glm::vec3 DirectionOf(float degrees, float y) {
   const float r = glm::radians(degrees);
@@ -105,6 +147,7 @@ glm::quat PitchUp(float degrees) { return QuatFromEuler(glm::vec3(-degrees, 0, 0
 // now, shared by every tower because a scan fills and reads it within one
 // call. It grows to the largest overlap seen and never shrinks.
 std::vector<TargetCandidate> candidates;
+std::vector<Collider*> candidateCols;  // the collider of each candidate
 
 bool IsTargetingTower(UnitTower::_TowerType type) {
   return type == UnitTower::_TowerType::TurretTower || type == UnitTower::_TowerType::DirectionalAOETower;
@@ -157,7 +200,7 @@ void UnitTower::CheckForTarget(glm::vec3 screenPos) {
   if (!cam) return;
   RaycastHit hit;
   if (!Physics::RaycastFromScreen(*cam, glm::vec2(screenPos), kInfinity, maskTarget, hit)) return;
-  if (Unit* unit = hit.GetComponent<Unit>()) AssignTarget(unit);
+  if (Unit* unit = UnitOf(*hit.collider)) AssignTarget(unit);
 }
 
 void UnitTower::AssignTarget(Unit* tgt) {
@@ -166,8 +209,7 @@ void UnitTower::AssignTarget(Unit* tgt) {
 }
 
 bool UnitTower::CheckIfInFOV(const Transform& t, glm::quat wantedRot) const {
-  const glm::quat toward = TowerLookRotation(t.position() - transform().position());
-  return RotationAngle(wantedRot, toward) < targetingFOV;
+  return WithinAngle(wantedRot, TowerLookRotation(t.position() - transform().position()), targetingFOV);
 }
 
 std::vector<Transform*> UnitTower::FilterTarget(const std::vector<Collider*>& cols, glm::quat wantedRot) const {
@@ -204,25 +246,44 @@ void UnitTower::FaceTargetingDirection() {
   scanQuaternion = TowerLookRotation(scanDirection);
 }
 
+void UnitTower::Overlap(glm::vec3 center, float radius, uint32_t mask) {
+  // A first room that a tower's range rarely fills (a few dozen creeps).
+  if (overlap_.capacity() == 0) overlap_.reserve(kFirstOverlapRoom);
+  Physics::OverlapSphere(center, radius, mask, overlap_);
+  // Past half the room, double it: the next counts fit without the query
+  // growing the list to their exact size one by one.
+  if (overlap_.size() * 2 > overlap_.capacity())
+    overlap_.reserve(std::max(overlap_.capacity(), overlap_.size()) * 2);
+}
+
 void UnitTower::LookForTarget(bool cone) {
   const glm::vec3 pos = transform().position();
-  Physics::OverlapSphere(pos, effRange, maskTarget, overlap_);
+  Overlap(pos, effRange, maskTarget);
+  // Only what the priority compares is worked out per candidate: Nearest
+  // needs no unit, the others no distance. The unit of the chosen one is
+  // looked up after the choice.
+  const bool byDistance = targetPriority == _TargetPriority::Nearest;
+  const bool byUnit = targetPriority == _TargetPriority::Weakest || targetPriority == _TargetPriority::Toughest ||
+                      targetPriority == _TargetPriority::First;
   candidates.clear();
+  candidateCols.clear();
   for (Collider* c : overlap_) {
-    const glm::vec3 at = c->transform().position();
-    if (cone && !(RotationAngle(scanQuaternion, TowerLookRotation(at - pos)) < targetingFOV)) continue;
     TargetCandidate k;
-    k.unit = c->GetComponent<Unit>();
-    k.distance = glm::distance(pos, at);
-    if (k.unit) {
+    if (cone || byDistance) {
+      const glm::vec3 at = c->transform().position();
+      if (cone && !WithinAngle(scanQuaternion, TowerLookRotation(at - pos), targetingFOV)) continue;
+      if (byDistance) k.distance = glm::distance(pos, at);
+    }
+    if (byUnit && (k.unit = UnitOf(*c))) {
       k.hp = k.unit->GetCurrentHP();
       k.distanceMoved = k.unit->GetDistanceMovedCreep();
     }
     candidates.push_back(k);
+    candidateCols.push_back(c);
   }
   const int chosen = ChooseTarget(candidates, targetPriority);
   if (chosen < 0) return;
-  Unit* unit = candidates[static_cast<size_t>(chosen)].unit;
+  Unit* unit = UnitOf(*candidateCols[static_cast<size_t>(chosen)]);
   if (unit && unit->GetCurrentHP() > 0 && !KillUponPotentialHit(unit)) target = unit;
 }
 
@@ -279,7 +340,7 @@ Routine UnitTower::ScanForTargetStraightLine() {
       target = nullptr;
       RaycastHit hit;
       if (Physics::SphereCast(start, radius, scanDirection, effRange, maskTarget, hit))
-        if (Unit* unit = hit.GetComponent<Unit>())
+        if (Unit* unit = UnitOf(*hit.collider))
           if (unit->GetCurrentHP() > 0 && !KillUponPotentialHit(unit)) target = unit;
     }
     co_await NextFrame();

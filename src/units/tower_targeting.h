@@ -40,11 +40,22 @@ int ChooseTarget(std::span<const TargetCandidate> candidates, UnitTower::_Target
 
 // The rotation whose forward (+z) points along `dir`, y kept up; the
 // convention of Transform::LookAt. Straight up or down keeps +z as up so the
-// rotation stays defined. A zero `dir` gives the identity.
+// rotation stays defined. A zero `dir` gives the identity. Built from the
+// half angles of yaw and pitch, without the look-at matrix: the cone scan
+// makes one per candidate.
 glm::quat TowerLookRotation(glm::vec3 dir);
 
 // The angle between two rotations, degrees in [0, 180].
 float RotationAngle(const glm::quat& a, const glm::quat& b);
+
+// RotationAngle(a, b) < maxDegrees, without the arc cosine: the same test
+// on the cosine of the half angle.
+bool WithinAngle(const glm::quat& a, const glm::quat& b, float maxDegrees);
+
+// The unit on a collider's object, or null. Creeps and towers are found by
+// their exact type first, which costs a pointer compare per component where
+// the general search casts each one.
+Unit* UnitOf(const Collider& collider);
 
 // The yaw a tower (and its turret) takes for a targeting direction, as an
 // about-the-vertical rotation: direction 0 faces +x, 90 faces +z.

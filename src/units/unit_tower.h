@@ -361,6 +361,10 @@ class UnitTower : public Unit {
   // its next step and ends, so a re-start never leaves two running.
   uint32_t scanGeneration_ = 0;
   void FaceTargetingDirection();
+  // Physics::OverlapSphere into overlap_. The query reserves exactly what it
+  // returns, which would reallocate each time a count passes its old best;
+  // doubling the room here makes that rare and then stop.
+  void Overlap(glm::vec3 center, float radius, uint32_t mask);
   // One frame of the all-around or cone scan, without and with a target.
   void LookForTarget(bool cone);
   void CheckKeptTarget(bool cone);

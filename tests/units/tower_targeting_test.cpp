@@ -74,6 +74,29 @@ TEST(ChooseTargetRandomTest, CoversEveryCandidateAndDrawsNothingForNone) {
   EXPECT_EQ(Random::Value(), expected);
 }
 
+TEST(TowerLookRotationTest, MatchesTheLookAtRotationAndItsAngleTest) {
+  Random::Seed(9);
+  for (int i = 0; i < 500; ++i) {
+    const glm::vec3 dir(Random::Range(-1.0f, 1.0f), Random::Range(-1.0f, 1.0f), Random::Range(-1.0f, 1.0f));
+    if (glm::length(dir) < 1e-3f) continue;
+    const glm::quat fast = TowerLookRotation(dir);
+    const glm::quat lookAt = glm::quatLookAtLH(glm::normalize(dir), glm::vec3(0, 1, 0));
+    // Compared by the axes they turn: the angle between two nearly equal
+    // rotations is below what an arc cosine resolves in float.
+    for (glm::vec3 axis : {glm::vec3(0, 0, 1), glm::vec3(0, 1, 0)})
+      ASSERT_LT(glm::distance(fast * axis, lookAt * axis), 1e-5f) << dir.x << " " << dir.y << " " << dir.z;
+    const float angle = RotationAngle(fast, glm::quat(1, 0, 0, 0));
+    // Away from the boundary the two tests agree.
+    for (float limit : {10.0f, 30.0f, 90.0f, 170.0f})
+      if (std::abs(angle - limit) > 0.01f) EXPECT_EQ(WithinAngle(fast, glm::quat(1, 0, 0, 0), limit), angle < limit);
+  }
+  // Straight back along -z, and straight up.
+  EXPECT_LT(glm::distance(TowerLookRotation({0, 0, -2}) * glm::vec3(0, 0, 1), glm::vec3(0, 0, -1)), 1e-5f);
+  EXPECT_LT(glm::distance(TowerLookRotation({0, 3, 0}) * glm::vec3(0, 0, 1), glm::vec3(0, 1, 0)), 1e-5f);
+  EXPECT_FALSE(WithinAngle(glm::quat(1, 0, 0, 0), glm::quat(1, 0, 0, 0), 0));
+  EXPECT_TRUE(WithinAngle(glm::quat(1, 0, 0, 0), glm::quat(0, 0, 1, 0), 181));
+}
+
 // ---- scans in a scene ------------------------------------------------------------------
 
 class TowerScanTest : public test::TowerTest {};
