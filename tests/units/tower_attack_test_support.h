@@ -40,18 +40,25 @@ class FakeTowerLevel final : public TowerLevelHooks {
 
 class TowerTest : public CreepTest {
  protected:
-  // A built tower at `pos` with the given set-up, its routines started as
-  // initialisation starts them, then one step so the scan has looked.
-  UnitTower* Tower(const std::function<void(UnitTower&)>& setup = {}, glm::vec3 pos = glm::vec3(0)) {
-    UnitTower* t = MakeUnit<UnitTower>(engine, [&](UnitTower& u) {
-      u.built = true;
-      u.effRange = 5;
-      u.animateTurret = UnitTower::_TurretAni::None;
-      u.clipSize = -1;
-      u.currentClip = -1;
-      if (setup) setup(u);
-    }, "Tower");
+  // Past the level's first moments: a tower made earlier counts as placed
+  // in the scene and builds itself.
+  TowerTest() { RunSeconds(engine, 0.3); }
+
+  // A built tower of `type` at `pos`. Creation derives the figures from the
+  // stat records, so `setup` runs on the tower once it stands; then its
+  // routines start as initialisation starts them, and one step lets the
+  // scan look.
+  UnitTower* Tower(const std::function<void(UnitTower&)>& setup = {}, glm::vec3 pos = glm::vec3(0),
+                   UnitTower::_TowerType type = UnitTower::_TowerType::TurretTower) {
+    UnitTower* t = MakeUnit<UnitTower>(engine, [&](UnitTower& u) { u.type = type; }, "Tower");
     t->transform().SetPosition(pos);
+    t->built = true;
+    t->effRange = 5;
+    t->animateTurret = UnitTower::_TurretAni::None;
+    t->clipSize = -1;
+    t->currentClip = -1;
+    t->shootObject = nullptr;
+    if (setup) setup(*t);
     t->RestartTypeRoutines();
     engine.RunFrame();
     return t;

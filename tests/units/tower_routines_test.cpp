@@ -84,13 +84,9 @@ class TowerRoutineTest : public test::TowerTest {
     clip->length = 0.5f;
     return clip;
   }
-  // A tower (or anything) another tower's support can find.
-  UnitTower* Neighbour(glm::vec3 pos) {
-    UnitTower* n = Tower([](UnitTower& u) { u.type = Type::Block; }, pos);
-    n->object().SetLayer(LayerManager::LayerTower());
-    n->object().AddComponent<SphereCollider>();
-    return n;
-  }
+  // A tower a support tower can find (every tower has its collider on the
+  // tower layer).
+  UnitTower* Neighbour(glm::vec3 pos) { return Tower({}, pos, Type::Block); }
 };
 
 TEST_F(TowerRoutineTest, ATurretFiresOnlyAtATargetStrictlyInsideItsRange) {
@@ -153,13 +149,12 @@ TEST_F(TowerRoutineTest, AnAreaTowerPulsesEveryCooldownWithOrWithoutCreeps) {
   Object* ring = Template("Ring");
   Animation* body = FireBody();
   UnitTower* t = Tower([&](UnitTower& u) {
-    u.type = Type::AOETower;
     u.shootObject = ring;
     u.shootPoint = {Point({0, 0.5f, 0}, QuatFromEuler({0, 45, 0}))};
     u.baseFireAnimationBody = body;
     u.baseFireAnimation = FireClip();
     u.cooldown = 1;
-  });
+  }, glm::vec3(0), Type::AOETower);
   EXPECT_TRUE(body->IsPlaying("fire"));
   RunSeconds(engine, 2.5);
   EXPECT_EQ(Spawned(ring), 3);
@@ -174,17 +169,16 @@ TEST_F(TowerRoutineTest, AnAreaTowerPulsesEveryCooldownWithOrWithoutCreeps) {
 TEST_F(TowerRoutineTest, AConeTowerFiresEveryCooldownAtATargetInRange) {
   Object* blast = Template("Blast");
   UnitTower* t = Tower([&](UnitTower& u) {
-    u.type = Type::DirectionalAOETower;
     u.shootObject = blast;
     u.shootPoint = {Point({0, 1, 0})};
     u.cooldown = 0.5f;
     u.clipSize = 2;
     u.currentClip = 2;
     u.reloadDuration = 1;
-  });
-  // Making the creep runs a step: the first volley (2 -> 1) goes there.
-  CreepAt({3, 0, 0});
-  ASSERT_EQ(t->currentClip, 1);
+  }, glm::vec3(0), Type::DirectionalAOETower);
+  // Recorded from the first volley (2 -> 1) on.
+  CreepAt({3, 0, 0}, 1e6f);
+  ASSERT_TRUE(RunUntil([&] { return t->currentClip == 1; }, 10));
   const std::vector<double> at = ChangeTimes([&] { return Clip(t); }, 2.2);
   // 1 -> 0 after the cooldown, the reload of 1 s, then 2 -> 1 at once and
   // 1 -> 0 a cooldown later.
@@ -202,12 +196,11 @@ class MineTest : public TowerRoutineTest {
   MineTest() { BuildGrid::Publish(1); }
   UnitTower* Mine(bool oneOff) {
     return Tower([&](UnitTower& u) {
-      u.type = Type::Mine;
       u.mineOneOff = oneOff;
       u.mineEffect = blast;
       u.effRange = 2;
       u.cooldown = 1;
-    });
+    }, glm::vec3(0), Type::Mine);
   }
   Object* blast = Template("MineBlast");
 };
@@ -231,7 +224,7 @@ TEST_F(MineTest, AOneOffMineFiresOnceAndIsGone) {
 }
 
 TEST_F(MineTest, ARearmingMineFiresAgainAfterItsCooldownAndAProbe) {
-  CreepAt({0.3f, 0, 0});
+  CreepAt({0.3f, 0, 0}, 1e6f);
   UnitTower* m = Mine(false);
   const std::vector<double> at = ChangeTimes([&] { return Spawned(blast); }, 3.5);
   ASSERT_GE(at.size(), 3u);
@@ -248,14 +241,13 @@ TEST_F(TowerRoutineTest, AResourceTowerPaysOnlyWhileTheLevelRunsButAlwaysAnimate
   std::vector<GainResourcePos> announced;
   Subscription s = UnitTower::onGainResourceE.Subscribe([&](const GainResourcePos& g) { announced.push_back(g); });
   UnitTower* t = Tower([&](UnitTower& u) {
-    u.type = Type::ResourceTower;
     u.incomes = {5, 3};
     u.cooldown = 1;
     u.shootObject = coin;
     u.shootPoint = {Point({0, 1, 0})};
     u.turretFireAnimationBody = body;
     u.turretFireAnimation = FireClip();
-  }, {1, 0, 2});
+  }, {1, 0, 2}, Type::ResourceTower);
   EXPECT_TRUE(body->IsPlaying("fire"));
   RunSeconds(engine, 1.5);
   EXPECT_TRUE(level.gains.empty());
@@ -287,22 +279,23 @@ TEST_F(TowerRoutineTest, ASupportTowerListsTheTowersAroundItInOrderAndForgetsThe
   UnitTower* b = Neighbour({0, 0, 3});
   Object* glow = Template("Glow");
   UnitTower* s = Tower([&](UnitTower& u) {
-    u.type = Type::SupportTower;
     u.towerID = 4;
     u.shootObject = glow;
     u.shootPoint = {Point({0, 1, 0})};
     u.cooldown = 1;
-  });
+  }, glm::vec3(0), Type::SupportTower);
   EXPECT_EQ(s->buff.buffID, 4);
-  EXPECT_EQ(s->buffList, (std::vector<Ref<UnitTower>>{Ref<UnitTower>(a), Ref<UnitTower>(b)}));
+  // The support tower finds itself too (its buff leaves it unchanged).
+  using List = std::vector<Ref<UnitTower>>;
+  EXPECT_EQ(s->buffList, (List{Ref<UnitTower>(a), Ref<UnitTower>(b), Ref<UnitTower>(s)}));
 
   engine.Destroy(&a->object());
   RunSeconds(engine, 0.3);
-  EXPECT_EQ(s->buffList, (std::vector<Ref<UnitTower>>{Ref<UnitTower>(b)}));
+  EXPECT_EQ(s->buffList, (List{Ref<UnitTower>(b), Ref<UnitTower>(s)}));
 
   UnitTower* c = Neighbour({-1, 0, -1});
   RunSeconds(engine, 0.3);
-  EXPECT_EQ(s->buffList, (std::vector<Ref<UnitTower>>{Ref<UnitTower>(b), Ref<UnitTower>(c)}));
+  EXPECT_EQ(s->buffList, (List{Ref<UnitTower>(b), Ref<UnitTower>(s), Ref<UnitTower>(c)}));
 
   // The glow shows every cooldown while built, and not while rebuilt.
   const int glows = Spawned(glow);

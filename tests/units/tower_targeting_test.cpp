@@ -177,10 +177,9 @@ TEST_F(TowerScanTest, AConeChoosesOnlyAmongCreepsInside) {
   CreepAt({-3, 0, 0});
   CreepAt({2, 0, 2.5f});
   UnitTower* t = Tower([](UnitTower& u) {
-    u.type = UnitTower::_TowerType::DirectionalAOETower;
     u.targetingArea = Area::DirectionalCone;
     u.targetPriority = P::Random;
-  });
+  }, glm::vec3(0), UnitTower::_TowerType::DirectionalAOETower);
   std::set<Unit*> chosen;
   for (int i = 0; i < 60; ++i) {
     t->target = nullptr;
@@ -272,7 +271,7 @@ class SetTargetingAreaTest : public test::TowerTest, public ::testing::WithParam
 
 TEST_P(SetTargetingAreaTest, AcceptsOnlyTargetingTowersAndKnownAreas) {
   const AreaCase& c = GetParam();
-  UnitTower* t = Tower([&](UnitTower& u) { u.type = c.type; });
+  UnitTower* t = Tower({}, glm::vec3(0), c.type);
   EXPECT_EQ(t->SetTargetingArea(c.area), c.accepted);
   EXPECT_EQ(static_cast<int>(t->targetingArea), c.accepted ? c.area : 0);
 }
@@ -322,7 +321,7 @@ TEST_F(TowerScanTest, TargetingDirectionTurnsTowerAndTurretAlongTheScan) {
 TEST_F(TowerScanTest, AssignTargetAndFieldOfView) {
   UnitCreep* close = CreepAt({0, 0, 4});
   UnitCreep* away = CreepAt({0, 0, 6});
-  UnitTower* t = Tower([](UnitTower& u) { u.type = UnitTower::_TowerType::Block; });
+  UnitTower* t = Tower({}, glm::vec3(0), UnitTower::_TowerType::Block);
   t->AssignTarget(away);
   EXPECT_EQ(t->target.get(), nullptr);
   t->AssignTarget(close);
