@@ -396,6 +396,26 @@ TEST_F(ShootObjectTest, WithTwoShootPointsOnlyTheLastShotCarriesTheWorkedOutHit)
   EXPECT_TRUE(u->incShootObj.empty());
 }
 
+// Fired from within a quarter unit, the shot has landed before the tower
+// attaches its worked-out hit: the hit is dealt then, and nothing is left
+// counting on the target, whichever way round the routine lists the shot.
+TEST_F(ShootObjectTest, APointBlankShotStillDealsTheWorkedOutHitAttachedAfterItLanded) {
+  TowerLevelHooks::Install(&level);
+  UnitTower* t = Tower(4);
+  UnitCreep* u = Creep(10, glm::vec3(0.1f, 0, 0));
+  ShootObject* s = Spawn();
+  s->Shoot(u, t);
+  ASSERT_TRUE(s->hit);
+  AttackInfo info;
+  ASSERT_TRUE(t->GenAttackInfo(u, info));
+  s->SetAttackInfo(info);
+  u->AddIncShootObject(s);
+  EXPECT_EQ(u->GetCurrentHP(), 6);
+  EXPECT_EQ(s->GetAttackInfo(), nullptr);
+  u->SetFullHP(4);
+  EXPECT_FALSE(u->PotentialKilled());
+}
+
 TEST_F(ShootObjectTest, LargeUnitsGetTheLargeHitEffect) {
   struct Case {
     float size;

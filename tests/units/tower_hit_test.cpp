@@ -50,7 +50,7 @@ class TowerHitTest : public ::testing::Test {
   TowerHitTest() { test::RunSeconds(engine, 0.3); }
   ~TowerHitTest() override {
     TowerLevelHooks::Uninstall(&level);
-    TowerPerkLookup::Install(nullptr);
+    TowerPerkLookup::Install(previousPerks);
   }
 
   UnitCreep* Creep(float hp, float shield = 0, glm::vec3 pos = glm::vec3(0)) {
@@ -90,6 +90,9 @@ class TowerHitTest : public ::testing::Test {
   Engine engine{EngineOptions{}};
   BeforeHitLevel level;
   CritPerks perks;
+  // Whatever was installed before (the perk manager's, in a full run), put
+  // back after the test.
+  const TowerPerkLookup* previousPerks = &TowerPerkLookup::Current();
 };
 
 // The multiplier is the record's modifier on top of the plain hit, plus the
