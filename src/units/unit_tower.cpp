@@ -877,6 +877,8 @@ std::string UnitTower::Upgrade(int upgradeID) {
 
 void UnitTower::Destroy() {
   onDestroyE.Raise(*this);
+  // Buffed towers point at this tower's record: withdrawn before it goes.
+  if (type == _TowerType::SupportTower) UnBuffAll();
   // No platform grid to hand the cell back to yet: forgetting it is all.
   occupiedPlatform = OccupiedPlatform{};
   if (Engine* engine = object().engine()) {

@@ -560,14 +560,41 @@ TEST_F(TowerModelTest, LengtheningTheUpgradeListsClonesTheirLastEntry) {
   EXPECT_EQ(t->upgradeStat.size(), 1u);
 }
 
-TEST_F(TowerModelTest, ADestroyedTowerIsAnnouncedAndLeavesTheScene) {
-  UnitTower* t = Placed();
+TEST_F(TowerModelTest, ARemovedSupportTowerTakesItsBuffsAlong) {
+  UnitTower* support = Placed([](UnitTower& u) { u.type = UnitTower::_TowerType::SupportTower; });
+  UnitTower* turret = Placed([](UnitTower& u) { u.baseStat.damageMin = 10; });
+  support->buff.buffID = support->GetTowerID();
+  support->buffList = {turret};
+  support->ReBuffAll();
   int announced = 0;
-  Subscription s = UnitTower::onDestroyE.Subscribe([&](UnitTower& d) { announced += &d == t; });
-  Ref<UnitTower> ref(t);
-  t->Destroy();
+  Subscription s = UnitTower::onDestroyE.Subscribe([&](UnitTower& d) { announced += &d == support; });
+  Ref<UnitTower> ref(support);
+  support->Destroy();
   EXPECT_EQ(announced, 1);
   EXPECT_EQ(ref.get(), nullptr);
+  EXPECT_TRUE(turret->activeBuffList.empty());
+  EXPECT_NEAR(turret->damageMin, 10, 1e-5);
+  test::RunSeconds(engine, 0.5);  // the regeneration ended with the buff
+}
+
+TEST_F(TowerModelTest, ATowerThatFallsLeavesItsEffectAtItsTargetPoint) {
+  Object* wreck = engine.CreateObject("Wreck");
+  Object* point = engine.CreateObject("Aim");
+  UnitTower* t = Placed([&](UnitTower& u) {
+    u.destroyEffect = wreck;
+    point->transform().SetParent(&u.transform());
+    point->transform().SetLocalPosition({0, 2, 0});
+    u.targetPointT = point;
+  });
+  t->transform().SetPosition({3, 0, 1});
+  Ref<UnitTower> ref(t);
+  t->ApplyDamage(1000);
+  EXPECT_EQ(ref.get(), nullptr);
+  std::vector<Object*> out;
+  for (const Ref<Object>& o : ObjectPoolManager::GetList(wreck))
+    if (o && o->activeSelf()) out.push_back(o.get());
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]->transform().position(), glm::vec3(3, 2, 1));
 }
 
 }  // namespace
