@@ -9,7 +9,33 @@ void TowerStat::Describe(Fields<TowerStat>& f) {
   f.Add("damageMin", &TowerStat::damageMin);
   f.Add("damageMax", &TowerStat::damageMax);
   f.Add("cooldown", &TowerStat::cooldown);
+  f.Add("clipSize", &TowerStat::clipSize);
+  f.Add("reloadDuration", &TowerStat::reloadDuration);
   f.Add("range", &TowerStat::range);
+  f.Add("aoeRadius", &TowerStat::aoeRadius);
+  f.Add("stun", &TowerStat::stun);
+  f.Add("crit", &TowerStat::crit);
+  f.Add("slow", &TowerStat::slow);
+  f.Add("dot", &TowerStat::dot);
+  f.Add("buff", &TowerStat::buff);
+  f.Add("incomes", &TowerStat::incomes);
+  f.Add("instantKill", &TowerStat::instantKill);
+  f.Add("damageShieldOnly", &TowerStat::damageShieldOnly);
+  f.Add("shieldBreaker", &TowerStat::shieldBreaker);
+  f.Add("shieldPiercing", &TowerStat::shieldPiercing);
+  f.Add("buildDuration", &TowerStat::buildDuration);
+  f.Add("shootObject", &TowerStat::shootObject);
+  f.Add("barrelObject", &TowerStat::barrelObject);
+  f.Add("turretObject", &TowerStat::turretObject);
+  f.Add("baseObject", &TowerStat::baseObject);
+  f.Add("baseSkinnedMeshObj", &TowerStat::baseSkinnedMeshObj);
+  f.Add("turretSkinnedMeshObj", &TowerStat::turretSkinnedMeshObj);
+  f.Add("turretFireAnimationObj", &TowerStat::turretFireAnimationObj);
+  f.Add("turretFireAnimationBody", &TowerStat::turretFireAnimationBody);
+  f.Add("turretFireAnimation", &TowerStat::turretFireAnimation);
+  f.Add("baseFireAnimationObj", &TowerStat::baseFireAnimationObj);
+  f.Add("baseFireAnimationBody", &TowerStat::baseFireAnimationBody);
+  f.Add("baseFireAnimation", &TowerStat::baseFireAnimation);
 }
 
 TowerStat TowerStat::Clone() const { return *this; }
