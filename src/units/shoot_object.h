@@ -111,6 +111,10 @@ class ShootObject : public Component {
   Routine UnspawnRoutine();
   // Takes the shot off its target's incoming list (when it is on it).
   void LeaveTarget();
+  void BeginFiring();
+  // Clears `hit` and starts the flight routine of the shot's type.
+  void StartFlight();
+  const Ref<Object>& HitEffectFor(const Unit* tgt) const;
 
   bool unspawning_ = false;  // the return to the pool is under way
 };

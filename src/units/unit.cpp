@@ -223,6 +223,13 @@ void Unit::Kill() {
   Damaged();
 }
 
+void Unit::ApplyWorkedOutDamage(float dmgShield, float dmgHP) {
+  if (!InPlay()) return;
+  HPAttribute.ApplyShieldDamage(dmgShield);
+  HPAttribute.ApplyDamage(dmgHP, true);
+  Damaged();
+}
+
 void Unit::Damaged() {
   if (tieToPlayerLife) onLifeUnitAttackedE.Raise(*this);
   if (subClass == _UnitSubClass::Creep && unitC && !dead) unitC->PlayHit();

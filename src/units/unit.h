@@ -127,6 +127,12 @@ class Unit : public Component {
   // Ten times the current HP, past immunity, armor and factors; the shield
   // still absorbs first, so a shield above that survives with the unit.
   void Kill();
+  // A hit its attacker worked out in advance (attack_info.h): the amounts
+  // are final and already split between shield and HP, so they skip armour,
+  // reductions, the global factors and the shield's absorption; the damage
+  // check (death, hit reaction, life announcement) follows. Nothing for a
+  // unit out of play.
+  void ApplyWorkedOutDamage(float dmgShield, float dmgHP);
 
   // ---- status effects ----
   void ApplyStun(float stun);

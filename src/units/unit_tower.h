@@ -350,6 +350,9 @@ class UnitTower : public Unit {
 
   // ---- private state of hit resolution (tower_hit.cpp) ----
   RoutineHandle instantKillCDH_;
+  // What a splash finds, kept so that a landing shell allocates nothing once
+  // the list has grown; apart from overlap_, which a scan may be walking.
+  std::vector<Collider*> splash_;
 
   // ---- private state of targeting (tower_targeting.cpp) ----
   RoutineHandle scanH_;
