@@ -64,8 +64,9 @@ float FrameTime() { return Time::deltaTime(); }
 
 // Within this distance of its aim a projectile or missile has arrived.
 constexpr float kHitDistance = 0.25f;
-// A continuous beam deals one share of a hit per tick.
-constexpr float kBeamTick = 0.1f;
+// A continuous beam deals one share of a hit per tick. A double: the float
+// 0.1 is a shade above 6 steps of 1/60 s and would put every tick a step late.
+constexpr double kBeamTick = 0.1;
 // A manual shot that has touched nothing destroys itself after this long.
 constexpr float kManualShotLife = 2;
 
@@ -433,7 +434,9 @@ Routine ShootObject::BeamRoutine() {
 // n ticks 0.1 s apart, each one n-th of a hit; the effects and the hit's
 // sound and visual come with the last.
 Routine ShootObject::BeamRoutineDamage(float T) {
-  const int n = std::max(1, static_cast<int>(std::floor(T / kBeamTick)));
+  // A hair of slack, so that a 0.7 s beam (0.69999999 as a float) ticks 7
+  // times and not 6.
+  const int n = std::max(1, static_cast<int>(std::floor(T / kBeamTick + 1e-4)));
   for (int i = 1; i <= n; ++i) {
     Unit* tgt = target.get();
     const glm::vec3 pos = transform().position();

@@ -38,6 +38,40 @@ void TowerStat::Describe(Fields<TowerStat>& f) {
   f.Add("baseFireAnimation", &TowerStat::baseFireAnimation);
 }
 
-TowerStat TowerStat::Clone() const { return *this; }
+TowerStat TowerStat::Clone() const {
+  TowerStat c;
+  c.costs = costs;
+  c.damageMin = damageMin;
+  c.damageMax = damageMax;
+  c.cooldown = cooldown;
+  c.clipSize = clipSize;
+  c.reloadDuration = reloadDuration;
+  c.range = range;
+  c.aoeRadius = aoeRadius;
+  c.stun = stun.Clone();
+  // Critical::Clone resets the record it is called on; this one stays as it is.
+  Critical critCopy = crit;
+  c.crit = critCopy.Clone();
+  c.slow = slow.Clone();
+  c.dot = dot.Clone();
+  c.buff = buff;
+  c.incomes = incomes;
+  c.instantKill = instantKill.Clone();
+  c.shieldBreaker = shieldBreaker;
+  c.shieldPiercing = shieldPiercing;
+  c.buildDuration = buildDuration;
+  c.barrelObject = barrelObject;
+  c.turretObject = turretObject;
+  c.baseObject = baseObject;
+  c.baseSkinnedMeshObj = baseSkinnedMeshObj;
+  c.turretSkinnedMeshObj = turretSkinnedMeshObj;
+  c.turretFireAnimationObj = turretFireAnimationObj;
+  c.turretFireAnimationBody = turretFireAnimationBody;
+  c.turretFireAnimation = turretFireAnimation;
+  c.baseFireAnimationObj = baseFireAnimationObj;
+  c.baseFireAnimationBody = baseFireAnimationBody;
+  c.baseFireAnimation = baseFireAnimation;
+  return c;
+}
 
 }  // namespace rd

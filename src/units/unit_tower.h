@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -176,7 +177,9 @@ class UnitTower : public Unit {
   std::vector<const BuffStat*> activeBuffList;
   std::vector<BuffStat> abilityBuffMod;  // active ability buffs, percentage kind
   std::vector<BuffStat> abilityBuffVal;  // value kind
-  BuffStat abilityBuff;  // sums of the active ability buffs
+  // Sums of the active ability buffs: none at first, so a template the
+  // build menu reads (never initialised) shows its plain figures.
+  BuffStat abilityBuff{0, 0, 0, 0, 0};
   float buffDuration = 0;  // game seconds left of the longest ability buff
   bool abilityBuffRoutine = false;
   _RotationMode turretRotationModel = _RotationMode::FullTurret;  // D
@@ -347,6 +350,18 @@ class UnitTower : public Unit {
 
   // ---- private state of the model and construction (unit_tower.cpp) ----
   bool createdInScene_ = false;  // stood in the scene when the level loaded
+  // The regeneration routine of each support buff in force, stopped when
+  // that buff is withdrawn.
+  std::vector<std::pair<const BuffStat*, RoutineHandle>> regenH_;
+  // A level's figures and own copies of its effect records, with the perk
+  // stun and slow bonuses on top (turret, AOE and directional AOE towers).
+  void TakeAttackStats(const TowerStat& s);
+  void TakeTurretFireAnimation(TurretObject* t);
+  // A new instance of `model` where `current` stood (current deactivated),
+  // under the tower; null without a model.
+  Object* ReplacePart(const Ref<Object>& current, const Object* model);
+  // Null stops every one.
+  void StopRegen(const BuffStat* b);
 
   // ---- private state of hit resolution (tower_hit.cpp) ----
   RoutineHandle instantKillCDH_;

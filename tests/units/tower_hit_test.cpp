@@ -47,6 +47,7 @@ class CritPerks final : public TowerPerkLookup {
 
 class TowerHitTest : public ::testing::Test {
  protected:
+  TowerHitTest() { test::RunSeconds(engine, 0.3); }
   ~TowerHitTest() override {
     TowerLevelHooks::Uninstall(&level);
     TowerPerkLookup::Install(nullptr);
@@ -62,16 +63,25 @@ class TowerHitTest : public ::testing::Test {
     return c;
   }
   // A single-target tower dealing exactly `dmg`, no effects, no shield rules.
+  // Figures set once the tower stands (its creation derives them from its
+  // stat records); made after the level's first moments, so it is not taken
+  // for a pre-placed tower that builds and derives them again.
   UnitTower* Tower(float dmg) {
-    UnitTower* t = MakeUnit<UnitTower>(engine, [&](UnitTower& u) {
-      u.damageMin = u.damageMax = dmg;
-      u.aoeRadius = 0;
-      u.maskTarget = 1u << 31;
-      u.slow.duration = 0;
-      u.dot.interval = 0;
-      u.shieldPiercing = 1;  // no shot bypasses the shield unless a test says so
-      u.transform().SetPosition(glm::vec3(0, 0, -50));
-    });
+    UnitTower* t = MakeUnit<UnitTower>(engine);
+    t->transform().SetPosition(glm::vec3(0, 0, -50));
+    t->damageMin = t->damageMax = dmg;
+    t->attBuffMod = 1;
+    t->attBuffVal = 0;
+    t->aoeRadius = 0;
+    t->maskTarget = 1u << 31;
+    t->crit = Critical{};
+    t->stun = Stun{};
+    t->slow.duration = 0;
+    t->dot.interval = 0;
+    t->instantKill.chance = 0;
+    t->damageShieldOnly = false;
+    t->shieldBreaker = 0;
+    t->shieldPiercing = 1;  // no shot bypasses the shield unless a test says so
     return t;
   }
   float Lost(const Unit* u) const { return u->GetFullHP() - u->GetCurrentHP(); }

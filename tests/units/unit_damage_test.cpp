@@ -232,13 +232,19 @@ TEST_F(UnitDamageTest, LifeUnitsAnnounceEveryHitBeforeDying) {
     u.tieToPlayerLife = true;
   });
   int destroyed = 0;
-  Subscription gone = UnitTower::onDestroyE.Subscribe([&](UnitTower& d) { destroyed += &d == t ? 1 : 100; });
+  bool deadWhenRemoved = false;
+  Subscription gone = UnitTower::onDestroyE.Subscribe([&](UnitTower& d) {
+    destroyed += &d == t ? 1 : 100;
+    deadWhenRemoved = d.IsDead();
+  });
+  Ref<UnitTower> tower(t);
   t->ApplyDamage(4);
   t->ApplyDamage(20);
   EXPECT_EQ(hpSeen, (std::vector<float>{6, 0}));
   EXPECT_EQ(deadSeen, (std::vector<bool>{false, false}));
   EXPECT_EQ(destroyed, 1);
-  EXPECT_TRUE(t->IsDead());
+  EXPECT_TRUE(deadWhenRemoved);
+  EXPECT_EQ(tower.get(), nullptr);  // a dead tower leaves the scene
 
   UnitCreep* c = Creep(10);
   c->ApplyDamage(1);

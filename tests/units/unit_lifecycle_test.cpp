@@ -144,7 +144,7 @@ TEST_F(UnitLifecycleTest, TowersTakeTheirDefenceFromPerksOnInit) {
   EXPECT_EQ(t->dmgReducMod, 0);  // the neutral per-tower defence
   EXPECT_EQ(t->dmgReducVal, 0);
   EXPECT_EQ(t->subClass, Unit::_UnitSubClass::Tower);
-  EXPECT_EQ(t->GetRange(), 8);
+  EXPECT_EQ(t->GetRange(), t->baseStat.range);
 }
 
 TEST_F(UnitLifecycleTest, AnHPBarWithoutAPlateGetsAHiddenPlateAndFollowsHP) {

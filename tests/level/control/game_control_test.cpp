@@ -88,8 +88,7 @@ class GameControlTest : public ::testing::Test {
     auto* t = o->AddComponent<UnitTower>();
     t->type = type;
     t->targetingArea = area;
-    t->range = range;
-    t->effRange = range;
+    t->baseStat.range = range;  // the creation step derives the current range from it
     o->SetActive(true);
     return t;
   }
