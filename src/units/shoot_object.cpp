@@ -281,22 +281,31 @@ void ShootObject::Shoot(float dmg, int dType) {
   StartRoutine(SelfDestruct(), "ShotSelfDestruct");
 }
 
-// The shot goes on its target's incoming list here, once, so that the
-// target's doom counts this flight's worked-out damage. A shot that has
-// already landed (it was fired from point-blank range) is not listed: it
-// would never be taken off.
+// The shot goes on its target's incoming list here, so that the target's
+// doom counts this flight's worked-out damage (listing it again is
+// harmless). A shot fired from point-blank range has landed before its
+// record arrives; it applies the record at once instead of carrying it, or
+// the hit would be lost and the record would count on its target for ever.
 void ShootObject::SetAttackInfo(const AttackInfo& info) {
+  if (unspawning_) {
+    if (DmgBeforeHit()) ApplyEffect(info);
+    return;
+  }
   attInfo = info;
   hasAttackInfo = true;
-  Unit* tgt = target.get();
-  if (!tgt || hit || unspawning_) return;
-  for (const Ref<ShootObject>& r : tgt->incShootObj)
-    if (r.get() == this) return;
-  tgt->AddIncShootObject(this);
+  if (Unit* tgt = target.get()) tgt->AddIncShootObject(this);
 }
 
+// Every entry goes: a firing routine that listed the shot itself as well
+// must not leave a second one counting.
 void ShootObject::LeaveTarget() {
-  if (Unit* tgt = target.get()) tgt->RemoveIncShootObject(this);
+  Unit* tgt = target.get();
+  if (!tgt) return;
+  auto listed = [&] {
+    return std::any_of(tgt->incShootObj.begin(), tgt->incShootObj.end(),
+                       [this](const Ref<ShootObject>& r) { return r.get() == this; });
+  };
+  while (listed()) tgt->RemoveIncShootObject(this);
 }
 
 // ---- flight --------------------------------------------------------------------

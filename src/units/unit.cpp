@@ -377,8 +377,14 @@ void Unit::SetFullShield(float shield) {
   HPAttribute.fullShieldDefault = HPAttribute.fullShield = HPAttribute.shield = shield;
 }
 
+// Once per shot: the shot lists itself when its worked-out hit is attached,
+// and a firing routine may list it too; two entries would count its damage
+// twice.
 void Unit::AddIncShootObject(ShootObject* so) {
-  if (so) incShootObj.emplace_back(so);
+  if (!so) return;
+  for (const Ref<ShootObject>& r : incShootObj)
+    if (r.get() == so) return;
+  incShootObj.emplace_back(so);
 }
 
 void Unit::RemoveIncShootObject(ShootObject* so) {

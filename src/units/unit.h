@@ -147,6 +147,7 @@ class Unit : public Component {
   void SetFullHP(float hp);
   void SetFullShield(float shield);
 
+  // A shot already listed is not listed again.
   void AddIncShootObject(ShootObject* so);
   void RemoveIncShootObject(ShootObject* so);
   // The shots flying at this unit carry at least its current HP.

@@ -16,7 +16,9 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/physics/collider.h"
+#include "platform/render/line_renderer.h"
 #include "platform/render/particle_emitter.h"
+#include "platform/render/trail_renderer.h"
 #include "units/shoot_object.h"
 #include "units/tower_level_hooks.h"
 #include "units/unit_test_support.h"
@@ -227,6 +229,47 @@ TEST_F(ShootObjectTest, AProjectileLandsOnItsTargetOnceAndTheTowerResolvesTheHit
   EXPECT_EQ(pool.GetAvailableCount(), static_cast<size_t>(pool.GetTotalCount()));
 }
 
+// The trail's fade time, read when the shot is created, holds it out of the
+// pool after it lands; its effects are in the pool before the first hit.
+TEST_F(ShootObjectTest, ALandedShotWaitsForItsTrailToFadeBeforeItGoesBack) {
+  templateObj.AddComponent<TrailRenderer>()->time = 0.5f;
+  UnitCreep* u = Creep(10, glm::vec3(0.1f, 0, 0));
+  ShootObject* s = Spawn();
+  EXPECT_FLOAT_EQ(s->trailDuration, 0.5f);
+  EXPECT_GE(ObjectPoolManager::CheckIfObjectExist(&hitFx), 0);
+  EXPECT_GE(ObjectPoolManager::CheckIfObjectExist(&hitFxX), 0);
+  s->Shoot(u);
+  EXPECT_TRUE(s->hit) << "point-blank: landed at once";
+  test::RunSeconds(engine, 0.45);
+  EXPECT_TRUE(s->object().activeSelf());
+  test::RunSeconds(engine, 0.1);
+  EXPECT_FALSE(s->object().activeSelf());
+}
+
+// The line runs from the shoot point, which the beam follows, towards the
+// target, cut at beamLength.
+TEST_F(ShootObjectTest, ABeamIsDrawnFromItsShootPointAndNoLongerThanBeamLength) {
+  shotTemplate->type = Type::Beam;
+  shotTemplate->duration = 2;
+  shotTemplate->beamLength = 2;
+  templateObj.AddComponent<LineRenderer>();
+  UnitTower* t = Tower(1);
+  UnitCreep* u = Creep(10, glm::vec3(5, 0, 0));
+  Object* muzzle = engine.CreateObject("Muzzle");
+  ShootObject* s = Spawn();
+  s->Shoot(u, t, muzzle);
+  muzzle->transform().SetPosition(glm::vec3(0, 1, 0));
+  engine.RunFrame();
+  const LineRenderer* line = s->lineRenderer.get();
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(line->positionCount(), 2);
+  EXPECT_EQ(line->points[0], glm::vec3(0, 1, 0));
+  const glm::vec3 toward = glm::normalize(glm::vec3(5, -1, 0));
+  EXPECT_NEAR(glm::distance(line->points[1], glm::vec3(0, 1, 0) + 2.0f * toward), 0, 1e-4f);
+  RunUntilInactive(s, 1);
+  EXPECT_EQ(u->GetCurrentHP(), 9) << "a single hit when the beam ends";
+}
+
 TEST_F(ShootObjectTest, AMissileBoostsFromThreeTimesItsSpeedForAQuarterSecond) {
   shotTemplate->type = Type::Missile;
   shotTemplate->speed = 1;
@@ -353,6 +396,26 @@ TEST_F(ShootObjectTest, WithTwoShootPointsOnlyTheLastShotCarriesTheWorkedOutHit)
   EXPECT_TRUE(u->incShootObj.empty());
 }
 
+// Fired from within a quarter unit, the shot has landed before the tower
+// attaches its worked-out hit: the hit is dealt then, and nothing is left
+// counting on the target, whichever way round the routine lists the shot.
+TEST_F(ShootObjectTest, APointBlankShotStillDealsTheWorkedOutHitAttachedAfterItLanded) {
+  TowerLevelHooks::Install(&level);
+  UnitTower* t = Tower(4);
+  UnitCreep* u = Creep(10, glm::vec3(0.1f, 0, 0));
+  ShootObject* s = Spawn();
+  s->Shoot(u, t);
+  ASSERT_TRUE(s->hit);
+  AttackInfo info;
+  ASSERT_TRUE(t->GenAttackInfo(u, info));
+  s->SetAttackInfo(info);
+  u->AddIncShootObject(s);
+  EXPECT_EQ(u->GetCurrentHP(), 6);
+  EXPECT_EQ(s->GetAttackInfo(), nullptr);
+  u->SetFullHP(4);
+  EXPECT_FALSE(u->PotentialKilled());
+}
+
 TEST_F(ShootObjectTest, LargeUnitsGetTheLargeHitEffect) {
   struct Case {
     float size;
@@ -393,7 +456,9 @@ TEST_F(ShootObjectTest, NoEndingLeavesAShotOnItsTargetsIncomingList) {
     s->Shoot(u, t);
     AttackInfo info;
     info.dmgHP = 200;
+    u->AddIncShootObject(s);  // a firing routine may list it before attaching the hit
     s->SetAttackInfo(info);
+    ASSERT_EQ(u->incShootObj.size(), 1u) << c.name << ": listed once";
     ASSERT_TRUE(u->PotentialKilled()) << c.name;
     UnitCreep* next = Creep(100, glm::vec3(-5, 0, 0));
     switch (c.end) {

@@ -50,7 +50,7 @@ class TowerHitTest : public ::testing::Test {
   TowerHitTest() { test::RunSeconds(engine, 0.3); }
   ~TowerHitTest() override {
     TowerLevelHooks::Uninstall(&level);
-    TowerPerkLookup::Install(nullptr);
+    TowerPerkLookup::Install(previousPerks);
   }
 
   UnitCreep* Creep(float hp, float shield = 0, glm::vec3 pos = glm::vec3(0)) {
@@ -90,6 +90,9 @@ class TowerHitTest : public ::testing::Test {
   Engine engine{EngineOptions{}};
   BeforeHitLevel level;
   CritPerks perks;
+  // Whatever was installed before (the perk manager's, in a full run), put
+  // back after the test.
+  const TowerPerkLookup* previousPerks = &TowerPerkLookup::Current();
 };
 
 // The multiplier is the record's modifier on top of the plain hit, plus the
@@ -162,6 +165,34 @@ TEST_F(TowerHitTest, AShotHitDrawsShieldBreakCriticalDamageAndPiercingInThatOrde
     }
     EXPECT_FLOAT_EQ(u->GetCurrentHP(), hp) << "seed " << seed;
     EXPECT_FLOAT_EQ(u->GetCurrentShield(), shield) << "seed " << seed;
+    EXPECT_EQ(Random::Stream().StateHash(), mirror.StateHash()) << "seed " << seed << ": draws left over";
+  }
+}
+
+// The worked-out hit draws damage first, then the critical, then the
+// shield break, replayed on a copy of the stream.
+TEST_F(TowerHitTest, TheWorkedOutHitDrawsDamageCriticalAndShieldBreakInThatOrder) {
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    UnitTower* t = Tower(0);
+    t->damageMin = 10;
+    t->damageMax = 20;
+    t->crit.chance = 0.5f;
+    t->crit.dmgModifier = 1;  // x2
+    t->crit.dmgBonus = 1;
+    t->shieldBreaker = 0.5f;
+    UnitCreep* u = Creep(100, 15);
+    Random::Seed(seed);
+    Rng mirror(seed);
+    AttackInfo info;
+    ASSERT_TRUE(t->GenAttackInfo(u, info));
+
+    const float raw = mirror.Range(10.0f, 20.0f);
+    const bool critical = mirror.Value01() <= 0.5f;
+    const float d = critical ? 1 + 2 * raw : raw;
+    EXPECT_FLOAT_EQ(info.dmgShield, std::min(d, 15.0f)) << "seed " << seed;
+    EXPECT_FLOAT_EQ(info.dmgHP, std::max(0.0f, d - 15)) << "seed " << seed;
+    EXPECT_EQ(info.breakShield, mirror.Value01() < 0.5f) << "seed " << seed;
+    EXPECT_FALSE(info.critical);
     EXPECT_EQ(Random::Stream().StateHash(), mirror.StateHash()) << "seed " << seed << ": draws left over";
   }
 }
@@ -327,9 +358,16 @@ TEST_F(TowerHitTest, ASplashOnEmptyGroundEarnsNothingAndASingleHitOnePoint) {
   EXPECT_EQ(single->GetExperience(), 2);
   EXPECT_EQ(u->GetCurrentHP(), 9);
 
+  // At the next upgrade's price the points pay for it (a refusal, here
+  // because nothing is built, drops the request, not the payment).
+  single->baseStat.costs = {3};
+  for (TowerStat& st : single->upgradeStat) st.costs = {3};
+  single->HitTarget(glm::vec3(5, 0, 0), u);
+  EXPECT_EQ(single->GetExperience(), 0);
+
   single->levelCap = 1;
   single->HitTarget(glm::vec3(5, 0, 0), u);
-  EXPECT_EQ(single->GetExperience(), 2) << "a capped tower learns nothing";
+  EXPECT_EQ(single->GetExperience(), 0) << "a capped tower learns nothing";
 }
 
 TEST_F(TowerHitTest, ASplashHitsEveryUnitInItsRadiusAtFullDamage) {
