@@ -2,12 +2,16 @@
 // and runs without a log line, every template loads, every mesh it names
 // resolves, and every creep is complete (a model on its layer, an animated
 // body whose clips exist and find their parts, effects that go back to the
-// pool, a child template that is a creep). The lists come from the content
-// folder itself, so a new file is checked without an edit here.
+// pool, a child template that is a creep), and so is every tower (a model on
+// the tower layer, a shot of the kind its type fires, a fire clip that finds
+// its parts, upgrade lines as long as its level cap); the roster as a whole
+// leaves no damage type best against every armour. The lists come from the
+// content folder itself, so a new file is checked without an edit here.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 
 #include "effects/particle_control.h"
 #include "effects/self_deactivator.h"
+#include "level/services/damage_table.h"
 #include "paths/path_td.h"
 #include "platform/animation/animation.h"
 #include "platform/animation/animation_clip.h"
@@ -26,7 +31,10 @@
 #include "platform/render/mesh_asset.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
+#include "units/shoot_object.h"
+#include "units/turret_object.h"
 #include "units/unit_creep.h"
+#include "units/unit_tower.h"
 #include "waves/spawn_manager.h"
 
 namespace rd {
@@ -74,12 +82,14 @@ std::vector<std::string> Scenes() {
   return ListResources(kContent / "scenes", [](const fs::path&) { return true; });
 }
 std::vector<std::string> Templates() { return ListResources(kContent, IsTemplateFile); }
-std::vector<std::string> Creeps() {
+std::vector<std::string> Listed(const std::string& folder) {
   std::vector<std::string> out;
-  for (const std::string& p : ListResources(kContent / "Creeps", [](const fs::path&) { return true; }))
-    out.push_back("Creeps/" + p);
+  for (const std::string& p : ListResources(kContent / folder, [](const fs::path&) { return true; }))
+    out.push_back(folder + "/" + p);
   return out;
 }
+std::vector<std::string> Creeps() { return Listed("Creeps"); }
+std::vector<std::string> Towers() { return Listed("Towers"); }
 
 std::string ShortName(const testing::TestParamInfo<std::string>& info) {
   std::string s = info.param;
@@ -296,6 +306,197 @@ TEST_P(CreepCheck, RewardsAreOrderedAndChildrenAreCreeps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roster, CreepCheck, testing::ValuesIn(Creeps()), ShortName);
+
+// ---- towers -----------------------------------------------------------------
+
+constexpr int kTowerLayer = 29;
+
+// A new tower's alternative line holds one default record that costs
+// nothing; a designed line prices its levels.
+bool HasAltLine(const UnitTower& t) {
+  for (const TowerStat& s : t.upgradeStatAlt1)
+    for (int c : s.costs)
+      if (c > 0) return true;
+  return false;
+}
+
+class TowerCheck : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    root = engine.resources().LoadTemplate(GetParam(), &error);
+    ASSERT_NE(root, nullptr) << error;
+    tower = root->GetComponent<UnitTower>();
+    ASSERT_NE(tower, nullptr) << GetParam() << " has no UnitTower";
+  }
+  bool Fires() const {
+    return tower->type != UnitTower::_TowerType::Block;
+  }
+  // Every level record of both lines, base first.
+  std::vector<const TowerStat*> Levels() const {
+    std::vector<const TowerStat*> out{&tower->baseStat};
+    for (const TowerStat& s : tower->upgradeStat) out.push_back(&s);
+    for (const TowerStat& s : tower->upgradeStatAlt1) out.push_back(&s);
+    return out;
+  }
+
+  Engine engine{ContentOptions()};
+  const Object* root = nullptr;
+  const UnitTower* tower = nullptr;
+};
+
+TEST_P(TowerCheck, TheModelSitsOnTheTowerLayer) {
+  int parts = 0;
+  ForEachObject(*root, [&](const Object& o) {
+    EXPECT_EQ(o.layer(), kTowerLayer) << PathOf(o, *root);
+    if (o.GetComponent<MeshRenderer>()) ++parts;
+  });
+  EXPECT_GE(parts, 3) << "a tower model has a base and parts that tell it apart at a glance";
+  EXPECT_NE(tower->baseStat.baseObject.get(), nullptr) << "baseStat names no base part";
+}
+
+TEST_P(TowerCheck, UpgradeLinesReachTheLevelCap) {
+  EXPECT_GE(tower->levelCap, 2) << "every tower can be upgraded at least once";
+  EXPECT_EQ(static_cast<int>(tower->upgradeStat.size()), tower->levelCap - 1);
+  if (HasAltLine(*tower)) {
+    EXPECT_EQ(static_cast<int>(tower->upgradeStatAlt1.size()), tower->levelCap - 1) << "upgradeStatAlt1";
+  }
+  for (const TowerStat* s : Levels()) {
+    EXPECT_LE(s->damageMin, s->damageMax);
+    EXPECT_GT(s->cooldown, 0);
+  }
+  for (size_t i = 0; i < tower->upgradeStat.size(); ++i) {
+    const TowerStat& before = i == 0 ? tower->baseStat : tower->upgradeStat[i - 1];
+    EXPECT_GE(tower->upgradeStat[i].damageMax, before.damageMax) << "upgradeStat[" << i << "] hits softer";
+  }
+  if (tower->useNextTowerPrefab) {
+    ASSERT_NE(tower->nextLevelTower.get(), nullptr) << "useNextTowerPrefab without nextLevelTower";
+    EXPECT_NE(tower->nextLevelTower->GetComponent<UnitTower>(), nullptr) << "nextLevelTower is not a tower";
+  }
+}
+
+TEST_P(TowerCheck, ItFiresAShotOfItsTypesKind) {
+  if (!Fires()) GTEST_SKIP() << "a block never fires";
+  const Object* shot = tower->baseStat.shootObject.get();
+  ASSERT_NE(shot, nullptr) << "baseStat names no shootObject";
+  const ShootObject* so = shot->GetComponent<ShootObject>();
+  ASSERT_NE(so, nullptr) << shot->name() << " has no ShootObject";
+  using S = ShootObject::_ShootObjectType;
+  using T = UnitTower::_TowerType;
+  if (tower->type == T::TurretTower) {
+    EXPECT_NE(so->type, S::Effect) << "a turret fires something that flies or a beam";
+  } else {
+    EXPECT_EQ(so->type, S::Effect) << "an area, support, resource or mine tower shows a visual";
+  }
+  if (so->type == S::Beam) {
+    EXPECT_NE(so->lineRenderer.get(), nullptr) << "a beam draws with a line renderer";
+  }
+  if (so->type == S::Effect) {
+    EXPECT_NE(so->pSystem.get(), nullptr) << "an effect shot plays a particle system";
+  }
+  EXPECT_NE(tower->shootSound, nullptr) << "no shootSound";
+}
+
+TEST_P(TowerCheck, TheFireClipFindsItsPartsAndShotsLeaveFromTheTurret) {
+  if (!Fires()) GTEST_SKIP() << "a block never fires";
+  const Object* turret = tower->baseStat.turretObject.get();
+  ASSERT_NE(turret, nullptr) << "baseStat names no turret part";
+  const TurretObject* to = turret->GetComponent<TurretObject>();
+  ASSERT_NE(to, nullptr) << turret->name() << " has no TurretObject";
+  ASSERT_FALSE(to->shootPoint.empty()) << "no shoot point";
+  for (const Ref<Object>& sp : to->shootPoint) {
+    ASSERT_NE(sp.get(), nullptr);
+    bool under = false;
+    for (const Transform* t = &sp->transform(); t; t = t->parent()) under |= &t->object() == turret;
+    EXPECT_TRUE(under) << sp->name() << " is not part of the turret";
+  }
+  ASSERT_TRUE(to->fireAnimation) << "no fire clip";
+  ASSERT_NE(to->fireAniObj.get(), nullptr);
+  const Animation* animation = to->fireAniObj->GetComponent<Animation>();
+  ASSERT_NE(animation, nullptr) << "fireAniObj carries no Animation";
+  for (const AnimationTrack& t : to->fireAnimation->tracks)
+    EXPECT_TRUE(t.path.empty() || to->fireAniObj->transform().Find(t.path))
+        << "the fire clip moves " << t.path << ", which the model lacks";
+}
+
+TEST_P(TowerCheck, EveryClipOnTheModelFindsItsParts) {
+  ForEachObject(*root, [&](const Object& o) {
+    const Animation* animation = o.GetComponent<Animation>();
+    if (!animation) return;
+    for (const AnimationState& clip : animation->clips) {
+      ASSERT_TRUE(clip.asset) << "clip " << clip.name << " has no curves";
+      for (const AnimationTrack& t : clip.asset->tracks)
+        EXPECT_TRUE(t.path.empty() || o.transform().Find(t.path))
+            << PathOf(o, *root) << ": clip " << clip.name << " moves " << t.path << ", which the model lacks";
+    }
+  });
+  ASSERT_NE(tower->turretBuildAnimationBody.get(), nullptr) << "no body plays the build clip";
+  EXPECT_TRUE(tower->turretBuildAnimation) << "no build clip";
+}
+
+TEST_P(TowerCheck, ItsEffectsGoBackToThePool) {
+  struct Named {
+    std::string field;
+    const Object* effect;
+  };
+  std::vector<Named> effects = {{"buildingDoneEffect", tower->buildingDoneEffect.get()},
+                                {"destroyEffect", tower->destroyEffect.get()}};
+  if (tower->type == UnitTower::_TowerType::Mine) effects.push_back({"mineEffect", tower->mineEffect.get()});
+  const std::vector<const TowerStat*> levels = Levels();
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const Object* shot = levels[i]->shootObject.get();
+    if (const ShootObject* so = shot ? shot->GetComponent<ShootObject>() : nullptr; so && so->hitEffect)
+      effects.push_back({shot->name() + ".hitEffect", so->hitEffect.get()});
+  }
+  for (const Named& n : effects) {
+    ASSERT_NE(n.effect, nullptr) << n.field << " is not set";
+    EXPECT_EQ(PoolReturnFault(*n.effect), "") << n.field << " " << n.effect->name();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roster, TowerCheck, testing::ValuesIn(Towers()), ShortName);
+
+// The roster as a player meets it: every tower type is there, one tower
+// branches into a second line and one into another tower, one hunts only
+// flyers, and for every damage type some armour takes another type better,
+// so no tower is the answer to every creep.
+TEST(TowerRoster, CoversEveryTypeAndNoDamageTypeWinsEverywhere) {
+  Engine engine{ContentOptions()};
+  std::string error;
+  const Object* table = engine.resources().LoadTemplate("DamageArmorList", &error);
+  ASSERT_NE(table, nullptr) << error;
+  const auto* list = table->GetComponent<DamageArmorListPrefab>();
+  ASSERT_NE(list, nullptr);
+
+  std::set<UnitTower::_TowerType> types;
+  std::set<int> damageTypes;
+  bool altLine = false, nextTower = false, antiAir = false;
+  for (const std::string& path : Towers()) {
+    const Object* root = engine.resources().LoadTemplate(path, &error);
+    ASSERT_NE(root, nullptr) << error;
+    const UnitTower* t = root->GetComponent<UnitTower>();
+    ASSERT_NE(t, nullptr) << path;
+    types.insert(t->type);
+    if (t->type != UnitTower::_TowerType::Block && t->type != UnitTower::_TowerType::ResourceTower &&
+        t->type != UnitTower::_TowerType::SupportTower)
+      damageTypes.insert(t->damageType);
+    altLine |= HasAltLine(*t);
+    nextTower |= t->useNextTowerPrefab;
+    antiAir |= t->targetMode == UnitTower::_TargetMode::Air;
+  }
+  EXPECT_EQ(types.size(), 7u) << "every tower type has a template";
+  EXPECT_TRUE(altLine) << "no tower has an alternative upgrade line";
+  EXPECT_TRUE(nextTower) << "no tower upgrades into another template";
+  EXPECT_TRUE(antiAir) << "no tower hunts flyers only";
+  EXPECT_EQ(damageTypes.size(), list->damageList.size()) << "some damage type has no tower";
+  for (int d : damageTypes) {
+    bool beaten = false;
+    for (const ArmorType& a : list->armorList)
+      for (int other : damageTypes)
+        beaten |= a.modifiers[static_cast<size_t>(other)] > a.modifiers[static_cast<size_t>(d)];
+    EXPECT_TRUE(beaten) << "damage type " << d << " is the best choice against every armour";
+  }
+}
 
 // A broken effect must be caught: the check above is only worth its keep if
 // it tells these apart.

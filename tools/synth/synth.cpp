@@ -647,6 +647,139 @@ Buffer CreepScore() {
   return Finish(b, 0.7);
 }
 
+// ---- tower shots -----------------------------------------------------------
+
+// A deep boom with a crack on top: the cannon's shell leaves the barrel.
+Buffer ShootCannon() {
+  Rng rng(401);
+  Buffer b;
+  Drum(b, 0.0, 140, 45, 0.22, 1.6, 700, 0.9, rng);
+  Drum(b, 0.0, 900, 300, 0.04, 2.0, 3500, 0.35, rng);
+  return Finish(b, 0.7);
+}
+
+// A hiss that rises and a thin whistle: a missile lights and leaves its rail.
+Buffer ShootMissile() {
+  Rng rng(402);
+  Buffer b;
+  Tone hiss;
+  hiss.wave = Wave::Noise;
+  hiss.amp = 0.5;
+  hiss.held = 0.25;
+  hiss.env = {0.005, 0.3, 0.6, 0.12};
+  hiss.cutoff = 900;
+  hiss.cutoffEnd = 4200;
+  hiss.filter = Filter::Mode::Band;
+  hiss.q = 1.1;
+  Add(b, 0.0, hiss, rng);
+  Tone whistle;
+  whistle.hz = 900;
+  whistle.hzEnd = 1800;
+  whistle.sweep = 0.3;
+  whistle.amp = 0.18;
+  whistle.held = 0.25;
+  whistle.env = {0.01, 0.3, 0.5, 0.1};
+  Add(b, 0.02, whistle, rng);
+  return Finish(b, 0.55);
+}
+
+// A bright buzzing hum that bends down: the beam locks on.
+Buffer ShootBeam() {
+  Rng rng(403);
+  Buffer b;
+  Tone hum;
+  hum.wave = Wave::Saw;
+  hum.hz = 660;
+  hum.hzEnd = 440;
+  hum.sweep = 0.3;
+  hum.detuneCents = 12;
+  hum.vibratoHz = 28;
+  hum.vibratoSemis = 0.4;
+  hum.amp = 0.5;
+  hum.held = 0.25;
+  hum.env = {0.004, 0.3, 0.7, 0.1};
+  hum.cutoff = 3000;
+  hum.cutoffEnd = 1200;
+  Add(b, 0.0, hum, rng);
+  return Finish(b, 0.5);
+}
+
+// A soft low thump that swells outwards: the pulse ring goes off.
+Buffer ShootPulse() {
+  Rng rng(404);
+  Buffer b;
+  Drum(b, 0.0, 90, 50, 0.35, 0.6, 300, 0.9, rng);
+  Tone wash;
+  wash.wave = Wave::Noise;
+  wash.amp = 0.3;
+  wash.held = 0.2;
+  wash.env = {0.03, 0.25, 0.4, 0.15};
+  wash.cutoff = 300;
+  wash.cutoffEnd = 1500;
+  wash.filter = Filter::Mode::Band;
+  Add(b, 0.0, wash, rng);
+  return Finish(b, 0.65);
+}
+
+// A glassy chime over a breath of air: the frost shard is thrown.
+Buffer ShootFrost() {
+  Rng rng(405);
+  Buffer b;
+  Bell(b, 0.0, MidiHz(88), 0.4, 0.3, rng);  // E6
+  Bell(b, 0.03, MidiHz(95), 0.25, 0.25, rng);  // B6
+  Tone air;
+  air.wave = Wave::Noise;
+  air.amp = 0.25;
+  air.held = 0.1;
+  air.env = {0.005, 0.15, 0.3, 0.08};
+  air.cutoff = 5000;
+  air.filter = Filter::Mode::High;
+  Add(b, 0.0, air, rng);
+  return Finish(b, 0.5);
+}
+
+// A wet spit and a bubble: the venom glob is lobbed.
+Buffer ShootVenom() {
+  Rng rng(406);
+  Buffer b;
+  Drum(b, 0.0, 260, 120, 0.08, 1.4, 1200, 0.6, rng);
+  Tone bubble;
+  bubble.hz = 300;
+  bubble.hzEnd = 700;
+  bubble.sweep = 0.12;
+  bubble.amp = 0.35;
+  bubble.held = 0.1;
+  bubble.env = {0.003, 0.12, 0.3, 0.05};
+  Add(b, 0.04, bubble, rng);
+  return Finish(b, 0.55);
+}
+
+// A short ringing zap: the support beacon or the mint hands out its due.
+Buffer TowerPing() {
+  Rng rng(407);
+  Buffer b;
+  Bell(b, 0.0, MidiHz(79), 0.45, 0.35, rng);  // G5
+  Bell(b, 0.06, MidiHz(84), 0.35, 0.4, rng);  // C6
+  return Finish(b, 0.5);
+}
+
+// A heavy blast with rolling rumble: a mine goes off under a creep.
+Buffer MineBlast() {
+  Rng rng(408);
+  Buffer b;
+  Drum(b, 0.0, 110, 35, 0.45, 2.2, 500, 1.0, rng);
+  Drum(b, 0.05, 70, 30, 0.5, 1.4, 250, 0.6, rng);
+  return Finish(b, 0.75);
+}
+
+// A short crack: a shell or shard strikes.
+Buffer ShotHit() {
+  Rng rng(409);
+  Buffer b;
+  Drum(b, 0.0, 400, 120, 0.1, 2.0, 2200, 0.8, rng);
+  return Finish(b, 0.5);
+}
+
 // ---- the music -------------------------------------------------------------
 
 // Eight bars at 100 beats a minute in A minor: Am F C G | Am F G E, the E
@@ -797,6 +930,15 @@ const std::vector<Clip>& Clips() {
       {"creepHit", CreepHit},
       {"creepDead", CreepDead},
       {"creepScore", CreepScore},
+      {"shootCannon", ShootCannon},
+      {"shootMissile", ShootMissile},
+      {"shootBeam", ShootBeam},
+      {"shootPulse", ShootPulse},
+      {"shootFrost", ShootFrost},
+      {"shootVenom", ShootVenom},
+      {"towerPing", TowerPing},
+      {"mineBlast", MineBlast},
+      {"shotHit", ShotHit},
       {"musicLoop", MusicLoop},
   };
   return clips;

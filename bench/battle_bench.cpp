@@ -1,0 +1,235 @@
+// A battle in full swing: one tick of a level in which N creeps walk
+// multi-section paths while 300 towers of the shipped roster stand beside
+// them, scan, aim, fire and resolve their hits. The tick (BM_BattleTick) is
+// one engine Simulate at time scale 1, as in creep_bench: the creeps' walk
+// and status routines, every tower's scan and attack routine, every shot's
+// flight and hit, the effects they spawn, the collider sync and the frame's
+// GUI pass. Target: 2,000 creeps within 4 ms on one core (aim for 1 ms), no
+// heap allocation per tick in steady state, and 500 -> 2,000 -> 8,000
+// growing at most 4.5x per 4x.
+//
+// The towers are the content templates (cannon, missile rack, beam, pulse,
+// scorcher, frost, venom and beacon, in turn), so the bench runs what a
+// level runs: their shots, trails, particle shots and hit effects come from
+// the object pool, filled before timing. Each tower's figures are turned up
+// after it initialises (cooldown 0.25 s, no reload, range 12), so that
+// about a thousand shots are in flight at 2,000 creeps; `shots` reports
+// the mean count. Creeps have 1e9 HP, so none dies and the count stays
+// steady; a fifth of them fly, for the missile racks. Eight looping paths
+// of 10 to 20 points over a 240 x 240 field; towers stand 3 units beside a
+// path point, so every tower has creeps in range.
+//
+// Allocations: counted at the malloc level (tests/support/alloc_counter.h)
+// inside the timed loop only. `allocs_per_tick` is everything a tick
+// allocates, the engine's share included; `battle_allocs` subtracts what the
+// same tick allocates in the level before any creep or tower exists. Both
+// must read 0.
+//
+//   cmake --preset release && cmake --build --preset release --target battle_bench
+//   taskset -c 11 build/release/bench/battle_bench --benchmark_repetitions=5
+//     --benchmark_report_aggregates_only=true
+//
+// How to read it: `Time` is one tick; the 2000/500 and 8000/2000 ratios of
+// the medians are the growth per 4x. The creeps' own share is creep_bench's
+// figure at the same count; the rest is the towers and their shots.
+// BM_BattleTickIdle keeps the towers but gives them nothing to shoot (the
+// creeps are parked far away): the towers' scanning floor.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "level/services/level_statics.h"
+#include "level/services/object_pool_manager.h"
+#include "paths/path_td.h"
+#include "platform/content/resources.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/core/random.h"
+#include "platform/render/camera.h"
+#include "support/alloc_counter.h"
+#include "units/shoot_object.h"
+#include "units/unit_creep.h"
+#include "units/unit_tower.h"
+
+namespace rd {
+namespace {
+
+constexpr int kPaths = 8;
+constexpr int kTowers = 300;
+constexpr int kWarmUpFrames = 240;
+constexpr std::array<const char*, 8> kRoster = {"Towers/Cannon",     "Towers/MissileRack", "Towers/BeamTower",
+                                                "Towers/PulseTower", "Towers/Scorcher",    "Towers/FrostTower",
+                                                "Towers/VenomTower", "Towers/Beacon"};
+// Spares per shot template and per effect template; more than a roster
+// member ever has out at once at 8,000 creeps, so no spawn grows a pool.
+constexpr int kShotSpares = 600;
+
+template <typename F>
+double CountAllocs(F tick) {
+  constexpr int kTicks = 10;
+  alloc::AllocationScope scope;
+  for (int i = 0; i < kTicks; ++i) tick();
+  return static_cast<double>(scope.Allocations()) / kTicks;
+}
+
+EngineOptions BattleOptions() {
+  EngineOptions o;
+  o.contentRoot = REDOUBT_CONTENT_DIR;
+  return o;
+}
+
+class BattleLevel {
+ public:
+  BattleLevel(int count, bool idle) : engine_(BattleOptions()) {
+    LevelStatics::ResetAll();
+    engine_.CreateObject("Main Camera")->AddComponent<Camera>()->main = true;
+    ObjectPoolManager::Init();
+    Rng rng(42);
+    for (int p = 0; p < kPaths; ++p) paths_.push_back(MakePath(rng, 10 + (p * 10) / (kPaths - 1)));
+    engine_.RunFrame();  // the paths build their sections
+    emptySimulateAllocs_ = CountAllocs([this] { engine_.Simulate(); });
+
+    PlaceTowers(rng);
+    SpawnCreeps(rng, count, idle);
+    for (int f = 0; f < kWarmUpFrames; ++f) engine_.RunFrame();
+  }
+  ~BattleLevel() { ObjectPoolManager::ClearAll(); }
+
+  Engine& engine() { return engine_; }
+  double emptyAllocs() const { return emptySimulateAllocs_; }
+  // Shots out of the pool right now, whatever their kind.
+  int ShotsInFlight() const {
+    int n = 0;
+    for (const Object* shot : shotTemplates_)
+      for (const Ref<Object>& o : ObjectPoolManager::GetList(shot))
+        if (o && o->activeSelf()) ++n;
+    return n;
+  }
+
+ private:
+  void PlaceTowers(Rng& rng) {
+    std::vector<const Object*> templates;
+    for (const char* path : kRoster) {
+      std::string error;
+      const Object* t = engine_.resources().LoadTemplate(path, &error);
+      if (!t) {
+        fprintf(stderr, "battle_bench: %s\n", error.c_str());
+        std::abort();
+      }
+      templates.push_back(t);
+      // The shot, and what it spawns on a hit, are pooled before timing.
+      const Object* shot = t->GetComponent<UnitTower>()->baseStat.shootObject.get();
+      if (!shot) continue;
+      shotTemplates_.push_back(shot);
+      ObjectPoolManager::New(shot, kShotSpares);
+      if (const ShootObject* so = shot->GetComponent<ShootObject>(); so && so->hitEffect)
+        ObjectPoolManager::New(so->hitEffect.get(), kShotSpares);
+    }
+    for (int i = 0; i < kTowers; ++i) {
+      PathTD* path = paths_[static_cast<size_t>(i % kPaths)];
+      const std::vector<PathSection>& sections = path->GetPath();
+      const glm::vec3 at = sections[static_cast<size_t>(rng.Range(0, static_cast<int>(sections.size())))].pos +
+                           glm::vec3(rng.Range(-3.0f, 3.0f), 0, rng.Range(-3.0f, 3.0f));
+      Object* o = engine_.Instantiate(*templates[static_cast<size_t>(i) % templates.size()], at, glm::quat(1, 0, 0, 0));
+      auto* tower = o->GetComponent<UnitTower>();
+      tower->baseStat.cooldown = 0.25f;
+      tower->baseStat.clipSize = -1;
+      tower->baseStat.range = 12;
+      towers_.push_back(tower);
+    }
+    engine_.RunFrame();  // the towers stand in the level and initialise
+  }
+
+  void SpawnCreeps(Rng& rng, int count, bool idle) {
+    UnitCreep* ground = groundTmpl_.AddComponent<UnitCreep>();
+    UnitCreep* air = airTmpl_.AddComponent<UnitCreep>();
+    airTmpl_.SetLayer(30);
+    air->flying = true;
+    for (UnitCreep* proto : {ground, air}) {
+      proto->HPAttribute.fullHPDefault = 1e9f;
+      proto->moveSpeed = 3;
+      proto->pathLooping = true;
+      proto->valueMin = proto->valueMax = {0};
+    }
+    ObjectPoolManager::New(&groundTmpl_, count);
+    ObjectPoolManager::New(&airTmpl_, count / 5 + 1);
+    for (int i = 0; i < count; ++i) {
+      Object* o = ObjectPoolManager::Spawn(i % 5 == 4 ? &airTmpl_ : &groundTmpl_);
+      auto* c = o->GetComponent<UnitCreep>();
+      PathTD* path = paths_[static_cast<size_t>(i % kPaths)];
+      const std::vector<PathSection>& sections = path->GetPath();
+      c->Init(path, i, 0);
+      const int seg = rng.Range(1, static_cast<int>(sections.size()));
+      const float t = rng.Range(0.0f, 1.0f);
+      glm::vec3 at = glm::mix(sections[seg - 1].pos, sections[seg].pos, t) + c->dynamicOffset;
+      if (idle) at += glm::vec3(0, 0, 10000);
+      o->transform().SetPosition(at);
+      c->wpCounter = seg;
+      c->lastPosition = at;
+      if (idle) c->SetEnabled(false);
+    }
+  }
+
+  PathTD* MakePath(Rng& rng, int points) {
+    Object* o = engine_.CreateObject("Path");
+    o->SetActive(false);
+    auto* p = o->AddComponent<PathTD>();
+    p->waypoints.clear();
+    p->dynamicWP = 1;
+    p->generatePathObject = false;
+    glm::vec3 at(rng.Range(-120.0f, 120.0f), 0, rng.Range(-120.0f, 120.0f));
+    for (int i = 0; i < points; ++i) {
+      Object* w = engine_.CreateObject("Waypoint");
+      w->transform().SetPosition(at);
+      p->waypoints.emplace_back(w);
+      at += glm::vec3(rng.Range(-20.0f, 20.0f), 0, rng.Range(-20.0f, 20.0f));
+      at = glm::clamp(at, glm::vec3(-120, 0, -120), glm::vec3(120, 0, 120));
+    }
+    o->SetActive(true);
+    return p;
+  }
+
+  Engine engine_;
+  Object groundTmpl_{"Creep"};
+  Object airTmpl_{"Flyer"};
+  std::vector<PathTD*> paths_;
+  std::vector<UnitTower*> towers_;
+  std::vector<const Object*> shotTemplates_;
+  double emptySimulateAllocs_ = 0;
+};
+
+void RunTicks(benchmark::State& state, bool idle) {
+  const int count = static_cast<int>(state.range(0));
+  BattleLevel level(count, idle);
+  uint64_t allocations = 0;
+  double shots = 0;
+  int samples = 0;
+  {
+    alloc::AllocationScope scope;
+    for (auto _ : state) level.engine().Simulate();
+    allocations = scope.Allocations();
+  }
+  // Sampled after timing: the count walks every pool, which a tick does not.
+  for (int i = 0; i < 30; ++i, ++samples) {
+    level.engine().Simulate();
+    shots += level.ShotsInFlight();
+  }
+  const double ticks = static_cast<double>(state.iterations());
+  state.counters["allocs_per_tick"] = static_cast<double>(allocations) / ticks;
+  state.counters["battle_allocs"] = static_cast<double>(allocations) / ticks - level.emptyAllocs();
+  state.counters["shots"] = shots / samples;
+}
+
+void BM_BattleTick(benchmark::State& state) { RunTicks(state, false); }
+void BM_BattleTickIdle(benchmark::State& state) { RunTicks(state, true); }
+
+BENCHMARK(BM_BattleTick)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattleTickIdle)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace rd
+
+BENCHMARK_MAIN();
