@@ -1,20 +1,397 @@
 #include "units/tower_targeting.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/core/field.h"
+#include "platform/core/enum_names.h"
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/core/random.h"
+#include "platform/core/time.h"
+#include "platform/core/transform.h"
+#include "platform/physics/collider.h"
+#include "platform/render/camera.h"
+#include "units/tower_level_hooks.h"
+#include "units/unit_creep.h"
+
 namespace rd {
 
-bool UnitTower::SetTargetingArea(int) { return false; }
-bool UnitTower::SetTargetingArea(_TargetingArea) { return false; }
-void UnitTower::SetTargetingDirection(float angle) { targetingDirection = angle; }
-bool UnitTower::SetTargetPriority(int) { return false; }
-bool UnitTower::SetTargetPriority(_TargetPriority) { return false; }
-void UnitTower::CheckForTarget(glm::vec3) {}
-void UnitTower::AssignTarget(Unit*) {}
-bool UnitTower::CheckIfInFOV(const Transform&, glm::quat) const { return false; }
-std::vector<Transform*> UnitTower::FilterTarget(const std::vector<Collider*>&, glm::quat) const { return {}; }
-void UnitTower::OnFrame() {}
-void UnitTower::StartScan() {}
-Routine UnitTower::ScanForTargetAllAround() { co_return; }
-Routine UnitTower::ScanForTargetDirectional() { co_return; }
-Routine UnitTower::ScanForTargetStraightLine() { co_return; }
+// ---- pure helpers --------------------------------------------------------------------
+
+int ChooseTarget(std::span<const TargetCandidate> candidates, UnitTower::_TargetPriority priority) {
+  using P = UnitTower::_TargetPriority;
+  const int n = static_cast<int>(candidates.size());
+  if (n == 0) return -1;
+  int best = -1;
+  switch (priority) {
+    case P::Nearest: {
+      float nearest = INFINITY;
+      for (int i = 0; i < n; ++i)
+        if (candidates[i].distance < nearest) {
+          nearest = candidates[i].distance;
+          best = i;
+        }
+      return best;
+    }
+    case P::Weakest: {
+      float lowest = INFINITY;
+      for (int i = 0; i < n; ++i) {
+        const float hp = candidates[i].hp;
+        if (candidates[i].unit && hp > 0 && hp < lowest) {
+          lowest = hp;
+          best = i;
+        }
+      }
+      return best;
+    }
+    case P::Toughest: {
+      // Starting at 0 with a strict compare is what keeps a unit at 0 HP out.
+      float highest = 0;
+      for (int i = 0; i < n; ++i)
+        if (candidates[i].unit && candidates[i].hp > highest) {
+          highest = candidates[i].hp;
+          best = i;
+        }
+      return best;
+    }
+    case P::First: {
+      // Likewise: a creep that has not moved yet is never the first.
+      float furthest = 0;
+      for (int i = 0; i < n; ++i)
+        if (candidates[i].unit && candidates[i].distanceMoved > furthest) {
+          furthest = candidates[i].distanceMoved;
+          best = i;
+        }
+      return best;
+    }
+    case P::Random:
+    default:
+      return Random::Range(0, n);
+  }
+}
+
+glm::quat TowerLookRotation(glm::vec3 dir) {
+  const float len2 = glm::dot(dir, dir);
+  if (len2 < 1e-12f) return glm::quat(1, 0, 0, 0);
+  const float flat2 = dir.x * dir.x + dir.z * dir.z;
+  if (flat2 < 1e-12f * len2) return glm::quatLookAtLH(glm::normalize(dir), glm::vec3(0, 0, 1));
+  // Yaw about y, then pitch about x (positive pitch turns +z down), the
+  // engine's Euler order. Each half angle comes from the direction of
+  // (1 + cos, sin) of its full angle, scaled by the flat length h so no
+  // division is needed; the pitch's stays well away from zero length.
+  const float h = std::sqrt(flat2);
+  const float len = std::sqrt(len2);
+  float yc = h + dir.z, ys = dir.x;  // yaw: cos = z/h, sin = x/h
+  float yl = std::sqrt(yc * yc + ys * ys);
+  if (yl < 1e-9f * h) {  // straight along -z
+    yc = 0;
+    ys = 1;
+    yl = 1;
+  }
+  yc /= yl;
+  ys /= yl;
+  float pc = len + h, ps = -dir.y;  // pitch: cos = h/len, sin = -y/len
+  const float pl = std::sqrt(pc * pc + ps * ps);
+  pc /= pl;
+  ps /= pl;
+  return glm::quat(yc * pc, yc * ps, ys * pc, -ys * ps);
+}
+
+float RotationAngle(const glm::quat& a, const glm::quat& b) {
+  const float d = std::min(std::abs(glm::dot(a, b)), 1.0f);
+  return glm::degrees(2.0f * std::acos(d));
+}
+
+bool WithinAngle(const glm::quat& a, const glm::quat& b, float maxDegrees) {
+  if (maxDegrees > 180) return true;
+  if (!(maxDegrees > 0)) return false;
+  return std::min(std::abs(glm::dot(a, b)), 1.0f) > std::cos(glm::radians(maxDegrees) * 0.5f);
+}
+
+Unit* UnitOf(const Collider& collider) {
+  const Object& o = collider.object();
+  const TypeInfo* creep = &UnitCreep::StaticType();
+  const TypeInfo* tower = &UnitTower::StaticType();
+  for (const auto& c : o.components()) {
+    const TypeInfo* t = &c->Type();
+    if (t == creep) return static_cast<UnitCreep*>(c.get());
+    if (t == tower) return static_cast<UnitTower*>(c.get());
+  }
+  return o.GetComponent<Unit>();
+}
+
+glm::quat HeadingForDirection(float targetingDirection) {
+  return QuatFromEuler(glm::vec3(0, 360 - targetingDirection + 90, 0));
+}
+
+namespace {
+
+constexpr size_t kFirstOverlapRoom = 64;
+
+glm::vec3 DirectionOf(float degrees, float y) {
+  const float r = glm::radians(degrees);
+  return glm::vec3(std::cos(r), y, std::sin(r));
+}
+
+// Pitch about the local x axis, positive up (the engine's positive x pitch
+// turns the forward axis down).
+glm::quat PitchUp(float degrees) { return QuatFromEuler(glm::vec3(-degrees, 0, 0)); }
+
+// Process lifetime, main thread only: the candidates of the scan running
+// now, shared by every tower because a scan fills and reads it within one
+// call. It grows to the largest overlap seen and never shrinks.
+std::vector<TargetCandidate> candidates;
+std::vector<Collider*> candidateCols;  // the collider of each candidate
+
+bool IsTargetingTower(UnitTower::_TowerType type) {
+  return type == UnitTower::_TowerType::TurretTower || type == UnitTower::_TowerType::DirectionalAOETower;
+}
+
+}  // namespace
+
+// ---- setters and queries -------------------------------------------------------------
+
+bool UnitTower::SetTargetingArea(int tgtArea) {
+  if (!IsTargetingTower(type) || tgtArea < 0 || tgtArea > 2) return false;
+  return SetTargetingArea(static_cast<_TargetingArea>(tgtArea));
+}
+
+bool UnitTower::SetTargetingArea(_TargetingArea tgtArea) {
+  if (!IsTargetingTower(type) || tgtArea == targetingArea) return false;
+  targetingArea = tgtArea;
+  StartScan();
+  return true;
+}
+
+void UnitTower::SetTargetingDirection(float angle) {
+  targetingDirection = angle;
+  scanDirection = DirectionOf(angle, scanDirection.y);
+  scanQuaternion = TowerLookRotation(scanDirection);
+  const glm::quat heading = HeadingForDirection(angle);
+  if (matchTowerDir2TargetDir) transform().SetRotation(heading);
+  if (Object* turret = turretObject.get()) turret->transform().SetRotation(heading);
+  TowerLevelHooks::Current().ShowIndicator(*this);
+}
+
+bool UnitTower::SetTargetPriority(int priority) {
+  // The interface's four-way switch; First is left to content.
+  static constexpr _TargetPriority kSwitch[] = {_TargetPriority::Nearest, _TargetPriority::Weakest,
+                                                _TargetPriority::Toughest, _TargetPriority::Random};
+  if (targetingArea == _TargetingArea::StraightLine || priority < 0 || priority > 3) return false;
+  targetPriority = kSwitch[priority];
+  return true;
+}
+
+bool UnitTower::SetTargetPriority(_TargetPriority priority) {
+  if (targetingArea == _TargetingArea::StraightLine) return false;
+  targetPriority = priority;
+  return true;
+}
+
+void UnitTower::CheckForTarget(glm::vec3 screenPos) {
+  Engine* engine = Engine::CurrentOrNull();
+  Camera* cam = engine ? engine->MainCamera() : nullptr;
+  if (!cam) return;
+  RaycastHit hit;
+  if (!Physics::RaycastFromScreen(*cam, glm::vec2(screenPos), kInfinity, maskTarget, hit)) return;
+  if (Unit* unit = UnitOf(*hit.collider)) AssignTarget(unit);
+}
+
+void UnitTower::AssignTarget(Unit* tgt) {
+  if (!tgt) return;
+  if (glm::distance(tgt->GetTargetT()->position(), transform().position()) < effRange) target = tgt;
+}
+
+bool UnitTower::CheckIfInFOV(const Transform& t, glm::quat wantedRot) const {
+  return WithinAngle(wantedRot, TowerLookRotation(t.position() - transform().position()), targetingFOV);
+}
+
+std::vector<Transform*> UnitTower::FilterTarget(const std::vector<Collider*>& cols, glm::quat wantedRot) const {
+  std::vector<Transform*> inside;
+  for (Collider* c : cols)
+    if (c && CheckIfInFOV(c->transform(), wantedRot)) inside.push_back(&c->transform());
+  return inside;
+}
+
+// ---- scans -----------------------------------------------------------------------------
+
+void UnitTower::StartScan() {
+  // A scan started before this one notices the new generation (or the new
+  // area) on its next step and ends, so two never run past one frame.
+  ++scanGeneration_;
+  switch (targetingArea) {
+    case _TargetingArea::AllAround:
+      scanH_ = StartRoutine(ScanForTargetAllAround(), "TowerScanAllAround");
+      break;
+    case _TargetingArea::DirectionalCone:
+      scanH_ = StartRoutine(ScanForTargetDirectional(), "TowerScanDirectional");
+      break;
+    case _TargetingArea::StraightLine:
+      scanH_ = StartRoutine(ScanForTargetStraightLine(), "TowerScanStraightLine");
+      break;
+  }
+}
+
+void UnitTower::FaceTargetingDirection() {
+  const glm::quat heading = HeadingForDirection(targetingDirection);
+  if (matchTowerDir2TargetDir) transform().SetRotation(heading);
+  if (Object* turret = turretObject.get()) turret->transform().SetRotation(heading);
+  scanDirection = DirectionOf(targetingDirection, scanDirection.y);
+  scanQuaternion = TowerLookRotation(scanDirection);
+}
+
+void UnitTower::Overlap(glm::vec3 center, float radius, uint32_t mask) {
+  // A first room that a tower's range rarely fills (a few dozen creeps).
+  if (overlap_.capacity() == 0) overlap_.reserve(kFirstOverlapRoom);
+  Physics::OverlapSphere(center, radius, mask, overlap_);
+  // Past half the room, double it: the next counts fit without the query
+  // growing the list to their exact size one by one.
+  if (overlap_.size() * 2 > overlap_.capacity())
+    overlap_.reserve(std::max(overlap_.capacity(), overlap_.size()) * 2);
+}
+
+void UnitTower::LookForTarget(bool cone) {
+  const glm::vec3 pos = transform().position();
+  Overlap(pos, effRange, maskTarget);
+  // Only what the priority compares is worked out per candidate: Nearest
+  // needs no unit, the others no distance. The unit of the chosen one is
+  // looked up after the choice.
+  const bool byDistance = targetPriority == _TargetPriority::Nearest;
+  const bool byUnit = targetPriority == _TargetPriority::Weakest || targetPriority == _TargetPriority::Toughest ||
+                      targetPriority == _TargetPriority::First;
+  candidates.clear();
+  candidateCols.clear();
+  for (Collider* c : overlap_) {
+    TargetCandidate k;
+    if (cone || byDistance) {
+      const glm::vec3 at = c->transform().position();
+      if (cone && !WithinAngle(scanQuaternion, TowerLookRotation(at - pos), targetingFOV)) continue;
+      if (byDistance) k.distance = glm::distance(pos, at);
+    }
+    if (byUnit && (k.unit = UnitOf(*c))) {
+      k.hp = k.unit->GetCurrentHP();
+      k.distanceMoved = k.unit->GetDistanceMovedCreep();
+    }
+    candidates.push_back(k);
+    candidateCols.push_back(c);
+  }
+  const int chosen = ChooseTarget(candidates, targetPriority);
+  if (chosen < 0) return;
+  Unit* unit = UnitOf(*candidateCols[static_cast<size_t>(chosen)]);
+  if (unit && unit->GetCurrentHP() > 0 && !KillUponPotentialHit(unit)) target = unit;
+}
+
+void UnitTower::CheckKeptTarget(bool cone) {
+  Unit* t = target.get();
+  if (!t) return;
+  const float dist = glm::distance(t->GetTargetT()->position(), transform().position());
+  // Only a distance above the range drops the target: one standing exactly
+  // on the edge is kept (though the turret fires only strictly inside).
+  if (dist > effRange || t->GetCurrentHP() <= 0 || !t->object().activeInHierarchy() ||
+      (cone && !CheckIfInFOV(t->transform(), scanQuaternion)))
+    target = nullptr;
+}
+
+Routine UnitTower::ScanForTargetAllAround() {
+  const uint32_t generation = scanGeneration_;
+  while (targetingArea == _TargetingArea::AllAround && generation == scanGeneration_) {
+    if (built && !stunned) {
+      if (!target.get()) LookForTarget(false);
+      else CheckKeptTarget(false);
+    }
+    co_await NextFrame();
+  }
+}
+
+Routine UnitTower::ScanForTargetDirectional() {
+  const uint32_t generation = scanGeneration_;
+  FaceTargetingDirection();
+  while (targetingArea == _TargetingArea::DirectionalCone && generation == scanGeneration_) {
+    if (built && !stunned) {
+      if (!target.get()) LookForTarget(true);
+      else CheckKeptTarget(true);
+    }
+    co_await NextFrame();
+  }
+}
+
+Routine UnitTower::ScanForTargetStraightLine() {
+  const uint32_t generation = scanGeneration_;
+  FaceTargetingDirection();
+  const glm::vec3 scale = transform().localScale();
+  const glm::vec3 start = transform().TransformPoint(glm::vec3(0, scale.y * 0.5f, 0));
+  const float radius = (scale.x + scale.y + scale.z) * 0.5f / 3;
+  for (;;) {
+    if (targetingArea != _TargetingArea::StraightLine) {
+      const auto& names = EnumNames<_TargetingArea>::names;
+      const auto area = static_cast<size_t>(targetingArea);
+      Log::Write(std::string("break  ") + (area < names.size() ? names[area] : "?"));
+      co_return;
+    }
+    if (generation != scanGeneration_) co_return;
+    if (built && !stunned) {
+      scanDirection = DirectionOf(targetingDirection, 0);
+      target = nullptr;
+      RaycastHit hit;
+      if (Physics::SphereCast(start, radius, scanDirection, effRange, maskTarget, hit))
+        if (Unit* unit = UnitOf(*hit.collider))
+          if (unit->GetCurrentHP() > 0 && !KillUponPotentialHit(unit)) target = unit;
+    }
+    co_await NextFrame();
+  }
+}
+
+// ---- turret aiming ---------------------------------------------------------------------
+
+void UnitTower::OnFrame() {
+  if (animateTurret == _TurretAni::None || stunned) return;
+  Object* turret = turretObject.get();
+  Unit* t = target.get();
+  if (!turret || !t) return;
+  Transform& turretT = turret->transform();
+  const glm::vec3 p = turretT.position();
+  const glm::vec3 tp = t->GetTargetT()->position();
+  const float step = turretRotateSpeed * Time::deltaTime();
+  // The barrel's elevation grows with the distance up to turretMaxRange.
+  const float reach = turretMaxRange > 0 ? std::min(1.0f, glm::distance(tp, p) / turretMaxRange) : 1.0f;
+  const float elevation = reach * turretMaxAngle;
+
+  const auto turn = [&](Transform& part, const glm::quat& wanted) {
+    const glm::quat now = glm::slerp(part.rotation(), wanted, std::clamp(step, 0.0f, 1.0f));
+    part.SetRotation(now);
+    targetInLOS = RotationAngle(now, wanted) < aimTolerance;
+  };
+
+  glm::vec3 losFrom = p;
+  if (animateTurret == _TurretAni::YAxis) {
+    turn(turretT, TowerLookRotation(glm::vec3(tp.x, p.y, tp.z) - p));
+  } else if (turretRotationModel == _RotationMode::FullTurret) {
+    turn(turretT, TowerLookRotation(tp - p) * PitchUp(elevation));
+  } else {
+    const glm::quat flat = TowerLookRotation(glm::vec3(tp.x, p.y, tp.z) - p);
+    turretT.SetRotation(glm::slerp(turretT.rotation(), flat, std::clamp(step, 0.0f, 1.0f)));
+    if (Object* barrel = barrelObject.get()) {
+      Transform& barrelT = barrel->transform();
+      losFrom = barrelT.position();
+      const float e = EulerFromQuat(TowerLookRotation(tp - losFrom)).x;
+      turn(barrelT, turretT.rotation() * QuatFromEuler(glm::vec3(e - elevation, 0, 0)));
+    } else {
+      targetInLOS = RotationAngle(turretT.rotation(), flat) < aimTolerance;
+    }
+  }
+
+  if (targetInLOS && losMode == _LOSMode::Realistic) {
+    const glm::vec3 toward = tp - losFrom;
+    RaycastHit hit;
+    if (Physics::Raycast(losFrom, toward, glm::length(toward), ~0u, hit) && &hit.transform() != &t->transform())
+      targetInLOS = false;
+  }
+}
 
 }  // namespace rd

@@ -362,18 +362,18 @@ void UnitTower::InitStat() {
 }
 
 void UnitTower::UpdateShootPointNBarrelObj(Object* turret) {
-  shootPoint.clear();
   if (!turret) {
-    if (thisObj) shootPoint.push_back(thisObj);
+    shootPoint.assign(1, Ref<Object>(thisObj));
     return;
   }
   if (TurretObject* t = turret->GetComponent<TurretObject>()) {
     barrelObject = t->barrelPivotPoint;
+    // A model that names no points fires from the ones the tower had.
     if (!t->shootPoint.empty()) shootPoint = t->shootPoint;
     return;
   }
   barrelObject = nullptr;
-  shootPoint.push_back(turret);
+  shootPoint.assign(1, Ref<Object>(turret));
 }
 
 void UnitTower::InitPerkParameters() {
@@ -790,7 +790,9 @@ void UnitTower::InitTower(int ID, bool gameStarted) {
   // A bonus level has to exist: it names the upgrade entry applied when the
   // construction ends (bonus - 1) and the level reached (bonus + 1).
   const std::vector<TowerStat>& line = upgradePath == 1 ? upgradeStatAlt1 : upgradeStat;
-  bonus = std::clamp(bonus, 0, std::min(static_cast<int>(line.size()), levelCap - 1));
+  // A cap of 0 or 1 (a template that names none) allows no bonus at all.
+  const int highest = std::max(0, std::min(static_cast<int>(line.size()), levelCap - 1));
+  bonus = std::clamp(bonus, 0, highest);
   level = bonus == 0 ? 1 : bonus;
   Building(baseStat.buildDuration, bonus != 0, gameStarted);
 
@@ -875,6 +877,8 @@ std::string UnitTower::Upgrade(int upgradeID) {
 
 void UnitTower::Destroy() {
   onDestroyE.Raise(*this);
+  // Buffed towers point at this tower's record: withdrawn before it goes.
+  if (type == _TowerType::SupportTower) UnBuffAll();
   // No platform grid to hand the cell back to yet: forgetting it is all.
   occupiedPlatform = OccupiedPlatform{};
   if (Engine* engine = object().engine()) {

@@ -314,6 +314,10 @@ class UnitTower : public Unit {
   void AssignTarget(Unit* tgt);
   bool CheckIfInFOV(const Transform& t, glm::quat wantedRot) const;
   std::vector<Transform*> FilterTarget(const std::vector<Collider*>& cols, glm::quat wantedRot) const;
+  // The scan and attack routines of the tower's type, started afresh (an
+  // earlier start's stop first). InitTower does this; a tower set up in
+  // code without it calls this.
+  void RestartTypeRoutines() { StartTypeRoutines(); }
 
  protected:
   void OnCreate() override;
@@ -371,9 +375,24 @@ class UnitTower : public Unit {
 
   // ---- private state of targeting (tower_targeting.cpp) ----
   RoutineHandle scanH_;
+  // Bumped by every StartScan; a scan started earlier sees the change on
+  // its next step and ends, so a re-start never leaves two running.
+  uint32_t scanGeneration_ = 0;
+  void FaceTargetingDirection();
+  // Physics::OverlapSphere into overlap_. The query reserves exactly what it
+  // returns, which would reallocate each time a count passes its old best;
+  // doubling the room here makes that rare and then stop.
+  void Overlap(glm::vec3 center, float radius, uint32_t mask);
+  // One frame of the all-around or cone scan, without and with a target.
+  void LookForTarget(bool cone);
+  void CheckKeptTarget(bool cone);
 
   // ---- private state of the attack routines (tower_routines.cpp) ----
   RoutineHandle typeRoutineH_;
+  RoutineHandle supportVisualH_;
+  RoutineHandle reloadH_;
+  void SpawnAtShootPoints(bool ownRotation);
+  void StartReload();
 };
 
 }  // namespace rd
