@@ -1,9 +1,8 @@
 #include "units/shoot_object.h"
 
-#include <optional>
-
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -166,13 +165,13 @@ void ShootObject::Describe(Fields<ShootObject>& f) {
   f.Add("unspawning", &ShootObject::unspawning_);
 }
 
-
 // ---- creation ------------------------------------------------------------------
 
 void ShootObject::OnCreate() {
   if (!trail) trail = object().GetComponentInChildren<TrailRenderer>(true);
   if (TrailRenderer* t = trail.get()) trailDuration = t->time;
-  if (type == _ShootObjectType::Beam && !lineRenderer) lineRenderer = object().GetComponentInChildren<LineRenderer>(true);
+  if (type == _ShootObjectType::Beam && !lineRenderer)
+    lineRenderer = object().GetComponentInChildren<LineRenderer>(true);
   if (type == _ShootObjectType::Effect && pType == 1) {
     if (!pSystem) pSystem = object().GetComponentInChildren<ParticleEmitter>(true);
     if (const ParticleEmitter* p = pSystem.get()) {
