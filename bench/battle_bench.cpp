@@ -124,6 +124,11 @@ class BattleLevel {
       const Object* shot = t->GetComponent<UnitTower>()->baseStat.shootObject.get();
       if (!shot) continue;
       shotTemplates_.push_back(shot);
+      // Slower flights and longer beams keep more shots in the air at once.
+      if (auto* so = const_cast<Object*>(shot)->GetComponent<ShootObject>()) {
+        so->speed *= 0.3f;
+        if (so->type == ShootObject::_ShootObjectType::Beam) so->duration = 1;
+      }
       ObjectPoolManager::New(shot, kShotSpares);
       if (const ShootObject* so = shot->GetComponent<ShootObject>(); so && so->hitEffect)
         ObjectPoolManager::New(so->hitEffect.get(), kShotSpares);
@@ -211,6 +216,12 @@ void RunTicks(benchmark::State& state, bool idle) {
     alloc::AllocationScope scope;
     for (auto _ : state) level.engine().Simulate();
     allocations = scope.Allocations();
+  }
+  {
+    // With REDOUBT_ALLOC_TRACE set, prints where the allocations of ten
+    // more ticks come from.
+    alloc::AllocationTrace trace(12);
+    for (int i = 0; i < 10; ++i) level.engine().Simulate();
   }
   // Sampled after timing: the count walks every pool, which a tick does not.
   for (int i = 0; i < 30; ++i, ++samples) {

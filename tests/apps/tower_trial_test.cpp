@@ -32,7 +32,6 @@ const rd::Value* GameControlField(const rd::Value& dump, const std::string& fiel
 }
 
 TEST(TowerTrial, TheStandingTowersWinEveryWave) {
-  GTEST_SKIP() << "towers neither scan nor fire in this build yet (targeting and attack routines are stubs)";
   const auto file = TempFile("trial.json");
   const ProgramRun r = Play(1, file.string(), false);
   ASSERT_EQ(r.code, 0) << r.output;

@@ -36,6 +36,7 @@
 #include "platform/render/particle_emitter.h"
 #include "platform/render/render_gl.h"
 #include "platform/render/render_headless.h"
+#include "units/shoot_object.h"
 #include "units/unit_creep.h"
 #include "waves/spawn_manager.h"
 
@@ -285,6 +286,29 @@ TEST_F(LevelGoldenImageTest, LinearLevelMidWave) {
   engine_->RunFrame();
   EXPECT_GE(SpawnManager::GetCurrentWaveID(), 5);
   ExpectMatchesGolden(Frame(), "linear_level_frame2700");
+}
+
+// The tower trial 74 game seconds in, in its last wave, played as the
+// autoplayer plays it: the towers that stand by the road from the start
+// fight without help. A knot of red grunts and pale skimmers with their HP
+// bars is caught at the second bend; the lance tower's magenta beam reaches
+// them from the south, missiles with white trails and a frost shard fly in,
+// and the portal (north-west), the towers along the road and the keep's
+// edge (south-east) frame it. The frame is late in the level because the
+// earlier waves die within seconds of leaving the portal.
+TEST_F(LevelGoldenImageTest, TowerTrialMidBattle) {
+  StartEngine();
+  std::string error;
+  ASSERT_TRUE(engine_->LoadSceneNow("ExTowerTrial", &error)) << error;
+  constexpr int kFrames = 4440;
+  for (int f = 1; f < kFrames; ++f) {
+    engine_->Simulate();
+    if (SpawnManager::IsClearForSpawning()) SpawnManager::Spawn();
+  }
+  engine_->RunFrame();
+  EXPECT_EQ(SpawnManager::GetCurrentWaveID(), SpawnManager::GetTotalWaveCount()) << "the last wave";
+  EXPECT_GE(engine_->FindComponents<ShootObject>().size(), 3u) << "the picture is meant to show towers firing";
+  ExpectMatchesGolden(Frame(), "tower_trial_frame4440");
 }
 
 // The renderer is presentation only: the same ticks give the same game
