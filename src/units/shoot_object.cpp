@@ -487,7 +487,10 @@ void ShootObject::Hit() {
   const glm::vec3 pos = transform().position();
   if (hitAudio) AudioManager::PlaySound(hitAudio, pos);
   Unit* tgt = target.get();
-  SpawnAt(HitEffectFor(tgt), tgt ? tgt->GetTargetT()->position() : pos, glm::quat(1, 0, 0, 0));
+  // A target gone back to its pool stands wherever the pool left it; the
+  // shot landed where it was last seen, which is here.
+  const bool inPlay = tgt && tgt->object().activeInHierarchy();
+  SpawnAt(HitEffectFor(tgt), inPlay ? tgt->GetTargetT()->position() : pos, glm::quat(1, 0, 0, 0));
 
   if (DmgBeforeHit()) {
     LeaveTarget();
