@@ -398,5 +398,31 @@ TEST_F(TowerRoutineTest, ASupportTowerListsTheTowersAroundItInOrderAndForgetsThe
   EXPECT_EQ(Spawned(glow), glows + 1);
 }
 
+TEST_F(TowerRoutineTest, ASupportBuffIsWithdrawnWhileTheSupportTowerIsRebuiltAndGivenBackAfter) {
+  UnitTower* gun = Tower({}, {2, 0, 0});
+  gun->damageMin = gun->damageMax = 10;
+  UnitTower* s = Tower([](UnitTower& u) {
+    u.towerID = 7;
+    u.buff.damageBuff = 0.5f;
+  }, glm::vec3(0), Type::SupportTower);
+  ASSERT_EQ(gun->activeBuffList, (std::vector<const BuffStat*>{&s->buff}));
+  EXPECT_FLOAT_EQ(gun->damageMin, 15);
+
+  // Noticed at the next rescan, within 0.2 s.
+  s->built = false;
+  RunSeconds(engine, 0.25);
+  EXPECT_TRUE(gun->activeBuffList.empty());
+  EXPECT_FLOAT_EQ(gun->damageMin, 10);
+  RunSeconds(engine, 1);
+  EXPECT_TRUE(gun->activeBuffList.empty());
+
+  // An upgrade that ends gives the (new) buff at once.
+  s->buff.damageBuff = 1;
+  s->built = true;
+  engine.RunFrame();
+  ASSERT_EQ(gun->activeBuffList, (std::vector<const BuffStat*>{&s->buff}));
+  EXPECT_FLOAT_EQ(gun->damageMin, 20);
+}
+
 }  // namespace
 }  // namespace rd
