@@ -100,6 +100,20 @@ TEST_F(TowerRoutineTest, ATurretFiresOnlyAtATargetStrictlyInsideItsRange) {
   EXPECT_EQ(t->currentClip, -2);
 }
 
+TEST_F(TowerRoutineTest, ATurretTakesItsBarrelLimitsFromAProjectileShotOnly) {
+  for (auto kind : {ShootObject::_ShootObjectType::Projectile, ShootObject::_ShootObjectType::Missile}) {
+    Object* shell = Template("Shell");
+    auto* so = shell->AddComponent<ShootObject>();
+    so->type = kind;
+    so->maxShootAngle = 35;
+    so->maxShootRange = 12;
+    UnitTower* t = Tower([&](UnitTower& u) { u.shootObject = shell; });
+    const bool projectile = kind == ShootObject::_ShootObjectType::Projectile;
+    EXPECT_EQ(t->turretMaxAngle, projectile ? 35 : 0);
+    EXPECT_EQ(t->turretMaxRange, projectile ? 12 : 0);
+  }
+}
+
 TEST_F(TowerRoutineTest, AClipOfThreeWaitsForItsReloadTwoSecondsAfterTheThirdVolley) {
   UnitTower* t = Tower([](UnitTower& u) {
     u.cooldown = 0.5f;
