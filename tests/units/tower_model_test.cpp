@@ -4,6 +4,7 @@
 // Perks and the level come through fakes installed for each test, so no
 // perk catalogue or level controller is needed.
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "level/services/layer_manager.h"
 #include "level/services/level_statics.h"
 #include "level/services/object_pool_manager.h"
+#include "platform/animation/animation.h"
 #include "platform/core/object.h"
 #include "units/tower_level_hooks.h"
 #include "units/tower_perk_events.h"
@@ -537,6 +539,57 @@ TEST_F(TowerModelTest, AnUpgradeSwapsInANewTurretWhereTheOldOneStood) {
   ASSERT_EQ(t->shootPoint.size(), 1u);
   EXPECT_NE(t->shootPoint[0].get(), muzzle);  // the copy's own muzzle
   EXPECT_EQ(t->shootPoint[0]->transform().parent(), &fresh->transform());
+}
+
+TEST_F(TowerModelTest, BuildAndFireClipsAreRegisteredOnTheirObjectsAndTheBuildOnePlays) {
+  auto clip = [](const char* name) {
+    auto c = std::make_shared<AnimationClip>();
+    c->name = name;
+    c->length = 1;
+    return AnimationClipPtr(c);
+  };
+  Object* body = engine.CreateObject("Body");
+  UnitTower* t = Placed([&](UnitTower& u) {
+    u.turretBuildAnimationObj = body;
+    u.turretBuildAnimation = clip("Rise");
+    u.baseStat.turretFireAnimationObj = body;
+    u.baseStat.turretFireAnimation = clip("Recoil");
+  });
+  Animation* ani = body->GetComponent<Animation>();
+  ASSERT_NE(ani, nullptr);
+  EXPECT_NE(ani->GetState("Recoil"), nullptr);
+  EXPECT_EQ(t->turretFireAnimationBody.get(), ani);
+  EXPECT_EQ(t->turretFireAnimation->name, "Recoil");
+  EXPECT_TRUE(ani->IsPlaying("Rise"));
+}
+
+TEST_F(TowerModelTest, SkinnedLevelsSwitchWhichMeshesShow) {
+  Object* meshes[4];
+  const char* names[] = {"BaseMesh1", "TurretMesh1", "BaseMesh2", "TurretMesh2"};
+  for (int i = 0; i < 4; ++i) meshes[i] = engine.CreateObject(names[i]);
+  Object* muzzle = engine.CreateObject("Muzzle2");
+  meshes[3]->AddComponent<TurretObject>()->shootPoint = {muzzle};
+  Object* bone = engine.CreateObject("TurretBone");
+  UnitTower* t = Placed([&](UnitTower& u) {
+    u.useSkinnedMesh = true;
+    u.turretBoneT = bone;
+    u.baseStat.baseSkinnedMeshObj = meshes[0];
+    u.baseStat.turretSkinnedMeshObj = meshes[1];
+    u.upgradeStat[0].baseSkinnedMeshObj = meshes[2];
+    u.upgradeStat[0].turretSkinnedMeshObj = meshes[3];
+  });
+  auto shown = [&] {
+    std::vector<bool> v;
+    for (Object* m : meshes) v.push_back(m->activeSelf());
+    return v;
+  };
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true, false, false}));
+  EXPECT_EQ(t->turretObject.get(), bone);
+  ASSERT_EQ(t->Upgrade(), "");
+  RunUntilBuilt(t);
+  EXPECT_EQ(shown(), (std::vector<bool>{false, false, true, true}));
+  ASSERT_EQ(t->shootPoint.size(), 1u);
+  EXPECT_EQ(t->shootPoint[0].get(), muzzle);
 }
 
 TEST_F(TowerModelTest, LengtheningTheUpgradeListsClonesTheirLastEntry) {
