@@ -100,6 +100,20 @@ TEST_F(TowerRoutineTest, ATurretFiresOnlyAtATargetStrictlyInsideItsRange) {
   EXPECT_EQ(t->currentClip, -2);
 }
 
+TEST_F(TowerRoutineTest, ATurretTakesItsBarrelLimitsFromAProjectileShotOnly) {
+  for (auto kind : {ShootObject::_ShootObjectType::Projectile, ShootObject::_ShootObjectType::Missile}) {
+    Object* shell = Template("Shell");
+    auto* so = shell->AddComponent<ShootObject>();
+    so->type = kind;
+    so->maxShootAngle = 35;
+    so->maxShootRange = 12;
+    UnitTower* t = Tower([&](UnitTower& u) { u.shootObject = shell; });
+    const bool projectile = kind == ShootObject::_ShootObjectType::Projectile;
+    EXPECT_EQ(t->turretMaxAngle, projectile ? 35 : 0);
+    EXPECT_EQ(t->turretMaxRange, projectile ? 12 : 0);
+  }
+}
+
 TEST_F(TowerRoutineTest, AClipOfThreeWaitsForItsReloadTwoSecondsAfterTheThirdVolley) {
   UnitTower* t = Tower([](UnitTower& u) {
     u.cooldown = 0.5f;
@@ -396,6 +410,32 @@ TEST_F(TowerRoutineTest, ASupportTowerListsTheTowersAroundItInOrderAndForgetsThe
   s->built = true;
   RunSeconds(engine, 0.1);
   EXPECT_EQ(Spawned(glow), glows + 1);
+}
+
+TEST_F(TowerRoutineTest, ASupportBuffIsWithdrawnWhileTheSupportTowerIsRebuiltAndGivenBackAfter) {
+  UnitTower* gun = Tower({}, {2, 0, 0});
+  gun->damageMin = gun->damageMax = 10;
+  UnitTower* s = Tower([](UnitTower& u) {
+    u.towerID = 7;
+    u.buff.damageBuff = 0.5f;
+  }, glm::vec3(0), Type::SupportTower);
+  ASSERT_EQ(gun->activeBuffList, (std::vector<const BuffStat*>{&s->buff}));
+  EXPECT_FLOAT_EQ(gun->damageMin, 15);
+
+  // Noticed at the next rescan, within 0.2 s.
+  s->built = false;
+  RunSeconds(engine, 0.25);
+  EXPECT_TRUE(gun->activeBuffList.empty());
+  EXPECT_FLOAT_EQ(gun->damageMin, 10);
+  RunSeconds(engine, 1);
+  EXPECT_TRUE(gun->activeBuffList.empty());
+
+  // An upgrade that ends gives the (new) buff at once.
+  s->buff.damageBuff = 1;
+  s->built = true;
+  engine.RunFrame();
+  ASSERT_EQ(gun->activeBuffList, (std::vector<const BuffStat*>{&s->buff}));
+  EXPECT_FLOAT_EQ(gun->damageMin, 20);
 }
 
 }  // namespace
