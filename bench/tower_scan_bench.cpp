@@ -136,9 +136,10 @@ class ScanField {
     chosen_.resize(kTowers);
     candidates_.reserve(kCreeps);
     index_.reserve(kCreeps);
-    // Warm up for 10 game seconds: every scratch list grows to what this
-    // field asks of it (the creeps cross 30 to 90 units meanwhile).
-    for (int f = 0; f < 600; ++f) {
+    // Warm up for 50 game seconds: every tower's overlap list grows to the
+    // most creeps its range will hold (the creeps cross the field meanwhile),
+    // so the timed passes see only steady state.
+    for (int f = 0; f < 3000; ++f) {
       Step();
       EnginePass();
     }

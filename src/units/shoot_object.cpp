@@ -1,9 +1,8 @@
 #include "units/shoot_object.h"
 
-#include <optional>
-
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -166,13 +165,13 @@ void ShootObject::Describe(Fields<ShootObject>& f) {
   f.Add("unspawning", &ShootObject::unspawning_);
 }
 
-
 // ---- creation ------------------------------------------------------------------
 
 void ShootObject::OnCreate() {
   if (!trail) trail = object().GetComponentInChildren<TrailRenderer>(true);
   if (TrailRenderer* t = trail.get()) trailDuration = t->time;
-  if (type == _ShootObjectType::Beam && !lineRenderer) lineRenderer = object().GetComponentInChildren<LineRenderer>(true);
+  if (type == _ShootObjectType::Beam && !lineRenderer)
+    lineRenderer = object().GetComponentInChildren<LineRenderer>(true);
   if (type == _ShootObjectType::Effect && pType == 1) {
     if (!pSystem) pSystem = object().GetComponentInChildren<ParticleEmitter>(true);
     if (const ParticleEmitter* p = pSystem.get()) {
@@ -488,7 +487,10 @@ void ShootObject::Hit() {
   const glm::vec3 pos = transform().position();
   if (hitAudio) AudioManager::PlaySound(hitAudio, pos);
   Unit* tgt = target.get();
-  SpawnAt(HitEffectFor(tgt), tgt ? tgt->GetTargetT()->position() : pos, glm::quat(1, 0, 0, 0));
+  // A target gone back to its pool stands wherever the pool left it; the
+  // shot landed where it was last seen, which is here.
+  const bool inPlay = tgt && tgt->object().activeInHierarchy();
+  SpawnAt(HitEffectFor(tgt), inPlay ? tgt->GetTargetT()->position() : pos, glm::quat(1, 0, 0, 0));
 
   if (DmgBeforeHit()) {
     LeaveTarget();

@@ -265,6 +265,11 @@ void UnitTower::LookForTarget(bool cone) {
   const bool byDistance = targetPriority == _TargetPriority::Nearest;
   const bool byUnit = targetPriority == _TargetPriority::Weakest || targetPriority == _TargetPriority::Toughest ||
                       targetPriority == _TargetPriority::First;
+  // Shared by every tower: room for the widest overlap any tower has had.
+  if (candidates.capacity() < overlap_.capacity()) {
+    candidates.reserve(overlap_.capacity());
+    candidateCols.reserve(overlap_.capacity());
+  }
   candidates.clear();
   candidateCols.clear();
   for (Collider* c : overlap_) {

@@ -247,8 +247,8 @@ void UnitTower::OnCreate() {
   if (!GetComponent<Collider>()) {
     auto* sphere = object().AddComponent<SphereCollider>();
     sphere->center = glm::vec3(0, 0.5f, 0);
-    // Half a grid cell in world units whatever the model's scale; a model
-    // scaled below 1 keeps the plain figure so it never grows past its cell.
+    // Half a grid cell in world units for a model scaled up; a model scaled
+    // down keeps the local figure and so stays a smaller mark than its cell.
     float radius = BuildGrid::GetGridSize() / 2;
     const float scaleX = transform().lossyScale().x;
     if (scaleX >= 1) radius /= scaleX;

@@ -270,6 +270,26 @@ TEST_F(ShootObjectTest, ABeamIsDrawnFromItsShootPointAndNoLongerThanBeamLength) 
   EXPECT_EQ(u->GetCurrentHP(), 9) << "a single hit when the beam ends";
 }
 
+// A target that goes back to its pool mid-flight is no longer followed: the
+// shell lands where it was last seen and splashes whoever stands there.
+TEST_F(ShootObjectTest, AShotWhoseTargetLeavesPlayLandsWhereItWasLastSeen) {
+  UnitTower* t = Tower(3);
+  t->aoeRadius = 1;
+  UnitCreep* gone = Creep(10, glm::vec3(6, 0, 0));
+  UnitCreep* bystander = Creep(10, glm::vec3(6.5f, 0, 0));
+  ShootObject* s = Spawn();
+  s->Shoot(gone, t);
+  test::RunSeconds(engine, 0.1);
+  gone->object().SetActive(false);
+  gone->transform().SetPosition(glm::vec3(50, 0, 0));
+  RunUntilInactive(s, 2);
+  EXPECT_FALSE(s->object().activeSelf());
+  EXPECT_EQ(bystander->GetCurrentHP(), 7);
+  const std::vector<glm::vec3> fx = Shown(hitFx);
+  ASSERT_EQ(fx.size(), 1u);
+  EXPECT_LT(glm::distance(fx[0], glm::vec3(6, 0, 0)), 0.3f);
+}
+
 TEST_F(ShootObjectTest, AMissileBoostsFromThreeTimesItsSpeedForAQuarterSecond) {
   shotTemplate->type = Type::Missile;
   shotTemplate->speed = 1;

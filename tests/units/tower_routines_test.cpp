@@ -100,6 +100,20 @@ TEST_F(TowerRoutineTest, ATurretFiresOnlyAtATargetStrictlyInsideItsRange) {
   EXPECT_EQ(t->currentClip, -2);
 }
 
+TEST_F(TowerRoutineTest, ATurretTakesItsBarrelLimitsFromAProjectileShotOnly) {
+  for (auto kind : {ShootObject::_ShootObjectType::Projectile, ShootObject::_ShootObjectType::Missile}) {
+    Object* shell = Template("Shell");
+    auto* so = shell->AddComponent<ShootObject>();
+    so->type = kind;
+    so->maxShootAngle = 35;
+    so->maxShootRange = 12;
+    UnitTower* t = Tower([&](UnitTower& u) { u.shootObject = shell; });
+    const bool projectile = kind == ShootObject::_ShootObjectType::Projectile;
+    EXPECT_EQ(t->turretMaxAngle, projectile ? 35 : 0);
+    EXPECT_EQ(t->turretMaxRange, projectile ? 12 : 0);
+  }
+}
+
 TEST_F(TowerRoutineTest, AClipOfThreeWaitsForItsReloadTwoSecondsAfterTheThirdVolley) {
   UnitTower* t = Tower([](UnitTower& u) {
     u.cooldown = 0.5f;
@@ -189,6 +203,80 @@ TEST_F(TowerRoutineTest, AConeTowerFiresEveryCooldownAtATargetInRange) {
   EXPECT_EQ(Spawned(blast), 4);
 }
 
+// ---- what the attacks do to creeps ----------------------------------------------------
+
+// Hits of a fixed figure: no roll spread, no criticals.
+void FixedDamage(UnitTower& u, float dmg) {
+  u.damageMin = u.damageMax = dmg;
+  u.attBuffMod = 1;
+  u.attBuffVal = 0;
+  u.crit = Critical{};
+  u.aoeRadius = 0;
+}
+
+TEST_F(TowerRoutineTest, AnAreaPulseHitsEveryCreepInRangeOncePerCooldown) {
+  UnitCreep* a = CreepAt({2, 0, 0}, 100);
+  UnitCreep* b = CreepAt({0, 0, 4}, 100);
+  UnitCreep* out = CreepAt({7, 0, 0}, 100);
+  Tower([](UnitTower& u) {
+    FixedDamage(u, 3);
+    u.cooldown = 1;
+  }, glm::vec3(0), Type::AOETower);
+  // What one hit takes is the unit core's figure; the pulse's part is who
+  // takes it and how often.
+  const float hit = 100 - a->GetCurrentHP();
+  ASSERT_GT(hit, 0);
+  EXPECT_FLOAT_EQ(b->GetCurrentHP(), 100 - hit);
+  EXPECT_FLOAT_EQ(out->GetCurrentHP(), 100);
+  RunSeconds(engine, 1);
+  EXPECT_LT(a->GetCurrentHP(), 100 - hit);
+  EXPECT_FLOAT_EQ(out->GetCurrentHP(), 100);
+}
+
+TEST_F(TowerRoutineTest, AConeBlastHitsOnlyTheCreepsInsideItsOpening) {
+  UnitCreep* aimed = CreepAt({3, 0, 0}, 100);
+  UnitCreep* beside = CreepAt({3, 0, 0.5f}, 100);  // 9.5 degrees off the aim
+  UnitCreep* wide = CreepAt({3, 0, 2}, 100);       // 33.7 degrees off
+  UnitCreep* behind = CreepAt({-3, 0, 0}, 100);
+  Tower([](UnitTower& u) {
+    FixedDamage(u, 5);
+    u.aoeConeAngle = 40;
+    u.cooldown = 10;
+  }, glm::vec3(0), Type::DirectionalAOETower);
+  RunSeconds(engine, 0.1);
+  ASSERT_LT(aimed->GetCurrentHP(), 100);
+  EXPECT_FLOAT_EQ(beside->GetCurrentHP(), aimed->GetCurrentHP());
+  EXPECT_FLOAT_EQ(wide->GetCurrentHP(), 100);
+  EXPECT_FLOAT_EQ(behind->GetCurrentHP(), 100);
+}
+
+TEST_F(TowerRoutineTest, AVolleyThatDoomsItsTargetLetsItGoAndTheScanWaitsForTheKill) {
+  level.dmgBeforeHit = true;
+  Object* shell = Template("Shell");
+  shell->AddComponent<ShootObject>()->speed = 5;
+  UnitCreep* doomed = CreepAt({2, 0, 0}, 10);
+  UnitCreep* next = CreepAt({4, 0, 0}, 12);
+  UnitTower* t = Tower([&](UnitTower& u) {
+    FixedDamage(u, 20);
+    u.shootObject = shell;
+    u.shootPoint = {Point({0, 1, 0})};
+    u.targetPriority = UnitTower::_TargetPriority::Weakest;
+    u.cooldown = 0.2f;
+  });
+  ASSERT_TRUE(RunUntil([&] { return t->currentClip == -2; }, 10));
+  ASSERT_EQ(doomed->incShootObj.size(), 1u);
+  ASSERT_NE(doomed->incShootObj[0]->GetAttackInfo(), nullptr);
+  EXPECT_TRUE(doomed->PotentialKilled());
+  EXPECT_EQ(t->target.get(), nullptr);
+  // The doomed creep is still the weakest, so nothing is chosen and nothing
+  // fired until the shell lands; then the next creep is taken.
+  engine.RunFrame();
+  EXPECT_EQ(t->target.get(), nullptr);
+  EXPECT_EQ(t->currentClip, -2);
+  ASSERT_TRUE(RunUntil([&] { return t->target.get() == next; }, 120));
+  EXPECT_TRUE(doomed->IsDead());
+}
+
 // ---- mines -----------------------------------------------------------------------------
 
 class MineTest : public TowerRoutineTest {
@@ -221,6 +309,22 @@ TEST_F(MineTest, AOneOffMineFiresOnceAndIsGone) {
   RunSeconds(engine, 2);
   EXPECT_EQ(Spawned(blast), 1);
   EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(MineTest, AMineHitsEveryCreepWithinItsRange) {
+  UnitCreep* on = CreepAt({0.3f, 0, 0}, 100);
+  UnitCreep* near = CreepAt({1.5f, 0, 0}, 100);
+  UnitCreep* far = CreepAt({3, 0, 0}, 100);
+  Tower([&](UnitTower& u) {
+    FixedDamage(u, 4);
+    u.mineOneOff = true;
+    u.mineEffect = blast;
+    u.effRange = 2;
+  }, glm::vec3(0), Type::Mine);
+  RunSeconds(engine, 0.2);
+  ASSERT_LT(on->GetCurrentHP(), 100);
+  EXPECT_FLOAT_EQ(near->GetCurrentHP(), on->GetCurrentHP());
+  EXPECT_FLOAT_EQ(far->GetCurrentHP(), 100);
 }
 
 TEST_F(MineTest, ARearmingMineFiresAgainAfterItsCooldownAndAProbe) {
@@ -306,6 +410,32 @@ TEST_F(TowerRoutineTest, ASupportTowerListsTheTowersAroundItInOrderAndForgetsThe
   s->built = true;
   RunSeconds(engine, 0.1);
   EXPECT_EQ(Spawned(glow), glows + 1);
+}
+
+TEST_F(TowerRoutineTest, ASupportBuffIsWithdrawnWhileTheSupportTowerIsRebuiltAndGivenBackAfter) {
+  UnitTower* gun = Tower({}, {2, 0, 0});
+  gun->damageMin = gun->damageMax = 10;
+  UnitTower* s = Tower([](UnitTower& u) {
+    u.towerID = 7;
+    u.buff.damageBuff = 0.5f;
+  }, glm::vec3(0), Type::SupportTower);
+  ASSERT_EQ(gun->activeBuffList, (std::vector<const BuffStat*>{&s->buff}));
+  EXPECT_FLOAT_EQ(gun->damageMin, 15);
+
+  // Noticed at the next rescan, within 0.2 s.
+  s->built = false;
+  RunSeconds(engine, 0.25);
+  EXPECT_TRUE(gun->activeBuffList.empty());
+  EXPECT_FLOAT_EQ(gun->damageMin, 10);
+  RunSeconds(engine, 1);
+  EXPECT_TRUE(gun->activeBuffList.empty());
+
+  // An upgrade that ends gives the (new) buff at once.
+  s->buff.damageBuff = 1;
+  s->built = true;
+  engine.RunFrame();
+  ASSERT_EQ(gun->activeBuffList, (std::vector<const BuffStat*>{&s->buff}));
+  EXPECT_FLOAT_EQ(gun->damageMin, 20);
 }
 
 }  // namespace
