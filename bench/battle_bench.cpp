@@ -12,9 +12,9 @@
 // scorcher, frost, venom and beacon, in turn), so the bench runs what a
 // level runs: their shots, trails, particle shots and hit effects come from
 // the object pool, filled before timing. Each tower's figures are turned up
-// after it initialises (cooldown 0.25 s, no reload, range 12), so that
-// about a thousand shots are in flight at 2,000 creeps; `shots` reports
-// the mean count. Creeps have 1e9 HP, so none dies and the count stays
+// before it initialises (cooldown 0.1 s, no clip, range 12) and every flying
+// shot goes 4.5 units a second, so that some 700 shots are in flight at
+// 2,000 creeps; `shots` reports the mean count. Creeps have 1e9 HP, so none dies and the count stays
 // steady; a fifth of them fly, for the missile racks. Eight looping paths
 // of 10 to 20 points over a 240 x 240 field; towers stand 3 units beside a
 // path point, so every tower has creeps in range.
@@ -59,7 +59,7 @@ namespace {
 
 constexpr int kPaths = 8;
 constexpr int kTowers = 300;
-constexpr int kWarmUpFrames = 240;
+constexpr int kWarmUpFrames = 900;
 constexpr std::array<const char*, 8> kRoster = {"Towers/Cannon",     "Towers/MissileRack", "Towers/BeamTower",
                                                 "Towers/PulseTower", "Towers/Scorcher",    "Towers/FrostTower",
                                                 "Towers/VenomTower", "Towers/Beacon"};
@@ -125,8 +125,10 @@ class BattleLevel {
       if (!shot) continue;
       shotTemplates_.push_back(shot);
       // Slower flights and longer beams keep more shots in the air at once.
+      // Half as fast again as the creeps: a slower shot chasing a creep
+      // that cannot die may never land, and the count would creep up.
       if (auto* so = const_cast<Object*>(shot)->GetComponent<ShootObject>()) {
-        so->speed *= 0.3f;
+        so->speed = 4.5f;
         if (so->type == ShootObject::_ShootObjectType::Beam) so->duration = 1;
       }
       ObjectPoolManager::New(shot, kShotSpares);
@@ -140,7 +142,7 @@ class BattleLevel {
                            glm::vec3(rng.Range(-3.0f, 3.0f), 0, rng.Range(-3.0f, 3.0f));
       Object* o = engine_.Instantiate(*templates[static_cast<size_t>(i) % templates.size()], at, glm::quat(1, 0, 0, 0));
       auto* tower = o->GetComponent<UnitTower>();
-      tower->baseStat.cooldown = 0.25f;
+      tower->baseStat.cooldown = 0.1f;
       tower->baseStat.clipSize = -1;
       tower->baseStat.range = 12;
       towers_.push_back(tower);
