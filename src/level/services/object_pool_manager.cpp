@@ -1,5 +1,7 @@
 #include "level/services/object_pool_manager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -85,8 +87,15 @@ Object* ObjectPoolManager::Pool::CreateInstance(glm::vec3 pos, glm::quat rot) {
   const Object* prefab = prefab_.get();
   Engine* engine = Engine::CurrentOrNull();
   if (!prefab || !engine) return nullptr;
-  Object* o = engine->Instantiate(*prefab, pos, rot);
-  Tag(*o, ID);
+  const size_t before = arena_.bytesServed();
+  Object* o = engine->Instantiate(*prefab, pos, rot, arena_);
+  // The tag joins the copy in its chunk. ObjectID has no hooks of its own,
+  // so nothing but the tag and the root's list is allocated in the scope.
+  {
+    ObjectArena::Scope scope(arena_);
+    Tag(*o, ID);
+  }
+  instanceBytes_ = std::max(instanceBytes_, arena_.bytesServed() - before);
   allObject_.emplace_back(o);
   ++totalObjCount_;
   return o;
@@ -112,6 +121,7 @@ Object* ObjectPoolManager::Pool::Spawn(glm::vec3 pos, glm::quat rot) {
   // still being destroyed this step) are dropped on the way; they still
   // count in totalObjCount, which counts creations.
   while (availableCount_ > 0) {
+    WarmUpcoming();
     Object* o = PopAvailable();
     if (!o || o->IsPendingDestroy()) continue;
     o->SetActive(true);
@@ -162,6 +172,21 @@ void ObjectPoolManager::Pool::PushAvailable(Object* instance, ObjectID* tag) {
   availableRing_[back] = Spare{Ref<Object>(instance), tag};
   ++availableCount_;
   if (tag) tag->pooled = true;
+}
+
+void ObjectPoolManager::Pool::WarmUpcoming() const {
+  if (availableCount_ < 3) return;
+  size_t at = availableHead_ + 2;
+  if (at >= availableRing_.size()) at -= availableRing_.size();
+  const Spare& next = availableRing_[at];
+  next.object.Prefetch();
+  // From the root's own line: the arena places the root first, then the
+  // rest of the copy. A spare destroyed since only wastes the requests.
+  const char* from = static_cast<const char*>(next.object.address());
+  if (!from) return;
+  const uintptr_t line = reinterpret_cast<uintptr_t>(from) & ~uintptr_t{63};
+  for (uintptr_t p = line; p < reinterpret_cast<uintptr_t>(from) + instanceBytes_; p += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(p));
 }
 
 Object* ObjectPoolManager::Pool::PopAvailable() {

@@ -232,6 +232,19 @@ Object* Engine::Instantiate(const Object& original, glm::vec3 position, glm::qua
   return root;
 }
 
+Object* Engine::Instantiate(const Object& original, glm::vec3 position, glm::quat rotation, ObjectArena& arena) {
+  ObjectTree tree;
+  {
+    ObjectArena::Scope scope(arena);
+    tree = ContentLoader::Copy(original);
+  }
+  Object* root = tree.root.get();
+  root->transform().SetPosition(position);
+  root->transform().SetRotation(rotation);
+  AddLiveTree(std::move(tree.root), std::move(tree.descendants));
+  return root;
+}
+
 void Engine::Destroy(Object* o, double delay) {
   if (!o || !o->IsLive() || o->pendingDestroy_) return;
   if (delay > 0) {

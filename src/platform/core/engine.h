@@ -71,6 +71,10 @@ class Engine {
   // and components; hooks run once the whole copy exists.
   Object* Instantiate(const Object& original);
   Object* Instantiate(const Object& original, glm::vec3 position, glm::quat rotation, Transform* parent = nullptr);
+  // The same at the root, with the copy's objects, components and lists
+  // laid out in `arena` (object_arena.h). Only the copy goes there: what the
+  // hooks run on activation allocate goes where it would anyway.
+  Object* Instantiate(const Object& original, glm::vec3 position, glm::quat rotation, ObjectArena& arena);
   // Destroyed at the end of the current step (after `delay` game seconds when
   // given); children go with it.
   void Destroy(Object* o, double delay = 0);
