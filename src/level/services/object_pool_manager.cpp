@@ -64,6 +64,13 @@ ObjectID* FindTag(const Object& instance) {
   return nullptr;
 }
 
+// Every live-table entry the object and its descendants hold, asked for.
+void WarmLiveEntries(const Object& o) {
+  LiveTable::Prefetch(o.slot());
+  for (const auto& c : o.components()) LiveTable::Prefetch(c->slot());
+  for (const Transform* child : o.transform().children()) WarmLiveEntries(child->object());
+}
+
 void Tag(Object& instance, int id) {
   ObjectID* tag = FindTag(instance);
   if (!tag) tag = instance.AddComponent<ObjectID>();
@@ -174,19 +181,22 @@ void ObjectPoolManager::Pool::PushAvailable(Object* instance, ObjectID* tag) {
   if (tag) tag->pooled = true;
 }
 
+void ObjectPoolManager::Pool::WarmCopy(const Ref<Object>& instance) const {
+  instance.Prefetch();
+  // From the root's own line: the arena places the root first, then the
+  // rest of the copy. An instance destroyed since only wastes the requests.
+  const char* from = static_cast<const char*>(instance.address());
+  if (!from) return;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(from) + instanceBytes_;
+  for (uintptr_t p = reinterpret_cast<uintptr_t>(from) & ~uintptr_t{63}; p < end; p += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(p));
+}
+
 void ObjectPoolManager::Pool::WarmUpcoming() const {
   if (availableCount_ < 3) return;
   size_t at = availableHead_ + 2;
   if (at >= availableRing_.size()) at -= availableRing_.size();
-  const Spare& next = availableRing_[at];
-  next.object.Prefetch();
-  // From the root's own line: the arena places the root first, then the
-  // rest of the copy. A spare destroyed since only wastes the requests.
-  const char* from = static_cast<const char*>(next.object.address());
-  if (!from) return;
-  const uintptr_t line = reinterpret_cast<uintptr_t>(from) & ~uintptr_t{63};
-  for (uintptr_t p = line; p < reinterpret_cast<uintptr_t>(from) + instanceBytes_; p += 64)
-    __builtin_prefetch(reinterpret_cast<const void*>(p));
+  WarmCopy(availableRing_[at].object);
 }
 
 Object* ObjectPoolManager::Pool::PopAvailable() {
@@ -198,6 +208,22 @@ Object* ObjectPoolManager::Pool::PopAvailable() {
   if (++availableHead_ == availableRing_.size()) availableHead_ = 0;
   --availableCount_;
   return o;
+}
+
+void ObjectPoolManager::Pool::DestroyAll(Engine& engine) const {
+  // Newest first: the engine's object list then loses its tail, and closing
+  // its gaps moves (and so touches) none of the older instances. The same
+  // two-stage warming as spawning runs along: the copy two ahead is asked
+  // for line by line, and the one next in turn, whose lines have arrived,
+  // has the live-table entries its parts will release asked for. Those
+  // entries lie wherever the table had room, and a pool of thousands spans
+  // more of the table than the cache holds.
+  for (size_t i = allObject_.size(); i-- > 0;) {
+    if (i >= 2) WarmCopy(allObject_[i - 2]);
+    if (i >= 1)
+      if (const Object* next = allObject_[i - 1].get()) WarmLiveEntries(*next);
+    if (Object* o = allObject_[i].get()) engine.Destroy(o);
+  }
 }
 
 // ---- manager ---------------------------------------------------------------
@@ -219,9 +245,7 @@ void ObjectPoolManager::ClearAll() {
   g_poolByPrefab.clear();
   Engine* engine = Engine::CurrentOrNull();
   if (!engine) return;
-  for (const Pool& p : old)
-    for (const Ref<Object>& r : p.GetFullList())
-      if (Object* o = r.get()) engine->Destroy(o);
+  for (const Pool& p : old) p.DestroyAll(*engine);
 }
 
 void ObjectPoolManager::OnDestroyed() {

@@ -38,6 +38,7 @@
 
 namespace rd {
 
+class Engine;
 class Object;
 class ObjectID;
 class Transform;
@@ -69,6 +70,9 @@ class ObjectPoolManager final : public Component {
     // once, oldest first.
     void UnspawnAll();
 
+    // Destroys every still-existing instance, newest first.
+    void DestroyAll(Engine& engine) const;
+
     // Null once the template is gone.
     const Object* GetPrefab() const { return prefab_.get(); }
     // Identity first, liveness only on a match: the liveness lookup costs
@@ -91,6 +95,7 @@ class ObjectPoolManager final : public Component {
     // its lines one pointer at a time costs more than the rest of a pair;
     // asked for two spawns ahead, they arrive while other work runs.
     void WarmUpcoming() const;
+    void WarmCopy(const Ref<Object>& instance) const;
 
     Ref<const Object> prefab_;
     const Object* prefabRaw_ = nullptr;  // compared only; prefab_ says whether it lives

@@ -298,8 +298,10 @@ class Engine {
   template <typename T>
   static constexpr bool kIndexed = std::is_final_v<T> && requires { T::StaticType(); };
   // The object at `slot` when the searches may return it, else null (a freed
-  // object's slot stays listed until the list compacts).
+  // object's slot stays listed until the list compacts, and may lie past
+  // the end of a list whose tail was dropped).
   const Object* Searchable(uint32_t slot, bool includeInactive) const {
+    if (slot >= objects_.size()) return nullptr;
     const Object* o = objects_[slot].get();
     if (!o || o->IsPendingDestroy() || (!includeInactive && !o->activeInHierarchy())) return nullptr;
     return o;
@@ -347,6 +349,11 @@ class Engine {
   std::vector<Component*> firstFrameQueue_;
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
+  // Scratch of QueueSubtree and FlushDestroyed, kept for their room.
+  std::vector<Object*> subtreeStack_;
+  std::vector<Object*> deadObjects_;
+  std::vector<Object*> deadSorted_;
+  std::vector<Component*> deadComponents_;
   std::vector<Collider*> colliders_;
   // Slots of objects_ active in the hierarchy; rebuilt when the list compacts.
   SlotSet activeObjects_;
