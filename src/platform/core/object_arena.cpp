@@ -1,6 +1,11 @@
 #include "platform/core/object_arena.h"
 
 #include <cstdint>
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define RD_ARENA_POISON 1
@@ -41,10 +46,12 @@ struct Header {
 static_assert(sizeof(Header) == 16);
 
 // A pool of a few small instances should not hold a large chunk; one that
-// keeps growing gets larger ones, up to where a chunk holds a few dozen
-// creeps and clearing frees a block per few dozen of them.
+// keeps growing gets chunks twice as large each time, up to one huge page
+// (2 MB, a thousand creeps): thousands of spares spread over 4 KB pages
+// cost a TLB miss every other spawn, on one huge page next to none.
+// Sizes count the chunk's own header.
 constexpr size_t kFirstChunkBytes = 4 << 10;
-constexpr size_t kLastChunkBytes = 64 << 10;
+constexpr size_t kHugePageBytes = size_t{2} << 20;
 // Larger requests (a long list) go to the heap rather than leave most of a
 // chunk unused.
 constexpr size_t kMaxInChunk = 8 << 10;
@@ -72,10 +79,29 @@ void Unpoison(void* at, size_t bytes) {
 #endif
 }
 
+ObjectArena::Chunk* NewChunk(size_t bytes) {
+  void* raw;
+  if (bytes >= kHugePageBytes) {
+    // Aligned to the huge page it may be backed by; advice only, so where
+    // huge pages are off the chunk is plain pages.
+    raw = std::aligned_alloc(kHugePageBytes, bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (raw) madvise(raw, bytes, MADV_HUGEPAGE);
+#endif
+  } else {
+    raw = std::malloc(bytes);
+  }
+  if (!raw) throw std::bad_alloc();
+  auto* c = new (raw) ObjectArena::Chunk();
+  c->capacity = bytes - sizeof(ObjectArena::Chunk);
+  Poison(c->room(), c->capacity);
+  return c;
+}
+
 void FreeChunk(ObjectArena::Chunk* c) {
   Unpoison(c->room(), c->capacity);
   c->~Chunk();
-  ::operator delete(static_cast<void*>(c));
+  std::free(c);
 }
 
 }  // namespace
@@ -105,13 +131,10 @@ void* ObjectArena::Allocate(size_t bytes) {
   const size_t need = sizeof(Header) + RoundUp16(bytes);
   if (need > kMaxInChunk) return nullptr;
   if (!chunk_ || chunk_->used + need > chunk_->capacity) {
-    size_t capacity = chunk_ ? chunk_->capacity * 2 : kFirstChunkBytes;
-    if (capacity > kLastChunkBytes) capacity = kLastChunkBytes;
+    size_t bytes = chunk_ ? 2 * (sizeof(Chunk) + chunk_->capacity) : kFirstChunkBytes;
+    if (bytes > kHugePageBytes) bytes = kHugePageBytes;
     Release();
-    void* raw = ::operator new(sizeof(Chunk) + capacity);
-    chunk_ = new (raw) Chunk();
-    chunk_->capacity = capacity;
-    Poison(chunk_->room(), capacity);
+    chunk_ = NewChunk(bytes);
   }
   auto* h = reinterpret_cast<Header*>(chunk_->room() + chunk_->used);
   Unpoison(h, need);

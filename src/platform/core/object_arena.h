@@ -6,7 +6,7 @@
 // components and lists lie in a few adjacent lines of one chunk, and the
 // instances of a pool lie one after the other: a spare that waited long
 // costs a few misses that can be asked for together, not a chain of them,
-// and clearing a pool frees one chunk per few dozen instances.
+// and clearing a pool frees one chunk per thousand or so instances.
 //
 // Each allocation still dies alone (a component destroyed mid-level, an
 // object destroyed behind its pool's back): a chunk counts what it holds and
