@@ -1,5 +1,7 @@
 #include "level/services/object_pool_manager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -62,6 +64,13 @@ ObjectID* FindTag(const Object& instance) {
   return nullptr;
 }
 
+// Every live-table entry the object and its descendants hold, asked for.
+void WarmLiveEntries(const Object& o) {
+  LiveTable::Prefetch(o.slot());
+  for (const auto& c : o.components()) LiveTable::Prefetch(c->slot());
+  for (const Transform* child : o.transform().children()) WarmLiveEntries(child->object());
+}
+
 void Tag(Object& instance, int id) {
   ObjectID* tag = FindTag(instance);
   if (!tag) tag = instance.AddComponent<ObjectID>();
@@ -85,8 +94,15 @@ Object* ObjectPoolManager::Pool::CreateInstance(glm::vec3 pos, glm::quat rot) {
   const Object* prefab = prefab_.get();
   Engine* engine = Engine::CurrentOrNull();
   if (!prefab || !engine) return nullptr;
-  Object* o = engine->Instantiate(*prefab, pos, rot);
-  Tag(*o, ID);
+  const size_t before = arena_.bytesServed();
+  Object* o = engine->Instantiate(*prefab, pos, rot, arena_);
+  // The tag joins the copy in its chunk. ObjectID has no hooks of its own,
+  // so nothing but the tag and the root's list is allocated in the scope.
+  {
+    ObjectArena::Scope scope(arena_);
+    Tag(*o, ID);
+  }
+  instanceBytes_ = std::max(instanceBytes_, arena_.bytesServed() - before);
   allObject_.emplace_back(o);
   ++totalObjCount_;
   return o;
@@ -112,6 +128,7 @@ Object* ObjectPoolManager::Pool::Spawn(glm::vec3 pos, glm::quat rot) {
   // still being destroyed this step) are dropped on the way; they still
   // count in totalObjCount, which counts creations.
   while (availableCount_ > 0) {
+    WarmUpcoming();
     Object* o = PopAvailable();
     if (!o || o->IsPendingDestroy()) continue;
     o->SetActive(true);
@@ -164,6 +181,24 @@ void ObjectPoolManager::Pool::PushAvailable(Object* instance, ObjectID* tag) {
   if (tag) tag->pooled = true;
 }
 
+void ObjectPoolManager::Pool::WarmCopy(const Ref<Object>& instance) const {
+  instance.Prefetch();
+  // From the root's own line: the arena places the root first, then the
+  // rest of the copy. An instance destroyed since only wastes the requests.
+  const char* from = static_cast<const char*>(instance.address());
+  if (!from) return;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(from) + instanceBytes_;
+  for (uintptr_t p = reinterpret_cast<uintptr_t>(from) & ~uintptr_t{63}; p < end; p += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(p));
+}
+
+void ObjectPoolManager::Pool::WarmUpcoming() const {
+  if (availableCount_ < 3) return;
+  size_t at = availableHead_ + 2;
+  if (at >= availableRing_.size()) at -= availableRing_.size();
+  WarmCopy(availableRing_[at].object);
+}
+
 Object* ObjectPoolManager::Pool::PopAvailable() {
   Spare& front = availableRing_[availableHead_];
   // The tag lives as long as its object: touched only while the Ref holds.
@@ -173,6 +208,22 @@ Object* ObjectPoolManager::Pool::PopAvailable() {
   if (++availableHead_ == availableRing_.size()) availableHead_ = 0;
   --availableCount_;
   return o;
+}
+
+void ObjectPoolManager::Pool::DestroyAll(Engine& engine) const {
+  // Newest first: the engine's object list then loses its tail, and closing
+  // its gaps moves (and so touches) none of the older instances. The same
+  // two-stage warming as spawning runs along: the copy two ahead is asked
+  // for line by line, and the one next in turn, whose lines have arrived,
+  // has the live-table entries its parts will release asked for. Those
+  // entries lie wherever the table had room, and a pool of thousands spans
+  // more of the table than the cache holds.
+  for (size_t i = allObject_.size(); i-- > 0;) {
+    if (i >= 2) WarmCopy(allObject_[i - 2]);
+    if (i >= 1)
+      if (const Object* next = allObject_[i - 1].get()) WarmLiveEntries(*next);
+    if (Object* o = allObject_[i].get()) engine.Destroy(o);
+  }
 }
 
 // ---- manager ---------------------------------------------------------------
@@ -194,9 +245,7 @@ void ObjectPoolManager::ClearAll() {
   g_poolByPrefab.clear();
   Engine* engine = Engine::CurrentOrNull();
   if (!engine) return;
-  for (const Pool& p : old)
-    for (const Ref<Object>& r : p.GetFullList())
-      if (Object* o = r.get()) engine->Destroy(o);
+  for (const Pool& p : old) p.DestroyAll(*engine);
 }
 
 void ObjectPoolManager::OnDestroyed() {

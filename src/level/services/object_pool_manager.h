@@ -34,9 +34,11 @@
 
 #include "platform/core/component.h"
 #include "platform/core/live_table.h"
+#include "platform/core/object_arena.h"
 
 namespace rd {
 
+class Engine;
 class Object;
 class ObjectID;
 class Transform;
@@ -68,6 +70,9 @@ class ObjectPoolManager final : public Component {
     // once, oldest first.
     void UnspawnAll();
 
+    // Destroys every still-existing instance, newest first.
+    void DestroyAll(Engine& engine) const;
+
     // Null once the template is gone.
     const Object* GetPrefab() const { return prefab_.get(); }
     // Identity first, liveness only on a match: the liveness lookup costs
@@ -84,10 +89,23 @@ class ObjectPoolManager final : public Component {
     Object* CreateInstance(glm::vec3 pos, glm::quat rot);
     void PushAvailable(Object* instance, ObjectID* tag);
     Object* PopAvailable();
+    // Asks for the spare two places behind the front: its live-table entry
+    // and every line of its copy, which the arena laid out from its root on.
+    // The oldest spare is the coldest memory of the pool, and waiting for
+    // its lines one pointer at a time costs more than the rest of a pair;
+    // asked for two spawns ahead, they arrive while other work runs.
+    void WarmUpcoming() const;
+    void WarmCopy(const Ref<Object>& instance) const;
 
     Ref<const Object> prefab_;
     const Object* prefabRaw_ = nullptr;  // compared only; prefab_ says whether it lives
     int totalObjCount_ = 0;
+    // The chunks this pool's copies are laid out in. Instances are freed one
+    // by one as ever (object_arena.h); a chunk goes with its last one.
+    ObjectArena arena_;
+    // Bytes one copy took from the arena, from its root on: what
+    // WarmUpcoming asks for. The largest seen, in case a chunk was full.
+    size_t instanceBytes_ = 0;
     // `available` is a ring over this storage, oldest first from
     // availableHead_. A deque would give FIFO too, but it frees and allocates
     // a block every few dozen spawn/unspawn pairs as it slides through

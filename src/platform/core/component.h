@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/core/live_table.h"
+#include "platform/core/object_arena.h"
 #include "platform/core/routine.h"
 #include "platform/core/subscription.h"
 
@@ -71,6 +72,14 @@ class Component : public Tracked {
   bool IsActiveAndEnabled() const;
 
   virtual const TypeInfo& Type() const = 0;
+
+  // In the open object arena when there is one (a pool's copy), so an
+  // instance's components lie beside its objects. Over-aligned types take
+  // the heap's aligned path and never an arena.
+  static void* operator new(size_t bytes) { return StorageAllocate(bytes); }
+  static void operator delete(void* p) noexcept { StorageFree(p); }
+  static void* operator new(size_t bytes, std::align_val_t al) { return ::operator new(bytes, al); }
+  static void operator delete(void* p, std::align_val_t al) noexcept { ::operator delete(p, al); }
 
   RoutineHandle StartRoutine(Routine routine, std::string_view name = {});
   void StopRoutine(RoutineHandle handle);

@@ -145,7 +145,7 @@ void Engine::RenumberSearchIndex() {
       std::vector<uint32_t>& slots = entry.second;
       size_t kept = 0;
       for (uint32_t s : slots)
-        if (uint32_t to = slotRemap_[s]; to != kNoSlot) slots[kept++] = to;
+        if (uint32_t to = s < slotRemap_.size() ? slotRemap_[s] : kNoSlot; to != kNoSlot) slots[kept++] = to;
       slots.resize(kept);
     }
     std::erase_if(index, [](const auto& e) { return e.second.empty(); });
@@ -232,6 +232,19 @@ Object* Engine::Instantiate(const Object& original, glm::vec3 position, glm::qua
   return root;
 }
 
+Object* Engine::Instantiate(const Object& original, glm::vec3 position, glm::quat rotation, ObjectArena& arena) {
+  ObjectTree tree;
+  {
+    ObjectArena::Scope scope(arena);
+    tree = ContentLoader::Copy(original);
+  }
+  Object* root = tree.root.get();
+  root->transform().SetPosition(position);
+  root->transform().SetRotation(rotation);
+  AddLiveTree(std::move(tree.root), std::move(tree.descendants));
+  return root;
+}
+
 void Engine::Destroy(Object* o, double delay) {
   if (!o || !o->IsLive() || o->pendingDestroy_) return;
   if (delay > 0) {
@@ -252,7 +265,11 @@ void Engine::Destroy(Object* o, double delay) {
 }
 
 void Engine::QueueSubtree(Object* root) {
-  std::vector<Object*> stack{root};
+  // The member's room, so destroying one object allocates nothing: a pool's
+  // teardown destroys thousands one after the other. Nothing queued here
+  // runs a hook, so no call nests inside another.
+  std::vector<Object*>& stack = subtreeStack_;
+  stack.assign(1, root);
   while (!stack.empty()) {
     Object* x = stack.back();
     stack.pop_back();
@@ -289,8 +306,13 @@ void Engine::FlushDestroyed() {
     // Destroyed hooks may destroy more; the loop below picks those up, and the
     // scope keeps their calls from freeing anything underneath it.
     ++hookDepth_;
+    // The round's lists trade places with the queues, so each keeps the room
+    // it grew and a flush of one object allocates nothing.
+    std::vector<Component*>& comps = deadComponents_;
+    std::vector<Object*>& dead = deadObjects_;
+    std::vector<Object*>& sorted = deadSorted_;
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-      std::vector<Component*> comps;
+      comps.clear();
       comps.swap(componentDestroyQueue_);
       for (Component* c : comps) {
         if (c->created_) c->OnDestroyed();
@@ -300,7 +322,7 @@ void Engine::FlushDestroyed() {
         std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
       }
       if (destroyQueue_.empty()) break;
-      std::vector<Object*> dead;
+      dead.clear();
       dead.swap(destroyQueue_);
       for (Object* o : dead) {
         o->RefreshActiveInHierarchy();
@@ -316,7 +338,7 @@ void Engine::FlushDestroyed() {
           }
         }
       // Detach from surviving parents, then free.
-      std::vector<Object*> sorted = dead;
+      sorted.assign(dead.begin(), dead.end());
       std::sort(sorted.begin(), sorted.end());
       auto isDead = [&sorted](const Object* p) { return std::binary_search(sorted.begin(), sorted.end(), p); };
       for (Object* o : dead) {
@@ -337,7 +359,20 @@ void Engine::FlushDestroyed() {
           ++nullObjects_;
         }
       }
+      // Freed slots at the end are dropped at once rather than left as gaps
+      // for a compaction, which would move and so touch every object created
+      // after an earlier gap: a pool cleared newest first leaves its slots
+      // here, and the next pool's thousands would move on its clearing. The
+      // search index may still list a dropped slot; the readers bound-check
+      // it, and an object that takes the slot again inherits the entry,
+      // which they check like any other.
+      while (!objects_.empty() && !objects_.back()) {
+        objects_.pop_back();
+        --nullObjects_;
+      }
     }
+    comps.clear();
+    dead.clear();
     --hookDepth_;
     CompactLists();
   }();
@@ -369,15 +404,24 @@ void Engine::CompactLists() {
   // renumbered and the active set rebuilt in creation order; `moved` hears
   // each survivor's old and new slot.
   auto due = [](size_t gaps, size_t size) { return gaps > 64 && gaps * 4 > size; };
-  auto closeGaps = [due](auto& list, size_t& gaps, SlotSet& active, auto isActive, auto moved) {
+  // Only what moves is touched: the bits of freed slots were cleared as
+  // they were freed, so a survivor's bit moves with it, and one that keeps
+  // its slot is not read at all. A pool cleared newest first leaves its
+  // gaps at the end, and the objects in front of them (cold, thousands of
+  // them) stay where they are.
+  auto closeGaps = [due](auto& list, size_t& gaps, SlotSet& active, auto moved) {
     if (!due(gaps, list.size())) return false;
-    active.Clear();
     size_t next = 0;
     for (size_t i = 0; i < list.size(); ++i) {
       if (!list[i]) continue;
-      if (next != i) list[next] = std::move(list[i]);
-      list[next]->engineSlot_ = next;
-      if (isActive(*list[next])) active.Insert(next);
+      if (next != i) {
+        list[next] = std::move(list[i]);
+        list[next]->engineSlot_ = next;
+        if (active.Contains(i)) {
+          active.Erase(i);
+          active.Insert(next);
+        }
+      }
       moved(i, next);
       ++next;
     }
@@ -401,9 +445,8 @@ void Engine::CompactLists() {
   }
   if (!due(nullObjects_, objects_.size())) return;
   slotRemap_.assign(objects_.size(), kNoSlot);
-  if (closeGaps(
-          objects_, nullObjects_, activeObjects_, [](const Object& o) { return o.activeInHierarchy_; },
-          [this](size_t from, size_t to) { slotRemap_[from] = static_cast<uint32_t>(to); }))
+  if (closeGaps(objects_, nullObjects_, activeObjects_,
+                [this](size_t from, size_t to) { slotRemap_[from] = static_cast<uint32_t>(to); }))
     RenumberSearchIndex();
 }
 

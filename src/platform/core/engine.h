@@ -71,6 +71,10 @@ class Engine {
   // and components; hooks run once the whole copy exists.
   Object* Instantiate(const Object& original);
   Object* Instantiate(const Object& original, glm::vec3 position, glm::quat rotation, Transform* parent = nullptr);
+  // The same at the root, with the copy's objects, components and lists
+  // laid out in `arena` (object_arena.h). Only the copy goes there: what the
+  // hooks run on activation allocate goes where it would anyway.
+  Object* Instantiate(const Object& original, glm::vec3 position, glm::quat rotation, ObjectArena& arena);
   // Destroyed at the end of the current step (after `delay` game seconds when
   // given); children go with it.
   void Destroy(Object* o, double delay = 0);
@@ -294,8 +298,10 @@ class Engine {
   template <typename T>
   static constexpr bool kIndexed = std::is_final_v<T> && requires { T::StaticType(); };
   // The object at `slot` when the searches may return it, else null (a freed
-  // object's slot stays listed until the list compacts).
+  // object's slot stays listed until the list compacts, and may lie past
+  // the end of a list whose tail was dropped).
   const Object* Searchable(uint32_t slot, bool includeInactive) const {
+    if (slot >= objects_.size()) return nullptr;
     const Object* o = objects_[slot].get();
     if (!o || o->IsPendingDestroy() || (!includeInactive && !o->activeInHierarchy())) return nullptr;
     return o;
@@ -343,6 +349,11 @@ class Engine {
   std::vector<Component*> firstFrameQueue_;
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
+  // Scratch of QueueSubtree and FlushDestroyed, kept for their room.
+  std::vector<Object*> subtreeStack_;
+  std::vector<Object*> deadObjects_;
+  std::vector<Object*> deadSorted_;
+  std::vector<Component*> deadComponents_;
   std::vector<Collider*> colliders_;
   // Slots of objects_ active in the hierarchy; rebuilt when the list compacts.
   SlotSet activeObjects_;

@@ -51,6 +51,11 @@ bool LiveTable::Alive(Slot s) {
   return s.index < t.entries.size() && t.entries[s.index].generation == s.generation && t.entries[s.index].ptr;
 }
 
+void LiveTable::Prefetch(Slot s) {
+  const Table& t = T();
+  if (s.index < t.entries.size()) __builtin_prefetch(&t.entries[s.index]);
+}
+
 size_t LiveTable::LiveCount() { return T().live; }
 
 }  // namespace rd

@@ -22,6 +22,9 @@ class LiveTable {
   static Slot Acquire(void* ptr);
   static void Release(Slot s);
   static bool Alive(Slot s);
+  // Asks for the entry Alive(s) will read, for a caller that knows a check
+  // is coming while the entry is out of the cache.
+  static void Prefetch(Slot s);
   static size_t LiveCount();
 };
 
@@ -51,6 +54,9 @@ class Ref {
   Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
 
   T* get() const { return ptr_ && LiveTable::Alive(slot_) ? ptr_ : nullptr; }
+  // The target's address whether or not it lives: only to be prefetched.
+  const void* address() const { return ptr_; }
+  void Prefetch() const { LiveTable::Prefetch(slot_); }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }

@@ -17,6 +17,9 @@ std::vector<std::unique_ptr<std::vector<Object*>>> g_changeLists;
 size_t g_changeDepth = 0;
 }  // namespace
 
+// StorageAllocate aligns to 16 bytes; Object has no aligned operator new.
+static_assert(alignof(Object) <= 16);
+
 Object::Object(std::string name) : transform_(this), serial_(g_nextSerial++), name_(std::move(name)) {}
 
 Object::~Object() = default;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/live_table.h"
+#include "platform/core/object_arena.h"
 #include "platform/core/transform.h"
 
 namespace rd {
@@ -27,8 +28,14 @@ struct TypeInfo;
 
 class Object : public Tracked {
  public:
+  // Through the object arena, like components (object_arena.h).
+  using ComponentList = std::vector<std::unique_ptr<Component>, StorageAllocator<std::unique_ptr<Component>>>;
+
   explicit Object(std::string name = "Object");
   ~Object() override;
+
+  static void* operator new(size_t bytes) { return StorageAllocate(bytes); }
+  static void operator delete(void* p) noexcept { StorageFree(p); }
 
   const std::string& name() const { return name_; }
   // A live object is found by its new name from now on (Engine::Find).
@@ -47,7 +54,7 @@ class Object : public Tracked {
   const Transform& transform() const { return transform_; }
 
   // Components, in the order they were added.
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const ComponentList& components() const { return components_; }
   template <typename T>
   T* GetComponent() const {
     for (const auto& c : components_)
@@ -111,7 +118,7 @@ class Object : public Tracked {
   // local pose follow, so switching a pool's cold spare on or off meets a
   // few lines per object rather than one per member.
   Engine* engine_ = nullptr;
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool pendingDestroy_ = false;

@@ -14,6 +14,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/object_arena.h"
+
 namespace rd {
 
 class Object;
@@ -23,6 +25,9 @@ glm::vec3 EulerFromQuat(const glm::quat& q);  // degrees, each in [0, 360)
 
 class Transform {
  public:
+  // Through the object arena, so a pooled copy's child list lies beside it.
+  using ChildList = std::vector<Transform*, StorageAllocator<Transform*>>;
+
   explicit Transform(Object* owner) : owner_(owner) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
@@ -66,7 +71,7 @@ class Transform {
   void SetParent(Transform* newParent, bool keepWorld = true);
   size_t childCount() const { return children_.size(); }
   Transform* GetChild(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
-  const std::vector<Transform*>& children() const { return children_; }
+  const ChildList& children() const { return children_; }
   // A direct child by name, or a descendant by a '/'-separated path.
   Transform* Find(std::string_view path) const;
   Transform* root();
@@ -88,7 +93,7 @@ class Transform {
 
   Object* owner_;
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  ChildList children_;
   glm::vec3 localPosition_{0};
   glm::quat localRotation_{1, 0, 0, 0};
   glm::vec3 localScale_{1};

@@ -167,6 +167,32 @@ TEST_F(ObjectPoolTest, SpareDestroyedElsewhereIsSkipped) {
   EXPECT_TRUE(fresh->activeSelf());
 }
 
+// A pool's instances share its arena's chunks (object_arena.h): one
+// destroyed mid-level, a component added or destroyed later, and the
+// pool's clearing must each leave the others whole.
+TEST_F(ObjectPoolTest, AnInstanceDestroyedMidLevelLeavesTheOnesBesideItWhole) {
+  const size_t before = engine.objects().size();
+  ObjectPoolManager::New(&creep, 6);
+  std::vector<Ref<Object>> all = ObjectPoolManager::GetList(&creep);
+  engine.Destroy(all[2].get());
+  PoolProbe::Reset();
+  std::vector<Object*> out;
+  for (int i = 0; i < 5; ++i) out.push_back(ObjectPoolManager::Spawn(&creep));
+  EXPECT_EQ(out, (std::vector<Object*>{all[0].get(), all[1].get(), all[3].get(), all[4].get(), all[5].get()}));
+  EXPECT_EQ(PoolProbe::activations, 5);
+
+  out[0]->AddComponent<PoolProbe>();
+  out[1]->DestroyComponent(out[1]->GetComponent<PoolProbe>());
+  for (Object* o : out) ObjectPoolManager::Unspawn(o);
+  EXPECT_EQ(PoolProbe::deactivations, 6);  // two on the first, one destroyed, three others
+  EXPECT_EQ(ObjectPoolManager::Spawn(&creep), out[0]);
+  EXPECT_EQ(out[0]->GetComponents<PoolProbe>().size(), 2u);
+
+  ObjectPoolManager::ClearAll();
+  for (const Ref<Object>& r : all) EXPECT_EQ(r.get(), nullptr);
+  EXPECT_EQ(engine.objects().size(), before);
+}
+
 TEST_F(ObjectPoolTest, AnInstanceUnspawnedTwiceIsStillHandedOutOnce) {
   ObjectPoolManager::New(&creep, 2);
   Object* a = ObjectPoolManager::Spawn(&creep);

@@ -106,6 +106,33 @@ TEST_F(EngineSearchTest, SearchesSurviveTheCompactionThatRenumbersSlots) {
   EXPECT_EQ(engine.FindComponents<LateRecorder>().back(), after->GetComponent<LateRecorder>());
 }
 
+// Objects freed from the end of the list leave no gaps there: their slots
+// are dropped at once and taken again by the next objects, which the index
+// must tell from the ones that held them before, through a later compaction
+// too.
+TEST_F(EngineSearchTest, SearchesSurviveTheTailOfTheListBeingDroppedAndTakenAgain) {
+  Object* solo = engine.CreateObject("Solo");
+  std::vector<Object*> made;
+  auto make = [&](int count, bool swapped) {
+    for (int i = 0; i < count; ++i) {
+      made.push_back(engine.CreateObject((i % 2 == 0) == swapped ? "Twin" : "Gone"));
+      if (i % 3 == (swapped ? 1 : 0)) made.back()->AddComponent<LateRecorder>();
+    }
+  };
+  make(100, false);
+  for (size_t i = made.size(); i-- > 0;) engine.Destroy(made[i]);
+  made.clear();
+  ASSERT_EQ(engine.objects().size(), 1u);
+  ExpectSameAsWalk(engine, "tail dropped");
+
+  make(300, true);
+  ExpectSameAsWalk(engine, "slots taken again");
+  for (int i = 0; i < 240; ++i) engine.Destroy(made[i]);
+  ExpectSameAsWalk(engine, "compacted after");
+  EXPECT_EQ(engine.Find("Solo"), solo);
+  EXPECT_EQ(engine.Find("Twin"), made[240]);
+}
+
 TEST_F(EngineSearchTest, PathsStartAtTheFirstMatchingRootThatHoldsThem) {
   Load("s", R"({"objects": [
       {"name": "Base", "children": [{"name": "Gun"}]},
