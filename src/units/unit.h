@@ -169,6 +169,7 @@ class Unit : public Component {
   void OnCreate() override;
   void OnFirstFrame() override;
   void OnFrame() override {}
+  const void* StepData() const override { return &thisT; }
 
   // After every damage: the life-unit announcement, the hit reaction, and
   // the death when HP reached 0 (once per life).

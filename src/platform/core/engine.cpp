@@ -390,13 +390,16 @@ void Engine::CompactLists() {
     if (!due(list.gaps, list.members.size())) continue;
     list.active.Clear();
     size_t next = 0;
-    for (Component* c : list.members) {
+    for (size_t i = 0; i < list.members.size(); ++i) {
+      Component* c = list.members[i];
       if (!c) continue;
       c->hookSlots_[h] = static_cast<uint32_t>(next);
       if (c->notifiedActive_) list.active.Insert(next);
+      list.stepOffsets[next] = list.stepOffsets[i];
       list.members[next++] = c;
     }
     list.members.resize(next);
+    list.stepOffsets.resize(next);
     list.gaps = 0;
   }
   if (!due(nullObjects_, objects_.size())) return;
@@ -451,6 +454,8 @@ void Engine::OnComponentAdded(Component& c) {
     HookList& list = hookLists_[h];
     c.hookSlots_[h] = static_cast<uint32_t>(list.members.size());
     list.members.push_back(&c);
+    list.stepOffsets.push_back(static_cast<uint32_t>(static_cast<const char*>(c.StepData()) -
+                                                     reinterpret_cast<const char*>(&c)));
     list.active.Reserve(list.members.size());
   }
   const Object& o = c.object();
@@ -631,9 +636,31 @@ void Engine::WalkHook(int h, Call hook) {
   // A set bit is a component notified active, which is active and enabled
   // whenever no activation change is half done, and none is between two
   // hooks of a pass: so the walk reads the component alone, not its object.
+  //
+  // With thousands of members the walk is bound by cache misses, each
+  // member's a chain (its header, its step data, its transform) that the
+  // core cannot start before reaching it. So the walk starts them itself:
+  // the header and step data kFar members ahead (their addresses are in the
+  // lists), the transform kNear ahead, read through the header fetched
+  // kFar - kNear members earlier. Members are looked up afresh each time:
+  // a hook that adds a component may move the lists.
+  constexpr size_t kFar = 8, kNear = 4;
   HookList& list = hookLists_[h];
   const size_t count = list.members.size();
   for (size_t i = list.active.Next(0); i < count; i = list.active.Next(i + 1)) {
+    if (i + kFar < count) {
+      if (const Component* far = list.members[i + kFar]) {
+        const char* at = reinterpret_cast<const char*>(far);
+        const char* data = at + list.stepOffsets[i + kFar];
+        __builtin_prefetch(at);
+        __builtin_prefetch(data);
+        __builtin_prefetch(data + 64);
+        __builtin_prefetch(data + 128);
+      }
+    }
+    if (i + kNear < count) {
+      if (const Component* near = list.members[i + kNear]) PrefetchTransform(*near->object_);
+    }
     Component* c = list.members[i];
     if (c->started_) hook(*c);
   }
@@ -662,7 +689,19 @@ void Engine::RunFirstFrames() {
 
 void Engine::SyncColliders() {
   colliderSyncChange_ = Transform::ChangeCount();
-  for (Collider* c : colliders_) c->SyncPose();
+  // As WalkHook: each collider's check is a chain of misses (its header and
+  // pose version, then its transform's version), started here ahead of it.
+  constexpr size_t kFar = 8, kNear = 4;
+  const size_t count = colliders_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kFar < count) {
+      const char* far = reinterpret_cast<const char*>(colliders_[i + kFar]);
+      __builtin_prefetch(far);
+      __builtin_prefetch(far + 64);
+    }
+    if (i + kNear < count) PrefetchTransform(colliders_[i + kNear]->object());
+    colliders_[i]->SyncPose();
+  }
 }
 
 void Engine::SyncCollidersIfMoved() {

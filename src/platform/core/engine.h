@@ -278,6 +278,12 @@ class Engine {
   // next one.
   template <typename Call>
   void WalkHook(int h, Call hook);
+  // Starts loading what moving `o` reads and writes of its transform: the
+  // links and local pose at its front, the dirty flag and version after.
+  static void PrefetchTransform(const Object& o) {
+    __builtin_prefetch(&o.transform_.parent_);
+    __builtin_prefetch(&o.transform_.version_);
+  }
   void RenderPass();
   void Register(Object& o);
   void Adopt(std::unique_ptr<Object> o);
@@ -334,8 +340,11 @@ class Engine {
   // slots of those notified active. A pass walks one dense array of the
   // components it calls, and nothing of the rest. Indexed by the bit's
   // position: 0 frame, 1 late frame, 2 GUI.
+  // stepOffsets, beside members, holds where each member's StepData lies
+  // from its start, in bytes: the walk prefetches there without a call.
   struct HookList {
     std::vector<Component*> members;
+    std::vector<uint32_t> stepOffsets;
     SlotSet active;
     size_t gaps = 0;
   };

@@ -26,6 +26,13 @@ namespace rd {
 class Camera;
 
 class Collider : public Component {
+ private:
+  // First, beside the component's header: the step's pose sync reads these
+  // and the header's active flag, one or two cache lines per collider.
+  PhysicsWorld* world_ = nullptr;
+  ColliderId id_ = kNoCollider;
+  uint64_t poseVersion_ = UINT64_MAX;
+
  public:
   bool isTrigger = false;
   glm::vec3 center{0};
@@ -54,10 +61,6 @@ class Collider : public Component {
   void OnActivate() override;
   void OnDeactivate() override;
 
- private:
-  ColliderId id_ = kNoCollider;
-  uint64_t poseVersion_ = UINT64_MAX;
-  PhysicsWorld* world_ = nullptr;
 };
 
 class SphereCollider final : public Collider {
