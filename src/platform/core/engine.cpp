@@ -474,18 +474,18 @@ void Engine::OnLayerChanged(Object& o) {
 }
 
 void Engine::RegisterCollider(Collider* c) {
-  if (c->engineSlot < colliders_.size() && colliders_[c->engineSlot] == c) return;
+  if (c->engineSlot < colliders_.size() && colliders_[c->engineSlot].collider == c) return;
   c->engineSlot = colliders_.size();
-  colliders_.push_back(c);
+  static_assert(std::is_same_v<ColliderId, uint32_t>);
+  colliders_.push_back(ListedCollider{&c->transform(), c->poseVersion_, c, c->id_});
 }
 
-// Swap-remove: the list's order only decides the order poses are pushed,
-// which no query result depends on.
 void Engine::UnregisterCollider(Collider* c) {
   size_t i = c->engineSlot;
-  if (i >= colliders_.size() || colliders_[i] != c) return;
+  if (i >= colliders_.size() || colliders_[i].collider != c) return;
+  c->poseVersion_ = colliders_[i].version;
   colliders_[i] = colliders_.back();
-  colliders_[i]->engineSlot = i;
+  colliders_[i].collider->engineSlot = i;
   colliders_.pop_back();
   c->engineSlot = SIZE_MAX;
 }
@@ -689,18 +689,23 @@ void Engine::RunFirstFrames() {
 
 void Engine::SyncColliders() {
   colliderSyncChange_ = Transform::ChangeCount();
-  // As WalkHook: each collider's check is a chain of misses (its header and
-  // pose version, then its transform's version), started here ahead of it.
-  constexpr size_t kFar = 8, kNear = 4;
+  // A listed collider is notified active (it joins on activation and leaves
+  // on deactivation, each right after the flag changes), so the check
+  // Collider::SyncPose makes is not needed here. The transforms are
+  // scattered: their lines are asked for a few entries ahead.
+  constexpr size_t kAhead = 6;
   const size_t count = colliders_.size();
   for (size_t i = 0; i < count; ++i) {
-    if (i + kFar < count) {
-      const char* far = reinterpret_cast<const char*>(colliders_[i + kFar]);
-      __builtin_prefetch(far);
-      __builtin_prefetch(far + 64);
+    if (i + kAhead < count) {
+      const Transform* ahead = colliders_[i + kAhead].transform;
+      __builtin_prefetch(&ahead->parent_);
+      __builtin_prefetch(&ahead->version_);
     }
-    if (i + kNear < count) PrefetchTransform(colliders_[i + kNear]->object());
-    colliders_[i]->SyncPose();
+    ListedCollider& listed = colliders_[i];
+    const uint64_t v = listed.transform->version_;
+    if (v == listed.version) continue;
+    listed.version = v;
+    physics_->SetPose(listed.id, Collider::PoseOf(*listed.transform));
   }
 }
 

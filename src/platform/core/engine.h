@@ -352,7 +352,19 @@ class Engine {
   std::vector<Component*> firstFrameQueue_;
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
-  std::vector<Collider*> colliders_;
+  // The active colliders, each with what the step's pose push reads: its
+  // transform and the pose version last pushed (the collider's own
+  // poseVersion_ is stale while it is listed and gets this one back when it
+  // leaves). A collider whose transform did not move costs one look at the
+  // transform's version, one that moved its transform's lines and the
+  // physics columns; no line of the collider itself. 32 bytes.
+  struct ListedCollider {
+    const Transform* transform;
+    uint64_t version;
+    Collider* collider;
+    uint32_t id;  // its ColliderId, fixed from its creation on
+  };
+  std::vector<ListedCollider> colliders_;
   // Slots of objects_ active in the hierarchy; rebuilt when the list compacts.
   SlotSet activeObjects_;
   // The search index: object slots by name and by exact component type, each

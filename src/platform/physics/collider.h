@@ -26,13 +26,6 @@ namespace rd {
 class Camera;
 
 class Collider : public Component {
- private:
-  // First, beside the component's header: the step's pose sync reads these
-  // and the header's active flag, one or two cache lines per collider.
-  PhysicsWorld* world_ = nullptr;
-  ColliderId id_ = kNoCollider;
-  uint64_t poseVersion_ = UINT64_MAX;
-
  public:
   bool isTrigger = false;
   glm::vec3 center{0};
@@ -43,8 +36,11 @@ class Collider : public Component {
   // Pushes the shape again after a field changed at run time.
   void Refresh();
 
-  // Engine internals.
+  // Engine internals. While the collider is in the engine's list the engine
+  // pushes its pose (and keeps the pose version); SyncPose is for the
+  // moment it joins.
   void SyncPose();
+  static ColliderPose PoseOf(const Transform& t);
   void SyncLayer();
   size_t engineSlot = SIZE_MAX;  // index in the engine's list of active colliders
 
@@ -61,6 +57,11 @@ class Collider : public Component {
   void OnActivate() override;
   void OnDeactivate() override;
 
+ private:
+  friend class Engine;
+  ColliderId id_ = kNoCollider;
+  uint64_t poseVersion_ = UINT64_MAX;
+  PhysicsWorld* world_ = nullptr;
 };
 
 class SphereCollider final : public Collider {
