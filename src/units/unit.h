@@ -70,7 +70,6 @@ class Unit : public Component {
   bool tieToPlayerLife = false;  // a life unit: attacks on it are announced
 
   _UnitSubClass subClass = _UnitSubClass::None;
-  UnitCreep* unitC = nullptr;  // this component seen as its concrete kind, or null
   UnitTower* unitT = nullptr;
 
   // Towers: fractions (mod) and flat amounts (val) of damage removed.
@@ -81,7 +80,6 @@ class Unit : public Component {
   float stunnedDuration = 0;  // game seconds left
   bool immuneToStun = false;
   bool immuneToSlow = false;
-  std::vector<Slow> slowEffect;  // active slows, each with its end time
   bool slowRoutine = false;
 
   std::optional<Dot> currentDot;  // the running non-stackable dot
@@ -202,6 +200,11 @@ class Unit : public Component {
   std::vector<RoutineHandle> effectRoutines_;  // stackable dots and heals
 
  public:
+  // What a slowed unit's routine reads each step besides the hot part below,
+  // so that the routine meets the hot part's lines and one more.
+  std::vector<Slow> slowEffect;  // active slows, each with its end time
+  UnitCreep* unitC = nullptr;  // this component seen as its concrete kind, or null
+
   // ---- what a creep's every step reads and writes (32 bytes) ----
   // Last, so that it runs straight into the creep's own hot part, which
   // comes first in UnitCreep: with twenty thousand creeps a step costs the

@@ -47,7 +47,7 @@ class UnitCreep : public Unit {
   RD_COMPONENT(UnitCreep)
  public:
   // ---- state and designer fields (D); defaults are a new creep's ----
-  // What every step reads and writes comes first and together (136 bytes,
+  // What every step reads and writes comes first and together (132 bytes,
   // after the unit core's 32 at the end of Unit): with thousands of creeps a
   // step is bound by the cache lines it touches more than by its arithmetic,
   // so nothing the walk leaves alone sits between these.
@@ -81,6 +81,9 @@ class UnitCreep : public Unit {
   const glm::vec3* walkFrom_ = nullptr;
 
  public:
+  // Read by every step of a slowed creep's routine (UpdateMoveAnimationSpeed).
+  Ref<Animation> aniBody;         // the Animation on animationBody
+
   float moveSpeed = 3;            // D: base speed, world units per game second
   int unitID = 0;  // given by the spawn manager
   int waveID = 0;  // wave the creep belongs to
@@ -94,7 +97,6 @@ class UnitCreep : public Unit {
   Ref<Object> deadEffect;         // D
   Ref<Object> scoreEffect;        // D
   Ref<Object> animationBody;      // D: the object that carries the creep's Animation
-  Ref<Animation> aniBody;         // the Animation on animationBody
   // D: clip names on aniBody's Animation, per situation.
   std::vector<std::string> animationSpawn;
   std::vector<std::string> animationMove;
