@@ -53,18 +53,12 @@ class Unit : public Component {
   const Texture* icon = nullptr;
   std::string iconName;
   UnitAttribute HPAttribute;
-  bool dead = false;    // set once when HP reaches 0, until the next Init
-  bool scored = false;  // a creep reached the end of its path
-  Transform* thisT = nullptr;  // own transform and object, taken on creation
-  Object* thisObj = nullptr;
+  Object* thisObj = nullptr;  // own object, taken on creation
 
-  // Movement state of creeps; the creep fills it.
-  bool wpMode = false;
+  // Movement state of creeps; the creep fills it (the per-step part is at
+  // the end).
   Ref<PathTD> path;
   std::vector<glm::vec3> wp;
-  int wpCounter = 0;
-  float currentMoveSpd = 0;
-  float rotateSpd = 5;
 
   int damageType = 0;  // of the unit's own attacks (damage table id)
   int armorType = 0;   // damage table id
@@ -76,7 +70,6 @@ class Unit : public Component {
   bool tieToPlayerLife = false;  // a life unit: attacks on it are announced
 
   _UnitSubClass subClass = _UnitSubClass::None;
-  UnitCreep* unitC = nullptr;  // this component seen as its concrete kind, or null
   UnitTower* unitT = nullptr;
 
   // Towers: fractions (mod) and flat amounts (val) of damage removed.
@@ -84,13 +77,10 @@ class Unit : public Component {
   float dmgReducMod = 0;
   float dmgReducVal = 0;
 
-  bool stunned = false;
   float stunnedDuration = 0;  // game seconds left
   bool immuneToStun = false;
   bool immuneToSlow = false;
-  std::vector<Slow> slowEffect;  // active slows, each with its end time
   bool slowRoutine = false;
-  float slowModifier = 1;  // speed factor from slows, 0..1
 
   std::optional<Dot> currentDot;  // the running non-stackable dot
   int currentDotDmgType = 0;
@@ -184,6 +174,7 @@ class Unit : public Component {
   void OnCreate() override;
   void OnFirstFrame() override;
   void OnFrame() override {}
+  const void* StepData() const override { return &thisT; }
 
   // After every damage: the life-unit announcement, the hit reaction, and
   // the death when HP reached 0 (once per life).
@@ -214,6 +205,27 @@ class Unit : public Component {
   RoutineHandle dotRoutineH_;
   RoutineHandle immunityRoutineH_;
   std::vector<RoutineHandle> effectRoutines_;  // stackable dots and heals
+
+ public:
+  // What a slowed unit's routine reads each step besides the hot part below,
+  // so that the routine meets the hot part's lines and one more.
+  std::vector<Slow> slowEffect;  // active slows, each with its end time
+  UnitCreep* unitC = nullptr;  // this component seen as its concrete kind, or null
+
+  // ---- what a creep's every step reads and writes (32 bytes) ----
+  // Last, so that it runs straight into the creep's own hot part, which
+  // comes first in UnitCreep: with twenty thousand creeps a step costs the
+  // cache lines it touches, and this way the walk meets three or four of
+  // them per creep instead of eight spread over the component.
+  Transform* thisT = nullptr;  // own transform, taken on creation
+  float currentMoveSpd = 0;
+  float rotateSpd = 5;
+  float slowModifier = 1;  // speed factor from slows, 0..1
+  int wpCounter = 0;
+  bool dead = false;    // set once when HP reaches 0, until the next Init
+  bool scored = false;  // a creep reached the end of its path
+  bool stunned = false;
+  bool wpMode = false;
 };
 
 }  // namespace rd

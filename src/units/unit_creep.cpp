@@ -213,6 +213,7 @@ void UnitCreep::Init(PathTD* p, int uID, int wID) {
   wpMode = false;
   subPath.clear();
   subWPCounter = 0;
+  walkIndex_ = -1;
 
   if (flying) thisT->Translate(glm::vec3(0, flightHeightOffset, 0));
 
@@ -289,6 +290,7 @@ bool UnitCreep::EnterSection() {
       subPath = currentPS->GetSectionPath();
       currentPathID = currentPS->GetPathID();
       subWPCounter = 0;
+      walkIndex_ = -1;
       return true;
     }
     if (PathTD* next = p->GetNextPath()) {
@@ -314,6 +316,7 @@ void UnitCreep::StepPath() {
       // the creep waited at the edge): the platform's route is the route.
       subPath = currentPS->GetSectionPath();
       subWPCounter = 0;
+      walkIndex_ = -1;
     } else {
       RequestRoute();
     }
@@ -322,7 +325,7 @@ void UnitCreep::StepPath() {
   // No route yet, or an empty answer: wait on the spot.
   if (subPath.empty()) return;
   const int count = static_cast<int>(subPath.size());
-  if (!MoveToPoint(subPath[static_cast<size_t>(std::min(count - 1, subWPCounter))])) return;
+  if (!MoveToPoint(WalkPoint(std::min(count - 1, subWPCounter)))) return;
 
   // A flyer crosses a platform straight over its entry point.
   if (flying && subWPCounter == 0) {
@@ -334,6 +337,16 @@ void UnitCreep::StepPath() {
     currentPS = nullptr;
     wpCounter += 1;
   }
+}
+
+glm::vec3 UnitCreep::WalkPoint(int index) {
+  if (index != walkIndex_ || subPath.data() != walkFrom_ || static_cast<int>(subPath.size()) != walkCount_) {
+    walkPoint_ = subPath[static_cast<size_t>(index)];
+    walkIndex_ = index;
+    walkFrom_ = subPath.data();
+    walkCount_ = static_cast<int>(subPath.size());
+  }
+  return walkPoint_;
 }
 
 void UnitCreep::RequestRoute() {
@@ -373,6 +386,7 @@ void UnitCreep::OnPathFinderAnswer(const std::vector<glm::vec3>& route) {
 void UnitCreep::OnRouteFound(const std::vector<glm::vec3>& route) {
   subPath = route;
   subWPCounter = 0;
+  walkIndex_ = -1;
   // The rule reads "each near point i, or i + 1 when that is near too, the
   // last one winning", which always lands on the last near point: searched
   // from the end.
@@ -534,6 +548,7 @@ Routine UnitCreep::TakeOverRoute(RouteState route, uint32_t life) {
   subPath = std::move(route.subPath);
   currentPathID = route.currentPathID;
   subWPCounter = route.subWPCounter;
+  walkIndex_ = -1;
 }
 
 // ---- buffs and abilities ---------------------------------------------------------

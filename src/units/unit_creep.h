@@ -47,17 +47,20 @@ class UnitCreep : public Unit {
   RD_COMPONENT(UnitCreep)
  public:
   // ---- state and designer fields (D); defaults are a new creep's ----
-  // What every step reads and writes comes first and together (about a
-  // hundred bytes): with thousands of creeps a step is bound by the cache
-  // lines it touches more than by its arithmetic.
+  // What every step reads and writes comes first and together (132 bytes,
+  // after the unit core's 32 at the end of Unit): with thousands of creeps a
+  // step is bound by the cache lines it touches more than by its arithmetic,
+  // so nothing the walk leaves alone sits between these.
   float distanceMoved = 0;  // world units travelled in this life
   glm::vec3 lastPosition{0};
-  float moveSpeed = 3;            // D: base speed, world units per game second
-  bool flying = false;            // D
-  float flightHeightOffset = 3;   // D: world units above the path
   glm::vec3 dynamicOffset{0};  // lateral offset from the path, drawn once per life
+  float flightHeightOffset = 3;   // D: world units above the path
+  bool flying = false;            // D
   PathSection* currentPS = nullptr;   // section walked in path mode
-  std::vector<glm::vec3> subPath;     // points of the current section
+  // Points of the current section. A step reads its size, not its storage
+  // (see walkPoint_); code outside the walk that rewrites it in place at the
+  // same size must also set subWPCounter.
+  std::vector<glm::vec3> subPath;
   int subWPCounter = 0;               // next point of subPath
   int currentPathID = 0;              // tag of the section route subPath came from
 
@@ -67,8 +70,21 @@ class UnitCreep : public Unit {
   // more than the move itself.
   glm::vec3 facingDir_{0};
   glm::quat facingRot_{1, 0, 0, 0};
+  // The point of subPath walked to, copied when the creep takes it up so a
+  // step reads no line of the list's own storage (one more cache miss per
+  // creep per step). It stands for subPath[walkIndex_] while subPath's
+  // storage and size are walkFrom_ and walkCount_; the walk's own rewrites
+  // of subPath drop it (walkIndex_ = -1) outright.
+  glm::vec3 walkPoint_{0};
+  int walkIndex_ = -1;
+  int walkCount_ = 0;
+  const glm::vec3* walkFrom_ = nullptr;
 
  public:
+  // Read by every step of a slowed creep's routine (UpdateMoveAnimationSpeed).
+  Ref<Animation> aniBody;         // the Animation on animationBody
+
+  float moveSpeed = 3;            // D: base speed, world units per game second
   int unitID = 0;  // given by the spawn manager
   int waveID = 0;  // wave the creep belongs to
   std::vector<int> value = {0};   // D: nominal reward per resource kind (shown)
@@ -81,7 +97,6 @@ class UnitCreep : public Unit {
   Ref<Object> deadEffect;         // D
   Ref<Object> scoreEffect;        // D
   Ref<Object> animationBody;      // D: the object that carries the creep's Animation
-  Ref<Animation> aniBody;         // the Animation on animationBody
   // D: clip names on aniBody's Animation, per situation.
   std::vector<std::string> animationSpawn;
   std::vector<std::string> animationMove;
@@ -208,6 +223,8 @@ class UnitCreep : public Unit {
   // A uniform pick of 0 .. count-2 (0 for a single clip); -1 for none.
   static int PickClip(size_t count);
   glm::vec3 Raised(glm::vec3 p) const;
+  // subPath[index], through walkPoint_.
+  glm::vec3 WalkPoint(int index);
 
   // Back to the pool once, `delay` game seconds from now.
   void UnspawnAfter(float delay);

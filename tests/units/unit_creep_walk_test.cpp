@@ -185,6 +185,10 @@ TEST_F(CreepWalkTest, AReplacedRouteIsAskedForFromOneCellAhead) {
   EXPECT_EQ(c->subWPCounter, 1);
   EXPECT_EQ(c->subPath.size(), 3u);
   EXPECT_EQ(c->subPath[2], here + glm::vec3(0, 0, 5));
+  // The answer went into the old route's storage at its size and index: the
+  // next step heads for the new point, not the one remembered from before.
+  engine.RunFrame();
+  EXPECT_GT(c->transform().position().x, here.x + 0.01f);
   EXPECT_TRUE(RunUntil([&] { return c->scored; }));
 }
 

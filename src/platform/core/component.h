@@ -72,6 +72,12 @@ class Component : public Tracked {
   bool IsActiveAndEnabled() const;
 
   virtual const TypeInfo& Type() const = 0;
+  // Where the fields its per-step hooks read and write begin; the engine
+  // prefetches three cache lines from there a few components ahead of each
+  // pass, so a type whose hooks touch a packed part elsewhere than its start
+  // names it. Read once, when the component joins the engine's hook lists,
+  // so the part must not move (a member's address, never a heap block's).
+  virtual const void* StepData() const { return this; }
 
   // In the open object arena when there is one (a pool's copy), so an
   // instance's components lie beside its objects. Over-aligned types take

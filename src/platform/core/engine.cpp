@@ -434,13 +434,16 @@ void Engine::CompactLists() {
     if (!due(list.gaps, list.members.size())) continue;
     list.active.Clear();
     size_t next = 0;
-    for (Component* c : list.members) {
+    for (size_t i = 0; i < list.members.size(); ++i) {
+      Component* c = list.members[i];
       if (!c) continue;
       c->hookSlots_[h] = static_cast<uint32_t>(next);
       if (c->notifiedActive_) list.active.Insert(next);
+      list.stepOffsets[next] = list.stepOffsets[i];
       list.members[next++] = c;
     }
     list.members.resize(next);
+    list.stepOffsets.resize(next);
     list.gaps = 0;
   }
   if (!due(nullObjects_, objects_.size())) return;
@@ -494,6 +497,8 @@ void Engine::OnComponentAdded(Component& c) {
     HookList& list = hookLists_[h];
     c.hookSlots_[h] = static_cast<uint32_t>(list.members.size());
     list.members.push_back(&c);
+    list.stepOffsets.push_back(static_cast<uint32_t>(static_cast<const char*>(c.StepData()) -
+                                                     reinterpret_cast<const char*>(&c)));
     list.active.Reserve(list.members.size());
   }
   const Object& o = c.object();
@@ -512,18 +517,18 @@ void Engine::OnLayerChanged(Object& o) {
 }
 
 void Engine::RegisterCollider(Collider* c) {
-  if (c->engineSlot < colliders_.size() && colliders_[c->engineSlot] == c) return;
+  if (c->engineSlot < colliders_.size() && colliders_[c->engineSlot].collider == c) return;
   c->engineSlot = colliders_.size();
-  colliders_.push_back(c);
+  static_assert(std::is_same_v<ColliderId, uint32_t>);
+  colliders_.push_back(ListedCollider{&c->transform(), c->poseVersion_, c, c->id_});
 }
 
-// Swap-remove: the list's order only decides the order poses are pushed,
-// which no query result depends on.
 void Engine::UnregisterCollider(Collider* c) {
   size_t i = c->engineSlot;
-  if (i >= colliders_.size() || colliders_[i] != c) return;
+  if (i >= colliders_.size() || colliders_[i].collider != c) return;
+  c->poseVersion_ = colliders_[i].version;
   colliders_[i] = colliders_.back();
-  colliders_[i]->engineSlot = i;
+  colliders_[i].collider->engineSlot = i;
   colliders_.pop_back();
   c->engineSlot = SIZE_MAX;
 }
@@ -674,9 +679,31 @@ void Engine::WalkHook(int h, Call hook) {
   // A set bit is a component notified active, which is active and enabled
   // whenever no activation change is half done, and none is between two
   // hooks of a pass: so the walk reads the component alone, not its object.
+  //
+  // With thousands of members the walk is bound by cache misses, each
+  // member's a chain (its header, its step data, its transform) that the
+  // core cannot start before reaching it. So the walk starts them itself:
+  // the header and step data kFar members ahead (their addresses are in the
+  // lists), the transform kNear ahead, read through the header fetched
+  // kFar - kNear members earlier. Members are looked up afresh each time:
+  // a hook that adds a component may move the lists.
+  constexpr size_t kFar = 8, kNear = 4;
   HookList& list = hookLists_[h];
   const size_t count = list.members.size();
   for (size_t i = list.active.Next(0); i < count; i = list.active.Next(i + 1)) {
+    if (i + kFar < count) {
+      if (const Component* far = list.members[i + kFar]) {
+        const char* at = reinterpret_cast<const char*>(far);
+        const char* data = at + list.stepOffsets[i + kFar];
+        __builtin_prefetch(at);
+        __builtin_prefetch(data);
+        __builtin_prefetch(data + 64);
+        __builtin_prefetch(data + 128);
+      }
+    }
+    if (i + kNear < count) {
+      if (const Component* near = list.members[i + kNear]) PrefetchTransform(*near->object_);
+    }
     Component* c = list.members[i];
     if (c->started_) hook(*c);
   }
@@ -705,7 +732,24 @@ void Engine::RunFirstFrames() {
 
 void Engine::SyncColliders() {
   colliderSyncChange_ = Transform::ChangeCount();
-  for (Collider* c : colliders_) c->SyncPose();
+  // A listed collider is notified active (it joins on activation and leaves
+  // on deactivation, each right after the flag changes), so the check
+  // Collider::SyncPose makes is not needed here. The transforms are
+  // scattered: their lines are asked for a few entries ahead.
+  constexpr size_t kAhead = 6;
+  const size_t count = colliders_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      const Transform* ahead = colliders_[i + kAhead].transform;
+      __builtin_prefetch(&ahead->parent_);
+      __builtin_prefetch(&ahead->version_);
+    }
+    ListedCollider& listed = colliders_[i];
+    const uint64_t v = listed.transform->version_;
+    if (v == listed.version) continue;
+    listed.version = v;
+    physics_->SetPose(listed.id, Collider::PoseOf(*listed.transform));
+  }
 }
 
 void Engine::SyncCollidersIfMoved() {

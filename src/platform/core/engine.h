@@ -282,6 +282,12 @@ class Engine {
   // next one.
   template <typename Call>
   void WalkHook(int h, Call hook);
+  // Starts loading what moving `o` reads and writes of its transform: the
+  // links and local pose at its front, the dirty flag and version after.
+  static void PrefetchTransform(const Object& o) {
+    __builtin_prefetch(&o.transform_.parent_);
+    __builtin_prefetch(&o.transform_.version_);
+  }
   void RenderPass();
   void Register(Object& o);
   void Adopt(std::unique_ptr<Object> o);
@@ -340,8 +346,11 @@ class Engine {
   // slots of those notified active. A pass walks one dense array of the
   // components it calls, and nothing of the rest. Indexed by the bit's
   // position: 0 frame, 1 late frame, 2 GUI.
+  // stepOffsets, beside members, holds where each member's StepData lies
+  // from its start, in bytes: the walk prefetches there without a call.
   struct HookList {
     std::vector<Component*> members;
+    std::vector<uint32_t> stepOffsets;
     SlotSet active;
     size_t gaps = 0;
   };
@@ -354,7 +363,19 @@ class Engine {
   std::vector<Object*> deadObjects_;
   std::vector<Object*> deadSorted_;
   std::vector<Component*> deadComponents_;
-  std::vector<Collider*> colliders_;
+  // The active colliders, each with what the step's pose push reads: its
+  // transform and the pose version last pushed (the collider's own
+  // poseVersion_ is stale while it is listed and gets this one back when it
+  // leaves). A collider whose transform did not move costs one look at the
+  // transform's version, one that moved its transform's lines and the
+  // physics columns; no line of the collider itself. 32 bytes.
+  struct ListedCollider {
+    const Transform* transform;
+    uint64_t version;
+    Collider* collider;
+    uint32_t id;  // its ColliderId, fixed from its creation on
+  };
+  std::vector<ListedCollider> colliders_;
   // Slots of objects_ active in the hierarchy; rebuilt when the list compacts.
   SlotSet activeObjects_;
   // The search index: object slots by name and by exact component type, each

@@ -85,11 +85,19 @@ void Transform::SetLocalScale(glm::vec3 s) {
   MarkDirty();
 }
 
+// A root's world pose is its local one, so its position and rotation come
+// straight from the local fields and leave the matrix to whoever asks for it
+// (the renderer, a child): a walking unit moves and reads back its pose every
+// step, and building the matrix for that cost more than the move, besides
+// the two cache lines the matrix lives on. The sum with +0 is what the matrix
+// column gives bit for bit: -0 comes out as +0, every other value unchanged.
 glm::vec3 Transform::position() const {
+  if (!parent_) return localPosition_ + glm::vec3(0.0f);
   Update();
   return glm::vec3(world_[3]);
 }
 glm::quat Transform::rotation() const {
+  if (!parent_) return localRotation_;
   Update();
   return worldRotation_;
 }

@@ -1,6 +1,8 @@
 // Where an object is: its local position, rotation and scale relative to its
 // parent, the parent link and the children. World values are derived and
-// cached; a change marks the subtree dirty. Units are world units, y is up,
+// cached; a change marks the subtree dirty, and the matrix is built only when
+// asked for (a root's position and rotation are its local ones, read without
+// it). Units are world units, y is up,
 // Euler angles are degrees applied as roll (z), then pitch (x), then yaw (y),
 // and world Euler getters answer in [0, 360).
 //

@@ -51,7 +51,7 @@ ColliderShape CapsuleCollider::Shape() const {
   return s;
 }
 
-static ColliderPose PoseOf(const Transform& t) {
+ColliderPose Collider::PoseOf(const Transform& t) {
   ColliderPose p;
   p.position = t.position();
   p.rotation = t.rotation();
@@ -98,8 +98,6 @@ void Collider::Refresh() {
 }
 
 void Collider::SyncPose() {
-  // Notified active is active and enabled here (the list holds the active
-  // ones, and the step syncs between hooks), and reads no line of the object.
   if (!world_ || !notifiedActive()) return;
   uint64_t v = transform().version();
   if (v == poseVersion_) return;

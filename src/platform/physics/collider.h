@@ -36,8 +36,11 @@ class Collider : public Component {
   // Pushes the shape again after a field changed at run time.
   void Refresh();
 
-  // Engine internals.
+  // Engine internals. While the collider is in the engine's list the engine
+  // pushes its pose (and keeps the pose version); SyncPose is for the
+  // moment it joins.
   void SyncPose();
+  static ColliderPose PoseOf(const Transform& t);
   void SyncLayer();
   size_t engineSlot = SIZE_MAX;  // index in the engine's list of active colliders
 
@@ -55,6 +58,7 @@ class Collider : public Component {
   void OnDeactivate() override;
 
  private:
+  friend class Engine;
   ColliderId id_ = kNoCollider;
   uint64_t poseVersion_ = UINT64_MAX;
   PhysicsWorld* world_ = nullptr;

@@ -230,6 +230,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     h.id = id;
     h.layerBit = LayerBit((layer >= 0 && layer < 32) ? layer : 0);
     h.flags = (h.flags & kDirty) | kActive | (isTrigger ? uint8_t{kTriggerFlag} : uint8_t{0});
+    if (isTrigger) ++triggers_;
     StoreShape(slot, shape);
     Refresh(slot);
     MarkDirty(slot);
@@ -322,6 +323,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     Invalidate();
     Catch(slot);
     uint8_t& flags = grid_[slot].flags;
+    if (isTrigger != ((flags & kTriggerFlag) != 0)) triggers_ += isTrigger ? 1 : -1;
     flags = isTrigger ? (flags | kTriggerFlag) : (flags & ~kTriggerFlag);
     SyncScan(slot);
   }
@@ -344,6 +346,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     Invalidate();
     Catch(slot);
     Hot& h = grid_[slot];
+    if (h.flags & kTriggerFlag) --triggers_;
     h.flags &= kDirty | kOversize;
     Place(slot);
     Cold& c = cold_[slot];
@@ -438,6 +441,14 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   void CollectTriggerEnters(std::vector<std::pair<ColliderId, ColliderId>>& out) override {
     out.clear();
     currentPairs_.clear();
+    if (triggers_ == 0) {
+      // No trigger, no pair: the moves wait in pending_ for the next reader
+      // of the grid instead of being filed every step for nobody (a level of
+      // creeps and towers has no trigger, and filing was a fifth of its
+      // physics work per step).
+      previousPairs_.clear();
+      return;
+    }
     Settle();
     constexpr uint8_t kActiveTrigger = kActive | kTriggerFlag;
     WorldShape triggerScratch;
@@ -997,6 +1008,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   std::vector<uint64_t> previousPairs_;  // (lower id << 32 | higher id), sorted
   std::vector<uint64_t> currentPairs_;   // scratch, kept for its capacity
   size_t live_ = 0;
+  // Live slots with the trigger flag, enabled or not: CollectTriggerEnters
+  // has nothing to do without one.
+  size_t triggers_ = 0;
   float maxGridBound_ = 0.0f;
 
   physics_detail::OverlapSnapshot snap_;  // grid-filed colliders, by cell; see UseSnapshot

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/object.h"
 
@@ -92,6 +94,40 @@ TEST(TransformTest, WorldPoseComposesThroughParents) {
   ExpectNear(leaf.transform().position(), {0, 0, 0});
   leaf.transform().SetRotation(QuatFromEuler({0, 0, 0}));
   ExpectNear(leaf.transform().localEulerAngles(), {0, 270, 0}, 1e-2f);
+}
+
+// A root answers its position and rotation from its local pose without
+// building the matrix; what it answers must be what the matrix holds, to the
+// bit, or a walk that reads one and a draw that reads the other drift apart
+// (and the state hash with them). Signed zeros, denormals, large values and
+// odd scales are where a shortcut and the matrix part.
+TEST(TransformTest, ARootReadsItsPoseAsItsMatrixHoldsIt) {
+  struct Pose {
+    glm::vec3 position;
+    glm::vec3 euler;
+    glm::vec3 scale;
+  };
+  const Pose poses[] = {
+      {{-0.0f, 0.0f, -0.0f}, {0, 0, 0}, {1, 1, 1}},
+      {{1e-40f, -1e-40f, 3.5f}, {10, 200, 30}, {0.5f, 2, 1}},
+      {{1.0e7f, -2.5e6f, 123.456f}, {0, 90, 0}, {0, 1, -1}},
+      {{-120.25f, 0.0f, 77.125f}, {45, 45, 45}, {-3, -3, -3}},
+  };
+  Object o("Root");
+  for (const Pose& p : poses) {
+    o.transform().SetPositionAndRotation(p.position, QuatFromEuler(p.euler));
+    o.transform().SetLocalScale(p.scale);
+    // Read before the matrix exists, then from it.
+    const glm::vec3 at = o.transform().position();
+    const glm::quat rot = o.transform().rotation();
+    const glm::vec3 column(o.transform().localToWorld()[3]);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(at[i]), std::bit_cast<uint32_t>(column[i])) << "axis " << i;
+      EXPECT_EQ(std::bit_cast<uint32_t>(at[i]), std::bit_cast<uint32_t>(o.transform().position()[i]));
+    }
+    EXPECT_EQ(rot, o.transform().localRotation());
+    EXPECT_EQ(rot, o.transform().rotation());
+  }
 }
 
 TEST(TransformTest, ReparentingKeepsTheWorldPoseUnlessAskedNotTo) {

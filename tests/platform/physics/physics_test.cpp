@@ -908,6 +908,28 @@ TEST(PhysicsTriggers, TriggerPairsAreReportedOnceAndSorted) {
   EXPECT_THAT(Enters(*world), ElementsAre(std::make_pair(a, b), std::make_pair(a, c)));
 }
 
+// Without a trigger the moves are not filed into the grid at each collect;
+// the first trigger to come (added, or a collider turned into one) must
+// still meet every collider where it last moved, however many collects it
+// skipped.
+TEST(PhysicsTriggers, ATriggerArrivingLateSeesWhereEverythingMoved) {
+  auto world = CreatePhysicsWorld();
+  const ColliderId creep = world->Add(Sphere(0.25f), At({0, 0, 0}), 0, false, nullptr);
+  const ColliderId other = world->Add(Sphere(0.25f), At({50, 0, 0}), 0, false, nullptr);
+  for (int step = 1; step <= 40; ++step) {
+    world->SetPose(creep, At({step * 0.5f, 0, 0}));  // across several grid cells
+    EXPECT_THAT(Enters(*world), IsEmpty());
+  }
+  const ColliderId shot = world->Add(Sphere(0.5f), At({20, 0, 0}), 0, true, nullptr);
+  EXPECT_THAT(Enters(*world), ElementsAre(std::make_pair(creep, shot)));
+
+  world->Remove(shot);
+  world->SetPose(creep, At({50, 0, 0.4f}));
+  EXPECT_THAT(Enters(*world), IsEmpty());
+  world->SetTrigger(other, true);
+  EXPECT_THAT(Enters(*world), ElementsAre(std::make_pair(creep, other)));
+}
+
 // --- Lifetime ------------------------------------------------------------------
 
 TEST(PhysicsLifetime, DisabledCollidersAreInvisibleUntilEnabled) {
