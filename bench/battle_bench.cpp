@@ -13,7 +13,7 @@
 // level runs: their shots, trails, particle shots and hit effects come from
 // the object pool, filled before timing. Each tower's figures are turned up
 // before it initialises (cooldown 0.1 s, no clip, range 12) and every flying
-// shot goes 4.5 units a second, so that some 700 shots are in flight at
+// shot goes 4.5 units a second, so that 500 to 700 shots are in flight at
 // 2,000 creeps; `shots` reports the mean count. Creeps have 1e9 HP, so none dies and the count stays
 // steady; a fifth of them fly, for the missile racks. Eight looping paths
 // of 10 to 20 points over a 240 x 240 field; towers stand 3 units beside a

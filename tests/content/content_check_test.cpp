@@ -355,8 +355,16 @@ TEST_P(TowerCheck, TheModelSitsOnTheTowerLayer) {
   EXPECT_NE(tower->baseStat.baseObject.get(), nullptr) << "baseStat names no base part";
 }
 
+// A tower that upgrades into another template has no line of its own (the
+// build manager replaces it at its first upgrade); every other tower can be
+// upgraded at least once.
 TEST_P(TowerCheck, UpgradeLinesReachTheLevelCap) {
-  EXPECT_GE(tower->levelCap, 2) << "every tower can be upgraded at least once";
+  if (tower->useNextTowerPrefab) {
+    EXPECT_EQ(tower->levelCap, 1) << "its upgrades are the next template's";
+    EXPECT_TRUE(tower->upgradeStat.empty()) << "a line no upgrade can reach";
+  } else {
+    EXPECT_GE(tower->levelCap, 2) << "every tower can be upgraded at least once";
+  }
   EXPECT_EQ(static_cast<int>(tower->upgradeStat.size()), tower->levelCap - 1);
   if (HasAltLine(*tower)) {
     EXPECT_EQ(static_cast<int>(tower->upgradeStatAlt1.size()), tower->levelCap - 1) << "upgradeStatAlt1";
