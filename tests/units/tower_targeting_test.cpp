@@ -87,8 +87,11 @@ TEST(TowerLookRotationTest, MatchesTheLookAtRotationAndItsAngleTest) {
       ASSERT_LT(glm::distance(fast * axis, lookAt * axis), 1e-5f) << dir.x << " " << dir.y << " " << dir.z;
     const float angle = RotationAngle(fast, glm::quat(1, 0, 0, 0));
     // Away from the boundary the two tests agree.
-    for (float limit : {10.0f, 30.0f, 90.0f, 170.0f})
-      if (std::abs(angle - limit) > 0.01f) EXPECT_EQ(WithinAngle(fast, glm::quat(1, 0, 0, 0), limit), angle < limit);
+    for (float limit : {10.0f, 30.0f, 90.0f, 170.0f}) {
+      if (std::abs(angle - limit) > 0.01f) {
+        EXPECT_EQ(WithinAngle(fast, glm::quat(1, 0, 0, 0), limit), angle < limit);
+      }
+    }
   }
   // Straight back along -z, and straight up.
   EXPECT_LT(glm::distance(TowerLookRotation({0, 0, -2}) * glm::vec3(0, 0, 1), glm::vec3(0, 0, -1)), 1e-5f);

@@ -328,7 +328,7 @@ void Engine::FlushDestroyed() {
         o->RefreshActiveInHierarchy();
         // Only a host has routines to stop; a pool's teardown frees
         // thousands that never were one.
-        if (o->hostedRoutines_) routines_.StopAllOf(o);
+        if (o->hostedRoutines_) routines_.StopAllOf(o, /*forget=*/true);
       }
       for (Object* o : dead)
         for (const auto& c : o->components_) {
@@ -713,10 +713,15 @@ void Engine::RunFirstFrames() {
   // A first-frame hook may create objects whose first frame is due too;
   // bounded so a template that spawns itself cannot hang the step.
   for (int round = 0; round < 64 && !firstFrameQueue_.empty(); ++round) {
-    std::vector<Component*> queue;
+    // The work list keeps its room between steps (a fresh vector each step
+    // was an allocation whenever anything spawned). Serials are unique, so
+    // the order is total and a plain sort gives what a stable one would,
+    // without the stable sort's scratch buffer.
+    std::vector<Component*>& queue = firstFrameWork_;
+    queue.clear();
     queue.swap(firstFrameQueue_);
     std::erase(queue, nullptr);  // components freed while they waited
-    std::stable_sort(queue.begin(), queue.end(), [](const Component* a, const Component* b) {
+    std::sort(queue.begin(), queue.end(), [](const Component* a, const Component* b) {
       int oa = a->Type().firstFrameOrder, ob = b->Type().firstFrameOrder;
       if (oa != ob) return oa < ob;
       return a->serial() < b->serial();

@@ -356,6 +356,7 @@ class Engine {
   };
   HookList hookLists_[kListedHookCount];
   std::vector<Component*> firstFrameQueue_;
+  std::vector<Component*> firstFrameWork_;  // RunFirstFrames' list, kept for its room
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
   // Scratch of QueueSubtree and FlushDestroyed, kept for their room.

@@ -136,20 +136,27 @@ void RoutineScheduler::Stop(RoutineHandle h) {
 }
 
 void RoutineScheduler::StopByName(const Object* host, std::string_view name) {
-  auto& map = byHost_;
-  auto it = map.find(host);
-  if (it == map.end()) return;
-  std::vector<uint32_t> ids = it->second;
+  auto it = byHost_.find(host);
+  if (it == byHost_.end()) return;
+  if (stopDepth_ == stopScratch_.size()) stopScratch_.emplace_back();
+  std::vector<uint32_t>& ids = stopScratch_[stopDepth_++];
+  ids.assign(it->second.begin(), it->second.end());
   for (uint32_t id : ids)
     if (hot_[id].live && records_[id].name == name) Stop({id, hot_[id].generation});
+  --stopDepth_;
 }
 
-void RoutineScheduler::StopAllOf(const Object* host) {
-  auto& map = byHost_;
-  auto it = map.find(host);
-  if (it == map.end()) return;
-  std::vector<uint32_t> ids = std::move(it->second);
-  map.erase(it);
+void RoutineScheduler::StopAllOf(const Object* host, bool forget) {
+  auto it = byHost_.find(host);
+  if (it == byHost_.end()) return;
+  // The host's list keeps its room (a pooled shot or creep stops and starts
+  // its routines every life; erasing the entry freed a node and a list each
+  // time). The ids are worked from a scratch list per nesting depth, since a
+  // routine's frame may stop another object's routines as it is destroyed.
+  if (stopDepth_ == stopScratch_.size()) stopScratch_.emplace_back();
+  std::vector<uint32_t>& ids = stopScratch_[stopDepth_++];
+  ids.assign(it->second.begin(), it->second.end());
+  it->second.clear();
   for (uint32_t id : ids) {
     Record& r = records_[id];
     HotRecord& hr = hot_[id];
@@ -157,11 +164,18 @@ void RoutineScheduler::StopAllOf(const Object* host) {
     if (hr.running) {
       hr.stopRequested = true;
       // Still tracked so that the record is released when it suspends.
-      map[host].push_back(id);
+      byHost_[host].push_back(id);
     } else {
       r.host = nullptr;  // already untracked
       Destroy(id);
     }
+  }
+  --stopDepth_;
+  // A destroyed host's address may come back as another object's; only a
+  // live host keeps its entry, so the map holds no more than the hosts alive.
+  if (forget) {
+    auto again = byHost_.find(host);
+    if (again != byHost_.end() && again->second.empty()) byHost_.erase(again);
   }
 }
 
@@ -169,9 +183,12 @@ void RoutineScheduler::StopOwnedBy(const Object* host, const void* owner) {
   if (!owner) return;
   auto it = byHost_.find(host);
   if (it == byHost_.end()) return;
-  std::vector<uint32_t> ids = it->second;
+  if (stopDepth_ == stopScratch_.size()) stopScratch_.emplace_back();
+  std::vector<uint32_t>& ids = stopScratch_[stopDepth_++];
+  ids.assign(it->second.begin(), it->second.end());
   for (uint32_t id : ids)
     if (hot_[id].live && records_[id].owner == owner) Stop({id, hot_[id].generation});
+  --stopDepth_;
 }
 
 void RoutineScheduler::StopAll() {
@@ -186,7 +203,6 @@ void RoutineScheduler::Untrack(uint32_t index) {
   auto it = map.find(host);
   if (it == map.end()) return;
   std::erase(it->second, index);
-  if (it->second.empty()) map.erase(it);
 }
 
 void RoutineScheduler::Destroy(uint32_t index) {

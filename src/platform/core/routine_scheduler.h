@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -40,7 +41,9 @@ class RoutineScheduler {
   bool IsRunning(RoutineHandle h) const;
   void Stop(RoutineHandle h);
   void StopByName(const Object* host, std::string_view name);
-  void StopAllOf(const Object* host);
+  // `forget`: the host is being destroyed, so its entry goes too (a live
+  // host keeps it, with its room, for the routines of its next activation).
+  void StopAllOf(const Object* host, bool forget = false);
   void StopOwnedBy(const Object* host, const void* owner);
   void StopAll();
 
@@ -159,6 +162,10 @@ class RoutineScheduler {
   // Records by host, so deactivating an object with no routines costs one
   // failed lookup.
   std::unordered_map<const Object*, std::vector<uint32_t>> byHost_;
+  // Id lists the stop calls work from, one per nesting depth (stopping a
+  // routine destroys its frame, which may stop others), kept for their room.
+  std::deque<std::vector<uint32_t>> stopScratch_;  // a deque: growing it keeps the outer depths' lists in place
+  size_t stopDepth_ = 0;
   double now_ = 0;
   uint64_t nextOrder_ = 0;
   uint64_t stepCutoff_ = 0;  // waits ordered before this are due this step

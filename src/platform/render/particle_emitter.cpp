@@ -40,6 +40,10 @@ void ParticleEmitter::Play() {
   emitting_ = true;
   playTime_ = 0;
   pending_ = 0;
+  // Room for what the rate keeps alive at once, taken on the first Play: a
+  // pooled effect then emits without growing its list life after life.
+  const double steady = std::ceil(std::max(0.0f, emissionRate) * std::max(0.0f, startLifetime)) + 1;
+  particles_.reserve(static_cast<size_t>(std::clamp(steady, 0.0, static_cast<double>(std::max(0, maxParticles)))));
 }
 
 void ParticleEmitter::Stop() {

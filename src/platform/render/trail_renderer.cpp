@@ -10,6 +10,17 @@
 
 namespace rd {
 
+void TrailRenderer::Points::push_back(const Point& p) {
+  if (count_ == slots_.size()) {
+    std::vector<Point> grown(slots_.empty() ? 16 : slots_.size() * 2);
+    for (size_t i = 0; i < count_; ++i) grown[i] = (*this)[i];
+    slots_.swap(grown);
+    head_ = 0;
+  }
+  slots_[(head_ + count_) & (slots_.size() - 1)] = p;
+  ++count_;
+}
+
 RD_REGISTER_COMPONENT(TrailRenderer)
 
 void TrailRenderer::Describe(Fields<TrailRenderer>& f) {

@@ -14,7 +14,8 @@
 // Engine::RenderPass calls Draw once per rendered frame.
 #pragma once
 
-#include <deque>
+#include <cstddef>
+#include <vector>
 
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -31,6 +32,29 @@ class TrailRenderer final : public Component {
     glm::vec3 position{0};  // world units
     double born = 0;        // game time it was recorded
   };
+  // The recorded points, oldest first: a ring that only grows (doubling)
+  // when full, so a trail that keeps recording and expiring stops touching
+  // the heap once it has reached its longest. A std::deque frees and takes a
+  // block every few dozen points, on every pooled shot in flight.
+  class Points {
+   public:
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; }
+    const Point& operator[](size_t i) const { return slots_[(head_ + i) & (slots_.size() - 1)]; }
+    const Point& front() const { return (*this)[0]; }
+    const Point& back() const { return (*this)[count_ - 1]; }
+    void clear() { head_ = count_ = 0; }
+    void pop_front() {
+      head_ = (head_ + 1) & (slots_.size() - 1);
+      --count_;
+    }
+    void push_back(const Point& p);
+
+   private:
+    std::vector<Point> slots_;  // a power of two long, or empty
+    size_t head_ = 0;
+    size_t count_ = 0;
+  };
 
   float time = 5;                 // game seconds a point stays
   float minVertexDistance = 0.1f; // world units between recorded points
@@ -44,7 +68,7 @@ class TrailRenderer final : public Component {
 
   void Clear() { points_.clear(); }
   // Oldest first; the object's current position is not among them.
-  const std::deque<Point>& points() const { return points_; }
+  const Points& points() const { return points_; }
   // Sum of the segment lengths Draw would draw, world units.
   float Length() const;
 
@@ -56,7 +80,7 @@ class TrailRenderer final : public Component {
 
  private:
   void Expire(double now);
-  std::deque<Point> points_;
+  Points points_;
 };
 
 }  // namespace rd
