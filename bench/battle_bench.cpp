@@ -13,8 +13,10 @@
 // level runs: their shots, trails, particle shots and hit effects come from
 // the object pool, filled before timing. Each tower's figures are turned up
 // before it initialises (cooldown 0.1 s, no clip, range 12) and every flying
-// shot goes 4.5 units a second, so that 500 to 700 shots are in flight at
-// 2,000 creeps; `shots` reports the mean count. Creeps have 1e9 HP, so none dies and the count stays
+// shot goes 12 units a second (four times a creep), so that about 1,000
+// shots are in flight at 2,000 creeps; `shots` reports the mean count. (At
+// 4.5 units a second, half as fast again as a creep, shots chasing creeps
+// that cannot die piled up and their pools kept growing.) Creeps have 1e9 HP, so none dies and the count stays
 // steady; a fifth of them fly, for the missile racks. Eight looping paths
 // of 10 to 20 points over a 240 x 240 field; towers stand 3 units beside a
 // path point, so every tower has creeps in range.
@@ -124,11 +126,11 @@ class BattleLevel {
       const Object* shot = t->GetComponent<UnitTower>()->baseStat.shootObject.get();
       if (!shot) continue;
       shotTemplates_.push_back(shot);
-      // Slower flights and longer beams keep more shots in the air at once.
-      // Half as fast again as the creeps: a slower shot chasing a creep
-      // that cannot die may never land, and the count would creep up.
+      // Longer beams keep more shots in the air at once; flights four
+      // times as fast as a creep land soon enough that the count in the air
+      // levels off instead of piling up behind creeps that cannot die.
       if (auto* so = const_cast<Object*>(shot)->GetComponent<ShootObject>()) {
-        so->speed = 4.5f;
+        so->speed = 12.0f;
         if (so->type == ShootObject::_ShootObjectType::Beam) so->duration = 1;
       }
       ObjectPoolManager::New(shot, kShotSpares);
