@@ -137,6 +137,12 @@ struct PhysicsWorldSettings {
   // the fastest for creeps of radius 0.3 to 0.7 and 8-unit tower ranges
   // (bench/physics_bench.cpp); 3 to 6 are within a tenth of it.
   float cellSize = 5.0f;
+  // Rays and sphere sweeps against spheres are answered from the overlap
+  // columns (the snapshot, else the whole list), Bullet's tree serving the
+  // other shapes alone, so moving creeps never refresh the tree. True keeps
+  // every collider in Bullet and casts through it alone: the reference the
+  // tests hold the columns' answers to.
+  bool libraryCasts = false;
 };
 
 std::unique_ptr<PhysicsWorld> CreatePhysicsWorld(const PhysicsWorldSettings& settings = {});

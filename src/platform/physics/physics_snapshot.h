@@ -259,6 +259,60 @@ class OverlapSnapshot {
     return count;
   }
 
+  // The runs of entries that may hold a bounding sphere within `reach` (plus
+  // widen and the drift, as Query) of the segment a..b on the ground plane:
+  // fn(begin, end) once per row of cells the widened segment crosses, in
+  // ascending z, each run ascending. A run is the row's cells between the
+  // segment's x extent over the row's band, widened; a superset of what a
+  // capsule would trim, and a cast's capsule is thin, so the extra is a
+  // cell or two per row. Returns false, visiting nothing, when the segment
+  // or the reach is not finite.
+  template <class Fn>
+  bool ForEachRunAlong(glm::vec3 a, glm::vec3 b, float reach, float widen, Fn&& fn) const {
+    const float r = (reach + widen + drift_) * (1.0f + 1e-5f);
+    if (!(std::isfinite(a.x) && std::isfinite(a.z) && std::isfinite(b.x) && std::isfinite(b.z) &&
+          std::isfinite(r))) {
+      return false;
+    }
+    if (cols_.Size() == 0) return true;
+    const int32_t zFirst = First((std::min(a.z, b.z) - r) - z0_, h_);
+    const int32_t zLast = Last((std::max(a.z, b.z) + r) - z0_, h_);
+    const float dz = b.z - a.z;
+    const uint32_t* start = start_.data();
+    for (int32_t row = zFirst; row <= zLast; ++row) {
+      // The band of z whose points lie within r of the row, taken a rounding
+      // step wide on both sides (rows and entries round differently).
+      const float lo = z0_ + static_cast<float>(row) * edge_;
+      const float slack = 1e-3f * edge_ + 1e-6f * (std::abs(lo) + std::abs(z0_));
+      const float bandLo = lo - r - slack;
+      const float bandHi = lo + edge_ + r + slack;
+      float x0 = std::min(a.x, b.x);
+      float x1 = std::max(a.x, b.x);
+      if (std::abs(dz) > 1e-6f) {
+        // The segment's stretch within the band, by its parameter.
+        float t0 = (bandLo - a.z) / dz;
+        float t1 = (bandHi - a.z) / dz;
+        if (t0 > t1) std::swap(t0, t1);
+        t0 = std::clamp(t0, 0.0f, 1.0f);
+        t1 = std::clamp(t1, 0.0f, 1.0f);
+        const float xa = a.x + (b.x - a.x) * t0;
+        const float xb = a.x + (b.x - a.x) * t1;
+        // A hair wider, for the rounding of the parameter.
+        const float pad = 1e-5f * (std::abs(a.x) + std::abs(b.x)) + 1e-4f * std::abs(b.x - a.x);
+        x0 = std::max(x0, std::min(xa, xb) - pad);
+        x1 = std::min(x1, std::max(xa, xb) + pad);
+      }
+      const int32_t xFirst = First((x0 - r) - x0_, w_);
+      const int32_t xLast = Last((x1 + r) - x0_, w_);
+      if (xFirst > xLast) continue;
+      const uint32_t base = static_cast<uint32_t>(row) * w_;
+      const uint32_t begin = start[base + static_cast<uint32_t>(xFirst)];
+      const uint32_t end = start[base + static_cast<uint32_t>(xLast) + 1];
+      if (begin < end) fn(begin, end);
+    }
+    return true;
+  }
+
   const uint32_t* Hits() const { return hits_.data(); }
   const SphereColumns& Columns() const { return cols_; }
   size_t ExactCount() const { return exactCount_; }

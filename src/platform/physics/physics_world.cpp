@@ -15,12 +15,16 @@
 //   the grid and the hot record alone; Settle brings them up to date before
 //   anything reads them. Whichever path answers, the result is the same set
 //   in ascending id order.
-// - A btCollisionWorld (btDbvtBroadphase, no pair cache, no dynamics) serves
-//   rays, line casts and sphere sweeps: its tree yields the colliders whose
-//   boxes the cast crosses. Bullet's tree update per move is far dearer than a
-//   grid relink, and most ticks cast few rays, so moves only mark the
-//   collider dirty (the common move through Settle); the dirty ones are
-//   pushed to Bullet right before the next cast.
+// - Rays, line casts and sphere sweeps meet spheres in the columns the
+//   overlaps read (the snapshot's rows along the cast, else the whole
+//   list), so a tick of moves and straight-line towers never settles or
+//   touches a tree. A btCollisionWorld (btDbvtBroadphase, no pair cache, no
+//   dynamics) holds the other shapes for them: its tree yields the colliders
+//   whose boxes the cast crosses. Bullet's tree update per move is far
+//   dearer than a grid relink, so moves only mark the collider dirty; the
+//   dirty ones are pushed to Bullet right before the next cast. Keeping the
+//   spheres in Bullet too (libraryCasts) cost a tree refresh of every moved
+//   creep before a tick's first cast, a third of a busy tick.
 //
 // Bullet's own convex casts were rejected as the narrow phase: they iterate to
 // a tolerance and came back up to 17 mm off on random scenes (its collision
@@ -176,7 +180,8 @@ class BulletPhysicsWorld final : public PhysicsWorld {
  public:
   explicit BulletPhysicsWorld(const PhysicsWorldSettings& settings)
       : grid_(settings.cellSize > 0.0f && std::isfinite(settings.cellSize) ? settings.cellSize
-                                                                            : PhysicsWorldSettings{}.cellSize) {
+                                                                            : PhysicsWorldSettings{}.cellSize),
+        libraryCasts_(settings.libraryCasts) {
     // Only queries run here, never the narrow-phase pipeline, so the
     // manifold and algorithm pools stay tiny.
     btDefaultCollisionConstructionInfo info;
@@ -842,6 +847,13 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       Hot& h = grid_[slot];
       h.flags &= ~kDirty;
       Cold& c = cold_[slot];
+      if (!libraryCasts_ && (h.flags & kSphereFlag)) {
+        // Spheres are cast against from the columns (see Cast); a pending
+        // one's hot record may lag, and nothing here needs it.
+        if (c.inBullet) world_->removeCollisionObject(c.object.get());
+        c.inBullet = false;
+        continue;
+      }
       const WorldShape& ws = ShapeAt(slot, scratch);
       glm::vec3 lo;
       glm::vec3 hi;
@@ -902,80 +914,167 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     return std::min(maxDistance, glm::length(far) + radius + 1.0f);
   }
 
-  // Visits the proxies whose boxes the cast's swept box crosses, in whatever
-  // order Bullet's tree yields them, and keeps the nearest exact hit. Ties
-  // (within kTieDistance, plus float noise at long range) go to the lower id,
-  // so the visiting order never shows in the result.
-  struct CastVisitor final : btBroadphaseRayCallback {
-    const BulletPhysicsWorld* world;
-    uint32_t mask;
-    TriggerQuery triggers;
+  // The nearest hit a cast has found so far, from whichever index: ties
+  // (within kTieDistance, plus float noise at long range) go to the lower
+  // id, so neither the visiting order nor the index shows in the result.
+  struct CastBest {
+    float t = std::numeric_limits<float>::infinity();
+    ColliderId id = kNoCollider;
+    WorldShape shape;  // a copy: the contact is worked out from it at the end
+
+    bool Beats(float at, ColliderId other) const {
+      if (id == kNoCollider) return true;
+      const float tie = kTieDistance + 1e-6f * at;
+      return at < t - tie || (at <= t + tie && other < id);
+    }
+  };
+
+  // The part of a cast every candidate goes through: the cheap bounding
+  // test, the start-touch rule, the exact cast and the offer to `best`.
+  struct CastLine {
     glm::vec3 origin;
     glm::vec3 dir;
     float radius;
     float length;
-    float best = std::numeric_limits<float>::infinity();
-    uint32_t bestSlot = kNoSlot;
+
+    // The tree's boxes are loose (see kBulletSlack) and the columns' runs
+    // are whole cells, so most candidates miss even the bounding sphere;
+    // that test is a fraction of the exact one. Its margin covers float
+    // rounding in the perpendicular offset.
+    bool MayMeet(glm::vec3 center, float bound) const {
+      const glm::vec3 m = center - origin;
+      const float along = glm::dot(m, dir);
+      const float reach = bound + radius;
+      if (along < -reach || along - reach > length) return false;
+      const glm::vec3 perp = m - dir * along;
+      const float slack = reach * 1.001f + 1e-4f + 1e-6f * std::abs(along);
+      return glm::dot(perp, perp) <= slack * slack;
+    }
+    void Offer(const WorldShape& shape, ColliderId id, CastBest& best) const {
+      if (SphereTouches(shape, origin, radius)) return;
+      const float t = physics_detail::CastAgainst(shape, origin, dir, radius, length);
+      // A miss is +infinity, which an unbounded length would let through.
+      if (!(t <= length) || std::isinf(t) || !best.Beats(t, id)) return;
+      best.t = t;
+      best.id = id;
+      best.shape = shape;
+    }
+    // A sphere collider from the columns. Spheres Bullet would not hold (not
+    // finite, or out past kMaxBulletExtent) are never hit, as they were when
+    // Bullet answered for spheres.
+    void OfferSphere(glm::vec3 center, float bound, ColliderId id, CastBest& best) const {
+      if (!MayMeet(center, bound)) return;
+      const glm::vec3 lo = center - glm::vec3(bound);
+      const glm::vec3 hi = center + glm::vec3(bound);
+      if (!(Finite(lo) && Finite(hi) && glm::all(glm::lessThan(glm::abs(lo), glm::vec3(kMaxBulletExtent))) &&
+            glm::all(glm::lessThan(glm::abs(hi), glm::vec3(kMaxBulletExtent))))) {
+        return;
+      }
+      WorldShape s;
+      s.kind = ShapeKind::Sphere;
+      s.center = center;
+      s.radius = bound;
+      s.bound = bound;
+      Offer(s, id, best);
+    }
+  };
+
+  // Visits the proxies whose boxes the cast's swept box crosses, in whatever
+  // order Bullet's tree yields them.
+  struct CastVisitor final : btBroadphaseRayCallback {
+    const BulletPhysicsWorld* world;
+    uint32_t mask;
+    TriggerQuery triggers;
+    const CastLine& line;
+    CastBest& best;
     WorldShape scratch;
 
-    CastVisitor(const BulletPhysicsWorld* w, uint32_t m, TriggerQuery t, glm::vec3 o, glm::vec3 d, float r, float len)
-        : world(w), mask(m), triggers(t), origin(o), dir(d), radius(r), length(len) {
+    CastVisitor(const BulletPhysicsWorld* w, uint32_t m, TriggerQuery t, const CastLine& l, CastBest& b)
+        : world(w), mask(m), triggers(t), line(l), best(b) {
       // The tree walk wants these precomputed, as Bullet's own ray callback does.
-      const btVector3 bd = ToBt(dir);
+      const btVector3 bd = ToBt(line.dir);
       for (int i = 0; i < 3; ++i) {
         m_rayDirectionInverse[i] = bd[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / bd[i];
         m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
       }
-      m_lambda_max = length;
+      m_lambda_max = line.length;
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
       const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       const auto slot = static_cast<uint32_t>(object->getUserIndex());
       if (!world->Accepts(slot, mask, triggers)) return true;
-      // The tree's boxes are loose (see kBulletSlack), so most candidates
-      // miss even the bounding sphere; that test is a fraction of the exact
-      // one. Its margin covers float rounding in the perpendicular offset.
       const Hot& h = world->grid_[slot];
-      const glm::vec3 m = h.center - origin;
-      const float along = glm::dot(m, dir);
-      const float reach = h.bound + radius;
-      if (along < -reach || along - reach > length) return true;
-      const glm::vec3 perp = m - dir * along;
-      const float slack = reach * 1.001f + 1e-4f + 1e-6f * std::abs(along);
-      if (glm::dot(perp, perp) > slack * slack) return true;
-      const WorldShape& shape = world->ShapeAt(slot, scratch);
-      if (SphereTouches(shape, origin, radius)) return true;
-      const float t = physics_detail::CastAgainst(shape, origin, dir, radius, length);
-      if (!(t <= length)) return true;
-      if (bestSlot != kNoSlot) {
-        const float tie = kTieDistance + 1e-6f * t;
-        const bool nearer = t < best - tie;
-        const bool tied = t <= best + tie && world->grid_[slot].id < world->grid_[bestSlot].id;
-        if (!nearer && !tied) return true;
-      }
-      best = t;
-      bestSlot = slot;
+      if (!line.MayMeet(h.center, h.bound)) return true;
+      line.Offer(world->ShapeAt(slot, scratch), h.id, best);
       return true;
     }
   };
 
-  bool Cast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
-            TriggerQuery triggers) {
-    Settle();
+  // Bullet's part of a cast: every collider it holds (all of them under
+  // libraryCasts, else the shapes that are not spheres).
+  void LibraryCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask,
+                   TriggerQuery triggers, CastBest& best) {
     SyncBullet();
-    if (mask == 0 || world_->getNumCollisionObjects() == 0) return false;
+    if (world_->getNumCollisionObjects() == 0) return;
     const float length = ReachFrom(origin, maxDistance, radius);
-    if (!(length > 0.0f)) return false;
-    CastVisitor visitor(this, mask, triggers, origin, dir, radius, length);
+    if (!(length > 0.0f)) return;
+    const CastLine line{origin, dir, radius, length};
+    CastVisitor visitor(this, mask, triggers, line, best);
     const btVector3 extent(radius, radius, radius);
     broadphase_->rayTest(ToBt(origin), ToBt(origin + dir * length), visitor, -extent, extent);
-    if (visitor.bestSlot == kNoSlot) return false;
-    hit.collider = grid_[visitor.bestSlot].id;
-    hit.distance = visitor.best;
-    WorldShape scratch;
-    physics_detail::CastContact(ShapeAt(visitor.bestSlot, scratch), origin, dir, radius, visitor.best, hit.point,
-                                hit.normal);
+  }
+
+  // The spheres' part of a cast, from the same columns the overlaps read,
+  // which every move keeps current: nothing to settle or push to a tree
+  // first. A finite cast walks the snapshot's rows along its path (and the
+  // short oversize list); anything else scans the whole list, which is
+  // what a single cast between moves costs anyway.
+  void ColumnCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask,
+                  TriggerQuery triggers, CastBest& best) {
+    const CastLine line{origin, dir, radius, maxDistance};
+    const bool withTriggers = triggers == TriggerQuery::Include;
+    const auto run = [&](const physics_detail::SphereColumns& cols, uint32_t begin, uint32_t end) {
+      const uint32_t* sel = withTriggers ? cols.all.data() : cols.solid.data();
+      for (uint32_t e = begin; e < end; ++e) {
+        if (!(sel[e] & mask) || cols.slot[e] != kNoSlot) continue;
+        line.OfferSphere(glm::vec3(cols.x[e], cols.y[e], cols.z[e]), cols.bound[e], cols.id[e], best);
+      }
+    };
+    const glm::vec3 end = origin + dir * maxDistance;
+    if (std::isfinite(maxDistance) && Finite(end) && UseSnapshot(0.5f * maxDistance + radius) &&
+        snap_.ForEachRunAlong(origin, end, radius, maxGridBound_,
+                              [&](uint32_t b, uint32_t e) { run(snap_.Columns(), b, e); })) {
+      for (uint32_t slot : oversize_) {
+        const Hot& h = grid_[slot];
+        if ((h.flags & kSphereFlag) && Accepts(slot, mask, triggers)) line.OfferSphere(h.center, h.bound, h.id, best);
+      }
+      return;
+    }
+    // The list marks shapes that are not spheres by their slot alone.
+    const physics_detail::SphereColumns& cols = scan_.Columns();
+    const uint32_t* sel = withTriggers ? cols.all.data() : cols.solid.data();
+    for (uint32_t e = 0; e < cols.Size(); ++e) {
+      if (!(sel[e] & mask) || scan_.ExactAt(e)) continue;
+      line.OfferSphere(glm::vec3(cols.x[e], cols.y[e], cols.z[e]), cols.bound[e], cols.id[e], best);
+    }
+  }
+
+  bool Cast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
+            TriggerQuery triggers) {
+    if (mask == 0) return false;
+    CastBest best;
+    if (libraryCasts_) {
+      Settle();
+      LibraryCast(origin, radius, dir, maxDistance, mask, triggers, best);
+    } else {
+      ColumnCast(origin, radius, dir, maxDistance, mask, triggers, best);
+      LibraryCast(origin, radius, dir, maxDistance, mask, triggers, best);
+    }
+    if (best.id == kNoCollider) return false;
+    hit.collider = best.id;
+    hit.distance = best.t;
+    physics_detail::CastContact(best.shape, origin, dir, radius, best.t, hit.point, hit.normal);
     return true;
   }
 
@@ -999,6 +1098,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   size_t live_ = 0;
   float maxGridBound_ = 0.0f;
 
+  bool libraryCasts_;                   // every collider in Bullet, casts through it alone
   physics_detail::OverlapSnapshot snap_;  // grid-filed colliders, by cell; see UseSnapshot
   float snapRadiusSum_ = 0.0f;          // of the finite radii the current snapshot answered
   float snapAsking_ = 0.0f;             // radius of the query that may rebuild it
