@@ -112,6 +112,11 @@ class PhysicsWorld {
   // on the mask); a negative or NaN radius finds nothing.
   virtual void OverlapSphere(glm::vec3 center, float radius, uint32_t mask, std::vector<ColliderId>& out,
                              TriggerQuery triggers = TriggerQuery::Include) = 0;
+  // OverlapSphere handing back the hits' user pointers, in the same order,
+  // leaving out null ones: a caller that wants nothing else of a hit is
+  // spared a lookup per id.
+  virtual void OverlapSphereUsers(glm::vec3 center, float radius, uint32_t mask, std::vector<void*>& out,
+                                  TriggerQuery triggers = TriggerQuery::Include) = 0;
   // First collider met by a sphere of `radius` moving from origin along dir.
   // Colliders already touching the sphere at origin are skipped. Same tie and
   // return rules as Raycast; radius <= 0 is a Raycast.

@@ -135,7 +135,6 @@ struct BulletShapeKey {
 
 // Everything no per-tick path reads.
 struct Cold {
-  void* user = nullptr;
   uint32_t oversizeIndex = kNoSlot;
   bool inBullet = false;
   BulletShapeKey builtKey;
@@ -196,6 +195,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     broadphase_->m_deferedcollide = true;
     world_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get());
     slotOfId_.push_back(kNoSlot);  // id 0 is never valid
+    userOfId_.push_back(nullptr);
     idBits_.push_back(0);
     idSummary_.push_back(0);
   }
@@ -222,6 +222,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     }
     const ColliderId id = static_cast<ColliderId>(slotOfId_.size());
     slotOfId_.push_back(slot);
+    userOfId_.push_back(user);
     if (idBits_.size() <= (id >> 6)) idBits_.push_back(0);
     if (idSummary_.size() <= (id >> 12)) idSummary_.push_back(0);
     if (hitScratch_.size() < live_ + 1) hitScratch_.resize(live_ + 1);
@@ -230,7 +231,6 @@ class BulletPhysicsWorld final : public PhysicsWorld {
 
     movers_[slot].entry = scan_.Append(id, slot);
     poses_[slot] = pose;
-    cold_[slot].user = user;
     Hot& h = grid_[slot];
     h.id = id;
     h.layerBit = LayerBit((layer >= 0 && layer < 32) ? layer : 0);
@@ -358,6 +358,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     h = Hot{};
     h.flags = dirty;
     slotOfId_[id] = kNoSlot;
+    userOfId_[id] = nullptr;
     scan_.Erase(movers_[slot].entry);
     movers_[slot].entry = kNoSlot;
     if (scan_.WantsSqueeze()) scan_.Squeeze([&](uint32_t moved, uint32_t e) { movers_[moved].entry = e; });
@@ -367,8 +368,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
 
   bool Contains(ColliderId id) const override { return SlotOf(id) != kNoSlot; }
   void* User(ColliderId id) const override {
-    const uint32_t slot = SlotOf(id);
-    return slot == kNoSlot ? nullptr : cold_[slot].user;
+    return id < userOfId_.size() ? userOfId_[id] : nullptr;
   }
   int Layer(ColliderId id) const override {
     const uint32_t slot = SlotOf(id);
@@ -427,6 +427,19 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     }
     MarkAll(marks, hits, count);
     EmitMarked(marks, out);
+  }
+
+  void OverlapSphereUsers(glm::vec3 center, float radius, uint32_t mask, std::vector<void*>& out,
+                          TriggerQuery triggers) override {
+    OverlapSphere(center, radius, mask, userScratch_, triggers);
+    out.resize(userScratch_.size());
+    void* const* users = userOfId_.data();
+    size_t kept = 0;
+    for (ColliderId id : userScratch_) {
+      out[kept] = users[id];
+      kept += out[kept] != nullptr;
+    }
+    out.resize(kept);
   }
 
   bool SphereCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
@@ -682,6 +695,16 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       Catch(slot);
       m.pending = 0;
       if (m.entry == kNoSlot) continue;  // removed since it moved; Remove saw to Bullet
+      if (m.radius >= 0.0f) {
+        // Still what the common move left: a plain sphere, active and filed,
+        // whose scan entry is current. Only its cell may be stale. Bullet
+        // holds no such sphere unless it casts for spheres too (one that
+        // just became a sphere is already dirty).
+        const Hot& h = grid_[slot];
+        grid_.Place(slot, h.center.x, h.center.z);
+        if (libraryCasts_) MarkDirty(slot);
+        continue;
+      }
       Place(slot);
       MarkDirty(slot);
     }
@@ -1084,12 +1107,16 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   std::vector<ColliderPose> poses_;     // by slot
   std::vector<Cold> cold_;              // by slot
   std::vector<uint32_t> slotOfId_;      // by id; kNoSlot once removed
+  // By id, null once removed: a hit's user without a slot lookup, read in
+  // the hits' id order, so a query's users come from a few lines.
+  std::vector<void*> userOfId_;
   std::vector<Mover> movers_;           // by slot
   physics_detail::ScanList scan_;       // every live collider, by id
   std::vector<uint32_t> freeSlots_;
   std::vector<uint64_t> idBits_;        // a bit per id; all zero outside OverlapSphere
   std::vector<uint64_t> idSummary_;     // a bit per word of idBits_; likewise
   std::vector<ColliderId> hitScratch_;  // OverlapSphere's hits before ordering; one per live collider
+  std::vector<ColliderId> userScratch_;  // OverlapSphereUsers' ids, kept for their room
   std::vector<uint32_t> oversize_;      // active slots too wide (or too far out) for the grid
   std::vector<uint32_t> dirty_;         // slots Bullet has not seen since their last change
   std::vector<uint32_t> pending_;       // slots SetPose moved in the scan list alone; see Settle
