@@ -31,6 +31,7 @@ struct CastScene {
   int others;           // boxes and capsules, some large enough to go oversize
   int rounds;           // of moving everything, then casting
   int castsPerRound;    // 1: one cast between moves, the whole-list path
+  int overlapsPerRound;
   bool triggersLayers;  // triggers, layers 0..3 and disabled colliders mixed in
 };
 
@@ -89,12 +90,24 @@ TEST_P(PhysicsColumnCast, MatchesTheLibrary) {
       m.pose.position += m.step;
       both([&](PhysicsWorld& w) { w.SetPose(m.id, m.pose); });
     }
+    // Narrow overlaps in the same tick, as the other towers' scans would
+    // be: they size the snapshot's cells small, so casts cross many cell
+    // borders.
+    for (int j = 0; j < scene.overlapsPerRound; ++j) {
+      const glm::vec3 c(unit(rng) * 60, unit(rng) * 3, unit(rng) * 60);
+      const float r = 0.3f + unit(rng) * 1.2f;
+      std::vector<ColliderId> a;
+      std::vector<ColliderId> b;
+      fast->OverlapSphere(c, r, kAllLayers, a);
+      slow->OverlapSphere(c, r, kAllLayers, b);
+      ASSERT_EQ(a, b) << "round " << round << " overlap " << j;
+    }
     for (int j = 0; j < scene.castsPerRound; ++j) {
       const int k = casts++;
       const glm::vec3 o(unit(rng) * 60, unit(rng) * 3, unit(rng) * 60);
       const glm::vec3 dir(unit(rng) - 0.5f, (unit(rng) - 0.5f) * 0.2f, unit(rng) - 0.5f);
-      const float radius = k % 3 == 0 ? 0.0f : 0.1f + unit(rng) * 0.8f;
-      const float maxT = k % 5 == 0 ? kInf : 5.0f + unit(rng) * 30.0f;
+      const float radius = k % 3 == 0 ? 0.0f : 0.1f + unit(rng) * 1.5f;
+      const float maxT = k % 5 == 0 ? kInf : 2.0f + unit(rng) * 25.0f;
       const uint32_t mask = scene.triggersLayers && k % 2 ? LayerBit(k % 4) | LayerBit(1) : kAllLayers;
       const TriggerQuery triggers = k % 4 == 1 ? TriggerQuery::Ignore : TriggerQuery::Include;
       PhysicsHit a;
@@ -118,10 +131,10 @@ TEST_P(PhysicsColumnCast, MatchesTheLibrary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, PhysicsColumnCast,
-                         ::testing::Values(CastScene{"Batches", 600, 0, 12, 80, false},
-                                           CastScene{"Single", 300, 0, 300, 1, false},
-                                           CastScene{"Mixed", 400, 40, 12, 80, true},
-                                           CastScene{"MixedSingle", 200, 30, 300, 1, true}),
+                         ::testing::Values(CastScene{"Batches", 600, 0, 12, 200, 64, false},
+                                           CastScene{"Single", 300, 0, 300, 1, 0, false},
+                                           CastScene{"Mixed", 400, 40, 12, 200, 64, true},
+                                           CastScene{"MixedSingle", 200, 30, 300, 1, 0, true}),
                          [](const ::testing::TestParamInfo<CastScene>& info) { return std::string(info.param.name); });
 
 }  // namespace
