@@ -259,6 +259,38 @@ class OverlapSnapshot {
     return count;
   }
 
+  // The stretch [t0, t1] of origin + t * dir (t >= 0) over the ground-plane
+  // box within `reach` (plus widen and the drift) of the filed entries:
+  // beyond it no entry can meet a cast, so an unbounded cast walks rows only
+  // that far. Returns false when that box or the stretch is not finite (a
+  // box of one infinite cell); t0 > t1 when the cast misses the box.
+  bool Span(glm::vec3 origin, glm::vec3 dir, float reach, float widen, float& t0, float& t1) const {
+    const float r = (reach + widen + drift_) * (1.0f + 1e-5f) + 1e-3f;
+    const float lo[2] = {x0_ - r, z0_ - r};
+    const float hi[2] = {x0_ + static_cast<float>(w_) * edge_ + r, z0_ + static_cast<float>(h_) * edge_ + r};
+    const float o[2] = {origin.x, origin.z};
+    const float d[2] = {dir.x, dir.z};
+    t0 = 0.0f;
+    t1 = INFINITY;
+    for (int k = 0; k < 2; ++k) {
+      if (!(std::isfinite(lo[k]) && std::isfinite(hi[k]))) return false;
+      if (d[k] == 0.0f) {
+        if (o[k] < lo[k] || o[k] > hi[k]) t0 = INFINITY;
+        continue;
+      }
+      float a = (lo[k] - o[k]) / d[k];
+      float b = (hi[k] - o[k]) / d[k];
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+    }
+    if (t0 > t1) return true;
+    // A hair longer each way, for the rounding of the division.
+    t0 = std::max(0.0f, t0 - 1e-3f - 1e-5f * t0);
+    t1 = t1 + 1e-3f + 1e-5f * t1;
+    return std::isfinite(t1);
+  }
+
   // The runs of entries that may hold a bounding sphere within `reach` (plus
   // widen and the drift, as Query) of the segment a..b on the ground plane:
   // fn(begin, end) once per row of cells the widened segment crosses, in

@@ -753,7 +753,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // store into a random line per move, the cost that sank keeping copies
   // in the buckets).
   static constexpr uint32_t kSnapshotBatch = 32;
-  bool UseSnapshot(float radius) {
+  // sizes: whether the query's radius goes into the average the next
+  // rebuild sizes cells by (overlaps; a cast only when it rebuilds).
+  bool UseSnapshot(float radius, bool sizes = true) {
     if (!snapValid_ || snapMoved_) {
       if (snapServed_ < kSnapshotBatch && queriesSinceChange_ < kSnapshotBatch) {
         ++queriesSinceChange_;
@@ -764,13 +766,17 @@ class BulletPhysicsWorld final : public PhysicsWorld {
         snapMoved_ = false;
         snapServed_ = 0;
         snapRadiusSum_ = 0.0f;
+        snapSized_ = 0;
         queriesSinceChange_ = 0;
       } else {
         RebuildSnapshot();
       }
     }
     ++snapServed_;
-    if (std::isfinite(radius)) snapRadiusSum_ += radius;
+    if (sizes && std::isfinite(radius)) {
+      snapRadiusSum_ += radius;
+      ++snapSized_;
+    }
     return true;
   }
 
@@ -794,6 +800,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     snapMoved_ = false;
     snapServed_ = 0;
     snapRadiusSum_ = 0.0f;
+    snapSized_ = 0;
     queriesSinceChange_ = 0;
   }
 
@@ -804,11 +811,15 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // the 2k and 10k ticks, w = 0.75 r was the fastest by a few percent over
   // 0.5 r and r, and 0.3 r a tenth slower.
   float SnapshotCell() const {
-    const float typical = snapServed_ > 0 ? snapRadiusSum_ / static_cast<float>(snapServed_) : snapAsking_;
+    const float typical = snapSized_ > 0 ? snapRadiusSum_ / static_cast<float>(snapSized_) : snapAsking_;
     const float cell = kSnapCellPerRadius * typical;
     return cell > 1e-3f && std::isfinite(cell) ? cell : grid_.CellSize();
   }
   static constexpr float kSnapCellPerRadius = 0.75f;
+  // What a cast that rebuilds the snapshot asks for beyond its own radius:
+  // cells of a couple of units, which keep a long cast's rows short without
+  // a row per unit of travel.
+  static constexpr float kCastCellRadius = 2.0f;
   // How far (in cell edges) a collider may stray from where the last
   // rebuild filed it before the snapshot is sorted again. Every query
   // reaches that much further, so the limit trades the sort against wider
@@ -1064,10 +1075,18 @@ class BulletPhysicsWorld final : public PhysicsWorld {
         line.OfferSphere(glm::vec3(cols.x[e], cols.y[e], cols.z[e]), cols.bound[e], cols.id[e], best);
       }
     };
-    const glm::vec3 end = origin + dir * maxDistance;
-    if (std::isfinite(maxDistance) && Finite(end) && UseSnapshot(0.5f * maxDistance + radius) &&
-        snap_.ForEachRunAlong(origin, end, radius, maxGridBound_,
-                              [&](uint32_t b, uint32_t e) { run(snap_.Columns(), b, e); })) {
+    // The snapshot's cells follow the overlaps' radii; a cast asks for
+    // narrow ones, as it reads the cells along a thin path.
+    const auto walk = [&] {
+      float t0 = 0.0f;
+      float t1 = 0.0f;
+      if (!snap_.Span(origin, dir, radius, maxGridBound_, t0, t1)) return false;
+      t1 = std::min(t1, maxDistance);
+      if (t0 > t1) return true;
+      return snap_.ForEachRunAlong(origin + dir * t0, origin + dir * t1, radius, maxGridBound_,
+                                   [&](uint32_t b, uint32_t e) { run(snap_.Columns(), b, e); });
+    };
+    if (UseSnapshot(radius + kCastCellRadius, false) && walk()) {
       for (uint32_t slot : oversize_) {
         const Hot& h = grid_[slot];
         if ((h.flags & kSphereFlag) && Accepts(slot, mask, triggers)) line.OfferSphere(h.center, h.bound, h.id, best);
@@ -1132,6 +1151,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   bool snapValid_ = false;              // nothing but common moves since the last rebuild
   bool snapMoved_ = false;              // and not even those since the last rebuild or refresh
   uint32_t snapServed_ = 0;             // queries the current or last snapshot answered
+  uint32_t snapSized_ = 0;              // of them, the overlaps with a finite radius
   uint32_t queriesSinceChange_ = 0;     // grid-served queries since the last change
 
   // Declared in construction order; destroyed in reverse, world first.
