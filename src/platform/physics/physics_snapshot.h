@@ -272,6 +272,14 @@ class OverlapSnapshot {
     const float d[2] = {dir.x, dir.z};
     t0 = 0.0f;
     t1 = INFINITY;
+    if (d[0] == 0.0f && d[1] == 0.0f) {
+      // Straight up or down: every point of the cast stands over the
+      // origin's cells, which the walk from the origin to itself visits.
+      const bool inside = std::isfinite(lo[0] + lo[1] + hi[0] + hi[1]) && o[0] >= lo[0] && o[0] <= hi[0] &&
+                          o[1] >= lo[1] && o[1] <= hi[1];
+      t1 = inside ? 0.0f : -1.0f;
+      return std::isfinite(lo[0] + lo[1] + hi[0] + hi[1]);
+    }
     for (int k = 0; k < 2; ++k) {
       if (!(std::isfinite(lo[k]) && std::isfinite(hi[k]))) return false;
       if (d[k] == 0.0f) {

@@ -105,7 +105,10 @@ TEST_P(PhysicsColumnCast, MatchesTheLibrary) {
     for (int j = 0; j < scene.castsPerRound; ++j) {
       const int k = casts++;
       const glm::vec3 o(unit(rng) * 60, unit(rng) * 3, unit(rng) * 60);
-      const glm::vec3 dir(unit(rng) - 0.5f, (unit(rng) - 0.5f) * 0.2f, unit(rng) - 0.5f);
+      // Every seventh straight down, as placement probes are: no travel on
+      // the ground plane at all.
+      const glm::vec3 dir = k % 7 == 3 ? glm::vec3(0, -1, 0)
+                                       : glm::vec3(unit(rng) - 0.5f, (unit(rng) - 0.5f) * 0.2f, unit(rng) - 0.5f);
       const float radius = k % 3 == 0 ? 0.0f : 0.1f + unit(rng) * 1.5f;
       const float maxT = k % 5 == 0 ? kInf : 2.0f + unit(rng) * 25.0f;
       const uint32_t mask = scene.triggersLayers && k % 2 ? LayerBit(k % 4) | LayerBit(1) : kAllLayers;
