@@ -533,11 +533,19 @@ void Engine::UnregisterCollider(Collider* c) {
   c->engineSlot = SIZE_MAX;
 }
 
+// Through the per-type index (every object that ever held a camera, in
+// creation order), not the active objects: the frame asks for the main
+// camera every time and a level holds thousands of objects but a camera or
+// two. Enabled and main are read here, never cached, so a camera switched
+// off or retagged is seen at once with nothing to invalidate; the index
+// follows adds and the list's compaction as the searches do.
 Camera* Engine::MainCamera() const {
   Camera* first = nullptr;
-  for (size_t i = activeObjects_.Next(0); i != SlotSet::kNone; i = activeObjects_.Next(i + 1)) {
-    const Object* o = objects_[i].get();
-    if (!o->activeInHierarchy() || o->pendingDestroy_) continue;
+  const std::vector<uint32_t>* slots = SlotsOfType(Camera::StaticType());
+  if (!slots) return nullptr;
+  for (uint32_t s : *slots) {
+    const Object* o = Searchable(s, false);
+    if (!o) continue;
     for (const auto& c : o->components()) {
       auto* cam = dynamic_cast<Camera*>(c.get());
       if (!cam || !cam->enabled()) continue;

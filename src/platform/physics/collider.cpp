@@ -156,16 +156,13 @@ std::vector<Collider*> Physics::OverlapSphere(glm::vec3 center, float radius, ui
 }
 
 void Physics::OverlapSphere(glm::vec3 center, float radius, uint32_t mask, std::vector<Collider*>& out) {
-  // Process lifetime, game thread only (as every physics call): the ids of
-  // the last query, kept for their room.
-  static std::vector<ColliderId> ids;
-  ids.clear();
-  PhysicsWorld& w = World();
-  w.OverlapSphere(center, radius, mask, ids);
+  // Process lifetime, game thread only (as every physics call): the users
+  // of the last query, kept for their room.
+  static std::vector<void*> users;
+  World().OverlapSphereUsers(center, radius, mask, users);
   out.clear();
-  out.reserve(ids.size());
-  for (ColliderId id : ids)
-    if (auto* c = static_cast<Collider*>(w.User(id))) out.push_back(c);
+  out.reserve(users.size());
+  for (void* u : users) out.push_back(static_cast<Collider*>(u));
 }
 
 bool Physics::SphereCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask,

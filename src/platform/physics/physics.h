@@ -112,6 +112,11 @@ class PhysicsWorld {
   // on the mask); a negative or NaN radius finds nothing.
   virtual void OverlapSphere(glm::vec3 center, float radius, uint32_t mask, std::vector<ColliderId>& out,
                              TriggerQuery triggers = TriggerQuery::Include) = 0;
+  // OverlapSphere handing back the hits' user pointers, in the same order,
+  // leaving out null ones: a caller that wants nothing else of a hit is
+  // spared a lookup per id.
+  virtual void OverlapSphereUsers(glm::vec3 center, float radius, uint32_t mask, std::vector<void*>& out,
+                                  TriggerQuery triggers = TriggerQuery::Include) = 0;
   // First collider met by a sphere of `radius` moving from origin along dir.
   // Colliders already touching the sphere at origin are skipped. Same tie and
   // return rules as Raycast; radius <= 0 is a Raycast.
@@ -137,6 +142,12 @@ struct PhysicsWorldSettings {
   // the fastest for creeps of radius 0.3 to 0.7 and 8-unit tower ranges
   // (bench/physics_bench.cpp); 3 to 6 are within a tenth of it.
   float cellSize = 5.0f;
+  // Rays and sphere sweeps against spheres are answered from the overlap
+  // columns (the snapshot, else the whole list), Bullet's tree serving the
+  // other shapes alone, so moving creeps never refresh the tree. True keeps
+  // every collider in Bullet and casts through it alone: the reference the
+  // tests hold the columns' answers to.
+  bool libraryCasts = false;
 };
 
 std::unique_ptr<PhysicsWorld> CreatePhysicsWorld(const PhysicsWorldSettings& settings = {});

@@ -259,6 +259,100 @@ class OverlapSnapshot {
     return count;
   }
 
+  // The stretch [t0, t1] of origin + t * dir (t >= 0) over the ground-plane
+  // box within `reach` (plus widen and the drift) of the filed entries:
+  // beyond it no entry can meet a cast, so an unbounded cast walks rows only
+  // that far. Returns false when that box or the stretch is not finite (a
+  // box of one infinite cell); t0 > t1 when the cast misses the box.
+  bool Span(glm::vec3 origin, glm::vec3 dir, float reach, float widen, float& t0, float& t1) const {
+    const float r = (reach + widen + drift_) * (1.0f + 1e-5f) + 1e-3f;
+    const float lo[2] = {x0_ - r, z0_ - r};
+    const float hi[2] = {x0_ + static_cast<float>(w_) * edge_ + r, z0_ + static_cast<float>(h_) * edge_ + r};
+    const float o[2] = {origin.x, origin.z};
+    const float d[2] = {dir.x, dir.z};
+    t0 = 0.0f;
+    t1 = INFINITY;
+    if (d[0] == 0.0f && d[1] == 0.0f) {
+      // Straight up or down: every point of the cast stands over the
+      // origin's cells, which the walk from the origin to itself visits.
+      const bool inside = std::isfinite(lo[0] + lo[1] + hi[0] + hi[1]) && o[0] >= lo[0] && o[0] <= hi[0] &&
+                          o[1] >= lo[1] && o[1] <= hi[1];
+      t1 = inside ? 0.0f : -1.0f;
+      return std::isfinite(lo[0] + lo[1] + hi[0] + hi[1]);
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (!(std::isfinite(lo[k]) && std::isfinite(hi[k]))) return false;
+      if (d[k] == 0.0f) {
+        if (o[k] < lo[k] || o[k] > hi[k]) t0 = INFINITY;
+        continue;
+      }
+      float a = (lo[k] - o[k]) / d[k];
+      float b = (hi[k] - o[k]) / d[k];
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+    }
+    if (t0 > t1) return true;
+    // A hair longer each way, for the rounding of the division.
+    t0 = std::max(0.0f, t0 - 1e-3f - 1e-5f * t0);
+    t1 = t1 + 1e-3f + 1e-5f * t1;
+    return std::isfinite(t1);
+  }
+
+  // The runs of entries that may hold a bounding sphere within `reach` (plus
+  // widen and the drift, as Query) of the segment a..b on the ground plane:
+  // fn(begin, end) once per row of cells the widened segment crosses, in
+  // ascending z, each run ascending. A run is the row's cells between the
+  // segment's x extent over the row's band, widened; a superset of what a
+  // capsule would trim, and a cast's capsule is thin, so the extra is a
+  // cell or two per row. Returns false, visiting nothing, when the segment
+  // or the reach is not finite.
+  template <class Fn>
+  bool ForEachRunAlong(glm::vec3 a, glm::vec3 b, float reach, float widen, Fn&& fn) const {
+    const float r = (reach + widen + drift_) * (1.0f + 1e-5f);
+    if (!(std::isfinite(a.x) && std::isfinite(a.z) && std::isfinite(b.x) && std::isfinite(b.z) &&
+          std::isfinite(r))) {
+      return false;
+    }
+    if (cols_.Size() == 0) return true;
+    const int32_t zFirst = First((std::min(a.z, b.z) - r) - z0_, h_);
+    const int32_t zLast = Last((std::max(a.z, b.z) + r) - z0_, h_);
+    const float dz = b.z - a.z;
+    const uint32_t* start = start_.data();
+    for (int32_t row = zFirst; row <= zLast; ++row) {
+      // The band of z whose points lie within r of the row, taken a rounding
+      // step wide on both sides (rows and entries round differently).
+      const float lo = z0_ + static_cast<float>(row) * edge_;
+      const float slack = 1e-3f * edge_ + 1e-6f * (std::abs(lo) + std::abs(z0_));
+      const float bandLo = lo - r - slack;
+      const float bandHi = lo + edge_ + r + slack;
+      float x0 = std::min(a.x, b.x);
+      float x1 = std::max(a.x, b.x);
+      if (std::abs(dz) > 1e-6f) {
+        // The segment's stretch within the band, by its parameter.
+        float t0 = (bandLo - a.z) / dz;
+        float t1 = (bandHi - a.z) / dz;
+        if (t0 > t1) std::swap(t0, t1);
+        t0 = std::clamp(t0, 0.0f, 1.0f);
+        t1 = std::clamp(t1, 0.0f, 1.0f);
+        const float xa = a.x + (b.x - a.x) * t0;
+        const float xb = a.x + (b.x - a.x) * t1;
+        // A hair wider, for the rounding of the parameter.
+        const float pad = 1e-5f * (std::abs(a.x) + std::abs(b.x)) + 1e-4f * std::abs(b.x - a.x);
+        x0 = std::max(x0, std::min(xa, xb) - pad);
+        x1 = std::min(x1, std::max(xa, xb) + pad);
+      }
+      const int32_t xFirst = First((x0 - r) - x0_, w_);
+      const int32_t xLast = Last((x1 + r) - x0_, w_);
+      if (xFirst > xLast) continue;
+      const uint32_t base = static_cast<uint32_t>(row) * w_;
+      const uint32_t begin = start[base + static_cast<uint32_t>(xFirst)];
+      const uint32_t end = start[base + static_cast<uint32_t>(xLast) + 1];
+      if (begin < end) fn(begin, end);
+    }
+    return true;
+  }
+
   const uint32_t* Hits() const { return hits_.data(); }
   const SphereColumns& Columns() const { return cols_; }
   size_t ExactCount() const { return exactCount_; }

@@ -15,12 +15,16 @@
 //   the grid and the hot record alone; Settle brings them up to date before
 //   anything reads them. Whichever path answers, the result is the same set
 //   in ascending id order.
-// - A btCollisionWorld (btDbvtBroadphase, no pair cache, no dynamics) serves
-//   rays, line casts and sphere sweeps: its tree yields the colliders whose
-//   boxes the cast crosses. Bullet's tree update per move is far dearer than a
-//   grid relink, and most ticks cast few rays, so moves only mark the
-//   collider dirty (the common move through Settle); the dirty ones are
-//   pushed to Bullet right before the next cast.
+// - Rays, line casts and sphere sweeps meet spheres in the columns the
+//   overlaps read (the snapshot's rows along the cast, else the whole
+//   list), so a tick of moves and straight-line towers never settles or
+//   touches a tree. A btCollisionWorld (btDbvtBroadphase, no pair cache, no
+//   dynamics) holds the other shapes for them: its tree yields the colliders
+//   whose boxes the cast crosses. Bullet's tree update per move is far
+//   dearer than a grid relink, so moves only mark the collider dirty; the
+//   dirty ones are pushed to Bullet right before the next cast. Keeping the
+//   spheres in Bullet too (libraryCasts) cost a tree refresh of every moved
+//   creep before a tick's first cast, a third of a busy tick.
 //
 // Bullet's own convex casts were rejected as the narrow phase: they iterate to
 // a tolerance and came back up to 17 mm off on random scenes (its collision
@@ -131,7 +135,6 @@ struct BulletShapeKey {
 
 // Everything no per-tick path reads.
 struct Cold {
-  void* user = nullptr;
   uint32_t oversizeIndex = kNoSlot;
   bool inBullet = false;
   BulletShapeKey builtKey;
@@ -176,7 +179,8 @@ class BulletPhysicsWorld final : public PhysicsWorld {
  public:
   explicit BulletPhysicsWorld(const PhysicsWorldSettings& settings)
       : grid_(settings.cellSize > 0.0f && std::isfinite(settings.cellSize) ? settings.cellSize
-                                                                            : PhysicsWorldSettings{}.cellSize) {
+                                                                            : PhysicsWorldSettings{}.cellSize),
+        libraryCasts_(settings.libraryCasts) {
     // Only queries run here, never the narrow-phase pipeline, so the
     // manifold and algorithm pools stay tiny.
     btDefaultCollisionConstructionInfo info;
@@ -191,6 +195,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     broadphase_->m_deferedcollide = true;
     world_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get());
     slotOfId_.push_back(kNoSlot);  // id 0 is never valid
+    userOfId_.push_back(nullptr);
     idBits_.push_back(0);
     idSummary_.push_back(0);
   }
@@ -217,6 +222,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     }
     const ColliderId id = static_cast<ColliderId>(slotOfId_.size());
     slotOfId_.push_back(slot);
+    userOfId_.push_back(user);
     if (idBits_.size() <= (id >> 6)) idBits_.push_back(0);
     if (idSummary_.size() <= (id >> 12)) idSummary_.push_back(0);
     if (hitScratch_.size() < live_ + 1) hitScratch_.resize(live_ + 1);
@@ -225,7 +231,6 @@ class BulletPhysicsWorld final : public PhysicsWorld {
 
     movers_[slot].entry = scan_.Append(id, slot);
     poses_[slot] = pose;
-    cold_[slot].user = user;
     Hot& h = grid_[slot];
     h.id = id;
     h.layerBit = LayerBit((layer >= 0 && layer < 32) ? layer : 0);
@@ -356,6 +361,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     h = Hot{};
     h.flags = dirty;
     slotOfId_[id] = kNoSlot;
+    userOfId_[id] = nullptr;
     scan_.Erase(movers_[slot].entry);
     movers_[slot].entry = kNoSlot;
     if (scan_.WantsSqueeze()) scan_.Squeeze([&](uint32_t moved, uint32_t e) { movers_[moved].entry = e; });
@@ -365,8 +371,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
 
   bool Contains(ColliderId id) const override { return SlotOf(id) != kNoSlot; }
   void* User(ColliderId id) const override {
-    const uint32_t slot = SlotOf(id);
-    return slot == kNoSlot ? nullptr : cold_[slot].user;
+    return id < userOfId_.size() ? userOfId_[id] : nullptr;
   }
   int Layer(ColliderId id) const override {
     const uint32_t slot = SlotOf(id);
@@ -425,6 +430,19 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     }
     MarkAll(marks, hits, count);
     EmitMarked(marks, out);
+  }
+
+  void OverlapSphereUsers(glm::vec3 center, float radius, uint32_t mask, std::vector<void*>& out,
+                          TriggerQuery triggers) override {
+    OverlapSphere(center, radius, mask, userScratch_, triggers);
+    out.resize(userScratch_.size());
+    void* const* users = userOfId_.data();
+    size_t kept = 0;
+    for (ColliderId id : userScratch_) {
+      out[kept] = users[id];
+      kept += out[kept] != nullptr;
+    }
+    out.resize(kept);
   }
 
   bool SphereCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
@@ -688,6 +706,16 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       Catch(slot);
       m.pending = 0;
       if (m.entry == kNoSlot) continue;  // removed since it moved; Remove saw to Bullet
+      if (m.radius >= 0.0f) {
+        // Still what the common move left: a plain sphere, active and filed,
+        // whose scan entry is current. Only its cell may be stale. Bullet
+        // holds no such sphere unless it casts for spheres too (one that
+        // just became a sphere is already dirty).
+        const Hot& h = grid_[slot];
+        grid_.Place(slot, h.center.x, h.center.z);
+        if (libraryCasts_) MarkDirty(slot);
+        continue;
+      }
       Place(slot);
       MarkDirty(slot);
     }
@@ -736,7 +764,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // store into a random line per move, the cost that sank keeping copies
   // in the buckets).
   static constexpr uint32_t kSnapshotBatch = 32;
-  bool UseSnapshot(float radius) {
+  // sizes: whether the query's radius goes into the average the next
+  // rebuild sizes cells by (overlaps; a cast only when it rebuilds).
+  bool UseSnapshot(float radius, bool sizes = true) {
     if (!snapValid_ || snapMoved_) {
       if (snapServed_ < kSnapshotBatch && queriesSinceChange_ < kSnapshotBatch) {
         ++queriesSinceChange_;
@@ -747,13 +777,17 @@ class BulletPhysicsWorld final : public PhysicsWorld {
         snapMoved_ = false;
         snapServed_ = 0;
         snapRadiusSum_ = 0.0f;
+        snapSized_ = 0;
         queriesSinceChange_ = 0;
       } else {
         RebuildSnapshot();
       }
     }
     ++snapServed_;
-    if (std::isfinite(radius)) snapRadiusSum_ += radius;
+    if (sizes && std::isfinite(radius)) {
+      snapRadiusSum_ += radius;
+      ++snapSized_;
+    }
     return true;
   }
 
@@ -777,6 +811,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     snapMoved_ = false;
     snapServed_ = 0;
     snapRadiusSum_ = 0.0f;
+    snapSized_ = 0;
     queriesSinceChange_ = 0;
   }
 
@@ -787,11 +822,15 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // the 2k and 10k ticks, w = 0.75 r was the fastest by a few percent over
   // 0.5 r and r, and 0.3 r a tenth slower.
   float SnapshotCell() const {
-    const float typical = snapServed_ > 0 ? snapRadiusSum_ / static_cast<float>(snapServed_) : snapAsking_;
+    const float typical = snapSized_ > 0 ? snapRadiusSum_ / static_cast<float>(snapSized_) : snapAsking_;
     const float cell = kSnapCellPerRadius * typical;
     return cell > 1e-3f && std::isfinite(cell) ? cell : grid_.CellSize();
   }
   static constexpr float kSnapCellPerRadius = 0.75f;
+  // What a cast that rebuilds the snapshot asks for beyond its own radius:
+  // cells of a couple of units, which keep a long cast's rows short without
+  // a row per unit of travel.
+  static constexpr float kCastCellRadius = 2.0f;
   // How far (in cell edges) a collider may stray from where the last
   // rebuild filed it before the snapshot is sorted again. Every query
   // reaches that much further, so the limit trades the sort against wider
@@ -853,6 +892,13 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       Hot& h = grid_[slot];
       h.flags &= ~kDirty;
       Cold& c = cold_[slot];
+      if (!libraryCasts_ && (h.flags & kSphereFlag)) {
+        // Spheres are cast against from the columns (see Cast); a pending
+        // one's hot record may lag, and nothing here needs it.
+        if (c.inBullet) world_->removeCollisionObject(c.object.get());
+        c.inBullet = false;
+        continue;
+      }
       const WorldShape& ws = ShapeAt(slot, scratch);
       glm::vec3 lo;
       glm::vec3 hi;
@@ -913,80 +959,175 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     return std::min(maxDistance, glm::length(far) + radius + 1.0f);
   }
 
-  // Visits the proxies whose boxes the cast's swept box crosses, in whatever
-  // order Bullet's tree yields them, and keeps the nearest exact hit. Ties
-  // (within kTieDistance, plus float noise at long range) go to the lower id,
-  // so the visiting order never shows in the result.
-  struct CastVisitor final : btBroadphaseRayCallback {
-    const BulletPhysicsWorld* world;
-    uint32_t mask;
-    TriggerQuery triggers;
+  // The nearest hit a cast has found so far, from whichever index: ties
+  // (within kTieDistance, plus float noise at long range) go to the lower
+  // id, so neither the visiting order nor the index shows in the result.
+  struct CastBest {
+    float t = std::numeric_limits<float>::infinity();
+    ColliderId id = kNoCollider;
+    WorldShape shape;  // a copy: the contact is worked out from it at the end
+
+    bool Beats(float at, ColliderId other) const {
+      if (id == kNoCollider) return true;
+      const float tie = kTieDistance + 1e-6f * at;
+      return at < t - tie || (at <= t + tie && other < id);
+    }
+  };
+
+  // The part of a cast every candidate goes through: the cheap bounding
+  // test, the start-touch rule, the exact cast and the offer to `best`.
+  struct CastLine {
     glm::vec3 origin;
     glm::vec3 dir;
     float radius;
     float length;
-    float best = std::numeric_limits<float>::infinity();
-    uint32_t bestSlot = kNoSlot;
+
+    // The tree's boxes are loose (see kBulletSlack) and the columns' runs
+    // are whole cells, so most candidates miss even the bounding sphere;
+    // that test is a fraction of the exact one. Its margin covers float
+    // rounding in the perpendicular offset.
+    bool MayMeet(glm::vec3 center, float bound) const {
+      const glm::vec3 m = center - origin;
+      const float along = glm::dot(m, dir);
+      const float reach = bound + radius;
+      if (along < -reach || along - reach > length) return false;
+      const glm::vec3 perp = m - dir * along;
+      const float slack = reach * 1.001f + 1e-4f + 1e-6f * std::abs(along);
+      return glm::dot(perp, perp) <= slack * slack;
+    }
+    void Offer(const WorldShape& shape, ColliderId id, CastBest& best) const {
+      if (SphereTouches(shape, origin, radius)) return;
+      const float t = physics_detail::CastAgainst(shape, origin, dir, radius, length);
+      // A miss is +infinity, which an unbounded length would let through.
+      if (!(t <= length) || std::isinf(t) || !best.Beats(t, id)) return;
+      best.t = t;
+      best.id = id;
+      best.shape = shape;
+    }
+    // A sphere collider from the columns. Spheres Bullet would not hold (not
+    // finite, or out past kMaxBulletExtent) are never hit, as they were when
+    // Bullet answered for spheres.
+    void OfferSphere(glm::vec3 center, float bound, ColliderId id, CastBest& best) const {
+      if (!MayMeet(center, bound)) return;
+      const glm::vec3 lo = center - glm::vec3(bound);
+      const glm::vec3 hi = center + glm::vec3(bound);
+      if (!(Finite(lo) && Finite(hi) && glm::all(glm::lessThan(glm::abs(lo), glm::vec3(kMaxBulletExtent))) &&
+            glm::all(glm::lessThan(glm::abs(hi), glm::vec3(kMaxBulletExtent))))) {
+        return;
+      }
+      WorldShape s;
+      s.kind = ShapeKind::Sphere;
+      s.center = center;
+      s.radius = bound;
+      s.bound = bound;
+      Offer(s, id, best);
+    }
+  };
+
+  // Visits the proxies whose boxes the cast's swept box crosses, in whatever
+  // order Bullet's tree yields them.
+  struct CastVisitor final : btBroadphaseRayCallback {
+    const BulletPhysicsWorld* world;
+    uint32_t mask;
+    TriggerQuery triggers;
+    const CastLine& line;
+    CastBest& best;
     WorldShape scratch;
 
-    CastVisitor(const BulletPhysicsWorld* w, uint32_t m, TriggerQuery t, glm::vec3 o, glm::vec3 d, float r, float len)
-        : world(w), mask(m), triggers(t), origin(o), dir(d), radius(r), length(len) {
+    CastVisitor(const BulletPhysicsWorld* w, uint32_t m, TriggerQuery t, const CastLine& l, CastBest& b)
+        : world(w), mask(m), triggers(t), line(l), best(b) {
       // The tree walk wants these precomputed, as Bullet's own ray callback does.
-      const btVector3 bd = ToBt(dir);
+      const btVector3 bd = ToBt(line.dir);
       for (int i = 0; i < 3; ++i) {
         m_rayDirectionInverse[i] = bd[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / bd[i];
         m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
       }
-      m_lambda_max = length;
+      m_lambda_max = line.length;
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
       const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       const auto slot = static_cast<uint32_t>(object->getUserIndex());
       if (!world->Accepts(slot, mask, triggers)) return true;
-      // The tree's boxes are loose (see kBulletSlack), so most candidates
-      // miss even the bounding sphere; that test is a fraction of the exact
-      // one. Its margin covers float rounding in the perpendicular offset.
       const Hot& h = world->grid_[slot];
-      const glm::vec3 m = h.center - origin;
-      const float along = glm::dot(m, dir);
-      const float reach = h.bound + radius;
-      if (along < -reach || along - reach > length) return true;
-      const glm::vec3 perp = m - dir * along;
-      const float slack = reach * 1.001f + 1e-4f + 1e-6f * std::abs(along);
-      if (glm::dot(perp, perp) > slack * slack) return true;
-      const WorldShape& shape = world->ShapeAt(slot, scratch);
-      if (SphereTouches(shape, origin, radius)) return true;
-      const float t = physics_detail::CastAgainst(shape, origin, dir, radius, length);
-      if (!(t <= length)) return true;
-      if (bestSlot != kNoSlot) {
-        const float tie = kTieDistance + 1e-6f * t;
-        const bool nearer = t < best - tie;
-        const bool tied = t <= best + tie && world->grid_[slot].id < world->grid_[bestSlot].id;
-        if (!nearer && !tied) return true;
-      }
-      best = t;
-      bestSlot = slot;
+      if (!line.MayMeet(h.center, h.bound)) return true;
+      line.Offer(world->ShapeAt(slot, scratch), h.id, best);
       return true;
     }
   };
 
-  bool Cast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
-            TriggerQuery triggers) {
-    Settle();
+  // Bullet's part of a cast: every collider it holds (all of them under
+  // libraryCasts, else the shapes that are not spheres).
+  void LibraryCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask,
+                   TriggerQuery triggers, CastBest& best) {
     SyncBullet();
-    if (mask == 0 || world_->getNumCollisionObjects() == 0) return false;
+    if (world_->getNumCollisionObjects() == 0) return;
     const float length = ReachFrom(origin, maxDistance, radius);
-    if (!(length > 0.0f)) return false;
-    CastVisitor visitor(this, mask, triggers, origin, dir, radius, length);
+    if (!(length > 0.0f)) return;
+    const CastLine line{origin, dir, radius, length};
+    CastVisitor visitor(this, mask, triggers, line, best);
     const btVector3 extent(radius, radius, radius);
     broadphase_->rayTest(ToBt(origin), ToBt(origin + dir * length), visitor, -extent, extent);
-    if (visitor.bestSlot == kNoSlot) return false;
-    hit.collider = grid_[visitor.bestSlot].id;
-    hit.distance = visitor.best;
-    WorldShape scratch;
-    physics_detail::CastContact(ShapeAt(visitor.bestSlot, scratch), origin, dir, radius, visitor.best, hit.point,
-                                hit.normal);
+  }
+
+  // The spheres' part of a cast, from the same columns the overlaps read,
+  // which every move keeps current: nothing to settle or push to a tree
+  // first. A finite cast walks the snapshot's rows along its path (and the
+  // short oversize list); anything else scans the whole list, which is
+  // what a single cast between moves costs anyway.
+  void ColumnCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask,
+                  TriggerQuery triggers, CastBest& best) {
+    const CastLine line{origin, dir, radius, maxDistance};
+    const bool withTriggers = triggers == TriggerQuery::Include;
+    const auto run = [&](const physics_detail::SphereColumns& cols, uint32_t begin, uint32_t end) {
+      const uint32_t* sel = withTriggers ? cols.all.data() : cols.solid.data();
+      for (uint32_t e = begin; e < end; ++e) {
+        if (!(sel[e] & mask) || cols.slot[e] != kNoSlot) continue;
+        line.OfferSphere(glm::vec3(cols.x[e], cols.y[e], cols.z[e]), cols.bound[e], cols.id[e], best);
+      }
+    };
+    // The snapshot's cells follow the overlaps' radii; a cast asks for
+    // narrow ones, as it reads the cells along a thin path.
+    const auto walk = [&] {
+      float t0 = 0.0f;
+      float t1 = 0.0f;
+      if (!snap_.Span(origin, dir, radius, maxGridBound_, t0, t1)) return false;
+      t1 = std::min(t1, maxDistance);
+      if (t0 > t1) return true;
+      return snap_.ForEachRunAlong(origin + dir * t0, origin + dir * t1, radius, maxGridBound_,
+                                   [&](uint32_t b, uint32_t e) { run(snap_.Columns(), b, e); });
+    };
+    if (UseSnapshot(radius + kCastCellRadius, false) && walk()) {
+      for (uint32_t slot : oversize_) {
+        const Hot& h = grid_[slot];
+        if ((h.flags & kSphereFlag) && Accepts(slot, mask, triggers)) line.OfferSphere(h.center, h.bound, h.id, best);
+      }
+      return;
+    }
+    // The list marks shapes that are not spheres by their slot alone.
+    const physics_detail::SphereColumns& cols = scan_.Columns();
+    const uint32_t* sel = withTriggers ? cols.all.data() : cols.solid.data();
+    for (uint32_t e = 0; e < cols.Size(); ++e) {
+      if (!(sel[e] & mask) || scan_.ExactAt(e)) continue;
+      line.OfferSphere(glm::vec3(cols.x[e], cols.y[e], cols.z[e]), cols.bound[e], cols.id[e], best);
+    }
+  }
+
+  bool Cast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
+            TriggerQuery triggers) {
+    if (mask == 0) return false;
+    CastBest best;
+    if (libraryCasts_) {
+      Settle();
+      LibraryCast(origin, radius, dir, maxDistance, mask, triggers, best);
+    } else {
+      ColumnCast(origin, radius, dir, maxDistance, mask, triggers, best);
+      LibraryCast(origin, radius, dir, maxDistance, mask, triggers, best);
+    }
+    if (best.id == kNoCollider) return false;
+    hit.collider = best.id;
+    hit.distance = best.t;
+    physics_detail::CastContact(best.shape, origin, dir, radius, best.t, hit.point, hit.normal);
     return true;
   }
 
@@ -996,12 +1137,16 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   std::vector<ColliderPose> poses_;     // by slot
   std::vector<Cold> cold_;              // by slot
   std::vector<uint32_t> slotOfId_;      // by id; kNoSlot once removed
+  // By id, null once removed: a hit's user without a slot lookup, read in
+  // the hits' id order, so a query's users come from a few lines.
+  std::vector<void*> userOfId_;
   std::vector<Mover> movers_;           // by slot
   physics_detail::ScanList scan_;       // every live collider, by id
   std::vector<uint32_t> freeSlots_;
   std::vector<uint64_t> idBits_;        // a bit per id; all zero outside OverlapSphere
   std::vector<uint64_t> idSummary_;     // a bit per word of idBits_; likewise
   std::vector<ColliderId> hitScratch_;  // OverlapSphere's hits before ordering; one per live collider
+  std::vector<ColliderId> userScratch_;  // OverlapSphereUsers' ids, kept for their room
   std::vector<uint32_t> oversize_;      // active slots too wide (or too far out) for the grid
   std::vector<uint32_t> dirty_;         // slots Bullet has not seen since their last change
   std::vector<uint32_t> pending_;       // slots SetPose moved in the scan list alone; see Settle
@@ -1013,12 +1158,14 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   size_t triggers_ = 0;
   float maxGridBound_ = 0.0f;
 
+  bool libraryCasts_;                   // every collider in Bullet, casts through it alone
   physics_detail::OverlapSnapshot snap_;  // grid-filed colliders, by cell; see UseSnapshot
   float snapRadiusSum_ = 0.0f;          // of the finite radii the current snapshot answered
   float snapAsking_ = 0.0f;             // radius of the query that may rebuild it
   bool snapValid_ = false;              // nothing but common moves since the last rebuild
   bool snapMoved_ = false;              // and not even those since the last rebuild or refresh
   uint32_t snapServed_ = 0;             // queries the current or last snapshot answered
+  uint32_t snapSized_ = 0;              // of them, the overlaps with a finite radius
   uint32_t queriesSinceChange_ = 0;     // grid-served queries since the last change
 
   // Declared in construction order; destroyed in reverse, world first.
