@@ -362,8 +362,8 @@ Routine ShootObject::MissileRoutine() {
   t.LookAt(targetPos);
   const float d0 = glm::distance(t.position(), targetPos);
   t.Rotate(glm::vec3(std::clamp(a - std::min(1.0f, d0 / maxShootRange) * maxShootAngle, -40.0f, 40.0f), b, c));
-  const glm::vec3 startPos = t.position();
-  const glm::quat startRot = t.rotation();
+  glm::vec3 startPos = t.position();
+  glm::quat startRot = t.rotation();
   SpawnAt(shootEffect, startPos, startRot);
 
   while (!hit) {
@@ -372,6 +372,16 @@ Routine ShootObject::MissileRoutine() {
     if (d < kHitDistance) {
       Hit();
       co_return;
+    }
+    // The turn eases from the launch heading as the missile closes in. A
+    // target now farther from the missile than from the launch point (a
+    // creep warped back to its spawn) would hold the ease at 0, and the
+    // missile would keep its launch heading away from it for ever, never
+    // landing nor returning to the pool: it launches again from here,
+    // facing the target.
+    if (glm::distance(startPos, targetPos) < d) {
+      startPos = t.position();
+      startRot = Facing(startPos, targetPos, startRot);
     }
     const float total = glm::distance(startPos, targetPos);
     t.SetRotation(LerpRotation(startRot, Facing(t.position(), targetPos, startRot), Progress(d, total)));

@@ -303,6 +303,23 @@ TEST_F(ShootObjectTest, AMissileBoostsFromThreeTimesItsSpeedForAQuarterSecond) {
   EXPECT_EQ(s->missileSpeedModifier, 1);
 }
 
+// A creep that warps back to its spawn, farther from the missile than the
+// launch point was, is still reached: the missile turns to it rather than
+// holding its launch heading off the field.
+TEST_F(ShootObjectTest, AMissileWhoseTargetWarpsFarAwayStillLands) {
+  shotTemplate->type = Type::Missile;
+  shotTemplate->speed = 10;
+  UnitCreep* u = Creep(100, glm::vec3(0, 0, 12));
+  ShootObject* s = Spawn();
+  s->Shoot(u);
+  test::RunSeconds(engine, 0.5);
+  ASSERT_FALSE(s->hit);
+  u->transform().SetPosition(glm::vec3(0, 0, -40));
+  RunUntilInactive(s, 20);
+  EXPECT_TRUE(s->hit);
+  EXPECT_FALSE(s->object().activeSelf());
+}
+
 // Cooldown 1 s and duration 2 s: a 0.5 s beam, five ticks 0.1 s apart, each
 // a fifth of the hit with a critical roll of its own (replayed on a copy of
 // the stream), the slow with the last tick only.
