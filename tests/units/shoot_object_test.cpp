@@ -20,6 +20,7 @@
 #include "platform/render/particle_emitter.h"
 #include "platform/render/trail_renderer.h"
 #include "units/shoot_object.h"
+#include "units/tower_attack_test_support.h"
 #include "units/tower_level_hooks.h"
 #include "units/unit_test_support.h"
 
@@ -28,18 +29,6 @@ namespace {
 
 using test::MakeUnit;
 using Type = ShootObject::_ShootObjectType;
-
-class BeforeHitLevel final : public TowerLevelHooks {
- public:
-  bool IsStarted() const override { return true; }
-  bool CalculateDmgBeforeHit() const override { return true; }
-  float GetSellTowerRefundRatio() const override { return 0.5f; }
-  void GainResource(const std::vector<int>&) override {}
-  void SpendResource(const std::vector<int>&) override {}
-  bool HaveSufficientResource(const std::vector<int>&) const override { return true; }
-  void TowerUpgradeComplete(UnitTower&) override {}
-  void ShowIndicator(UnitTower&) override {}
-};
 
 float Degrees(float radians) { return radians * 180.0f / 3.14159265f; }
 // How far above the horizontal a transform points, in degrees.
@@ -58,7 +47,6 @@ class ShootObjectTest : public ::testing::Test {
     trigger->radius = 0.1f;
   }
   ~ShootObjectTest() override {
-    TowerLevelHooks::Uninstall(&level);
     ObjectPoolManager::ClearAll();
   }
 
@@ -116,7 +104,7 @@ class ShootObjectTest : public ::testing::Test {
   test::NeutralWorld neutral;
   Engine engine{EngineOptions{}};
   HeadlessAudio* audio = dynamic_cast<HeadlessAudio*>(&engine.audio());
-  BeforeHitLevel level;
+  test::FakeTowerLevel level;  // installed while the test runs; damage on arrival unless a case says
   // Dormant templates, as the resource cache holds them.
   Object hitFx{"HitFx"};
   Object hitFxX{"HitFxX"};
@@ -380,7 +368,7 @@ TEST_F(ShootObjectTest, ABeamWhoseTargetDiesStopsAtOnceAndStillLandsItsSingleHit
 }
 
 TEST_F(ShootObjectTest, AShotThatMeetsTerrainIsSeenAndHeardButHurtsNobody) {
-  TowerLevelHooks::Install(&level);
+  level.dmgBeforeHit = true;
   shotTemplate->hitAudio = audio->AddClip("thud", 0.5);
   shotTemplate->maxShootAngle = 0;
   Object* wall = engine.CreateObject("Wall");
@@ -414,7 +402,7 @@ TEST_F(ShootObjectTest, AShotThatMeetsTerrainIsSeenAndHeardButHurtsNobody) {
 // shot only: the other lands with no damage of its own but still counts for
 // the splash step and experience.
 TEST_F(ShootObjectTest, WithTwoShootPointsOnlyTheLastShotCarriesTheWorkedOutHit) {
-  TowerLevelHooks::Install(&level);
+  level.dmgBeforeHit = true;
   UnitTower* t = Tower(4);
   UnitCreep* u = Creep(10, glm::vec3(4, 0, 0));
   ShootObject* first = Spawn(glm::vec3(0, 0, 0.5f));
@@ -437,7 +425,7 @@ TEST_F(ShootObjectTest, WithTwoShootPointsOnlyTheLastShotCarriesTheWorkedOutHit)
 // attaches its worked-out hit: the hit is dealt then, and nothing is left
 // counting on the target, whichever way round the routine lists the shot.
 TEST_F(ShootObjectTest, APointBlankShotStillDealsTheWorkedOutHitAttachedAfterItLanded) {
-  TowerLevelHooks::Install(&level);
+  level.dmgBeforeHit = true;
   UnitTower* t = Tower(4);
   UnitCreep* u = Creep(10, glm::vec3(0.1f, 0, 0));
   ShootObject* s = Spawn();
@@ -473,7 +461,7 @@ TEST_F(ShootObjectTest, LargeUnitsGetTheLargeHitEffect) {
 // Every way a flight ends takes the shot off its target's incoming list,
 // or the target would count its worked-out damage for ever.
 TEST_F(ShootObjectTest, NoEndingLeavesAShotOnItsTargetsIncomingList) {
-  TowerLevelHooks::Install(&level);
+  level.dmgBeforeHit = true;
   enum class End { Refired, BeamEnds, TargetDies, Lands };
   struct Case {
     const char* name;

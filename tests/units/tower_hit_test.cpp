@@ -11,6 +11,7 @@
 #include "platform/core/random.h"
 #include "platform/physics/collider.h"
 #include "units/shoot_object.h"
+#include "units/tower_attack_test_support.h"
 #include "units/tower_level_hooks.h"
 #include "units/tower_perk_lookup.h"
 #include "units/unit_test_support.h"
@@ -19,21 +20,6 @@ namespace rd {
 namespace {
 
 using test::MakeUnit;
-
-// The level answers a test needs: whether damage is worked out before the
-// hit. Everything else is a bare scene's.
-class BeforeHitLevel final : public TowerLevelHooks {
- public:
-  bool before = true;
-  bool IsStarted() const override { return true; }
-  bool CalculateDmgBeforeHit() const override { return before; }
-  float GetSellTowerRefundRatio() const override { return 0.5f; }
-  void GainResource(const std::vector<int>&) override {}
-  void SpendResource(const std::vector<int>&) override {}
-  bool HaveSufficientResource(const std::vector<int>&) const override { return true; }
-  void TowerUpgradeComplete(UnitTower&) override {}
-  void ShowIndicator(UnitTower&) override {}
-};
 
 class CritPerks final : public TowerPerkLookup {
  public:
@@ -49,7 +35,6 @@ class TowerHitTest : public ::testing::Test {
  protected:
   TowerHitTest() { test::RunSeconds(engine, 0.3); }
   ~TowerHitTest() override {
-    TowerLevelHooks::Uninstall(&level);
     TowerPerkLookup::Install(previousPerks);
   }
 
@@ -88,7 +73,7 @@ class TowerHitTest : public ::testing::Test {
 
   test::NeutralWorld neutral;
   Engine engine{EngineOptions{}};
-  BeforeHitLevel level;
+  test::FakeTowerLevel level;  // installed while the test runs; damage on arrival unless a case says
   CritPerks perks;
   // Whatever was installed before (the perk manager's, in a full run), put
   // back after the test.
@@ -329,7 +314,7 @@ TEST_F(TowerHitTest, EachHitAppliesItsOwnCopyOfTheEffectRecords) {
 }
 
 TEST_F(TowerHitTest, ASplashOnEmptyGroundEarnsNothingAndASingleHitOnePoint) {
-  TowerLevelHooks::Install(&level);
+  level.dmgBeforeHit = true;
   auto experienced = [&](float radius) {
     UnitTower* t = Tower(1);
     t->aoeRadius = radius;
@@ -353,7 +338,7 @@ TEST_F(TowerHitTest, ASplashOnEmptyGroundEarnsNothingAndASingleHitOnePoint) {
   single->HitTarget(glm::vec3(5, 0, 0), u);
   EXPECT_EQ(single->GetExperience(), 1) << "the damage came with the shot, the point still counts";
   EXPECT_EQ(u->GetCurrentHP(), 10);
-  level.before = false;
+  level.dmgBeforeHit = false;
   single->HitTarget(glm::vec3(5, 0, 0), u);
   EXPECT_EQ(single->GetExperience(), 2);
   EXPECT_EQ(u->GetCurrentHP(), 9);
@@ -387,7 +372,7 @@ TEST_F(TowerHitTest, ASplashHitsEveryUnitInItsRadiusAtFullDamage) {
 }
 
 TEST_F(TowerHitTest, AUnitWhoseIncomingShotsCarryItsHPIsAsGoodAsDead) {
-  TowerLevelHooks::Install(&level);
+  level.dmgBeforeHit = true;
   UnitTower* t = Tower(1);
   UnitCreep* u = Creep(10, 0, glm::vec3(0, 0, -40));
   auto shot = [&](float dmgHP) {
@@ -402,7 +387,7 @@ TEST_F(TowerHitTest, AUnitWhoseIncomingShotsCarryItsHPIsAsGoodAsDead) {
   EXPECT_FALSE(t->KillUponPotentialHit(u));
   shot(6);
   EXPECT_TRUE(t->KillUponPotentialHit(u));
-  level.before = false;
+  level.dmgBeforeHit = false;
   EXPECT_FALSE(t->KillUponPotentialHit(u)) << "only when damage is worked out before the hit";
   EXPECT_FALSE(t->KillUponPotentialHit(nullptr));
 }
