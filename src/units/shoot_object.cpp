@@ -309,6 +309,13 @@ void ShootObject::LeaveTarget() {
 
 // ---- flight --------------------------------------------------------------------
 
+float ShootObject::CloseIn() {
+  if (Unit* u = target.get(); u && u->object().activeInHierarchy()) targetPos = u->GetTargetT()->position();
+  const float d = glm::distance(transform().position(), targetPos);
+  if (d < kHitDistance) Hit();
+  return d;
+}
+
 // Pitched up at launch by up to maxShootAngle (at maxShootRange and beyond),
 // levelling out towards the facing as the distance closes.
 Routine ShootObject::ProjectileRoutine() {
@@ -329,12 +336,8 @@ Routine ShootObject::ProjectileRoutine() {
   SpawnAt(shootEffect, startPos, t.rotation());
 
   while (!hit) {
-    if (Unit* u = target.get(); u && u->object().activeInHierarchy()) targetPos = u->GetTargetT()->position();
-    const float d = glm::distance(t.position(), targetPos);
-    if (d < kHitDistance) {
-      Hit();
-      co_return;
-    }
+    const float d = CloseIn();
+    if (hit) co_return;
     const float total = glm::distance(startPos, targetPos);
     t.SetRotation(Facing(t.position(), targetPos, t.rotation()));
     glm::vec3 e = t.eulerAngles();
@@ -367,12 +370,8 @@ Routine ShootObject::MissileRoutine() {
   SpawnAt(shootEffect, startPos, startRot);
 
   while (!hit) {
-    if (Unit* u = target.get(); u && u->object().activeInHierarchy()) targetPos = u->GetTargetT()->position();
-    const float d = glm::distance(t.position(), targetPos);
-    if (d < kHitDistance) {
-      Hit();
-      co_return;
-    }
+    const float d = CloseIn();
+    if (hit) co_return;
     // The turn eases from the launch heading as the missile closes in. A
     // target now farther from the missile than from the launch point (a
     // creep warped back to its spawn) would hold the ease at 0, and the

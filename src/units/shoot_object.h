@@ -109,6 +109,10 @@ class ShootObject : public Component {
   Routine SelfDestruct();
   Routine EffectRoutine();
   Routine UnspawnRoutine();
+  // One frame of a flight's chase: follows the target while it is in play
+  // (else the last point seen stays) and hits once within reach. The
+  // distance left to targetPos.
+  float CloseIn();
   // Takes the shot off its target's incoming list (when it is on it).
   void LeaveTarget();
   void BeginFiring();
