@@ -43,6 +43,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_paths.h"
+
 #include "level/services/level_statics.h"
 #include "level/services/object_pool_manager.h"
 #include "paths/path_td.h"
@@ -90,7 +92,7 @@ class BattleLevel {
     engine_.CreateObject("Main Camera")->AddComponent<Camera>()->main = true;
     ObjectPoolManager::Init();
     Rng rng(42);
-    for (int p = 0; p < kPaths; ++p) paths_.push_back(MakePath(rng, 10 + (p * 10) / (kPaths - 1)));
+    for (int p = 0; p < kPaths; ++p) paths_.push_back(bench::MakeRandomPath(engine_, rng, 10 + (p * 10) / (kPaths - 1)));
     engine_.RunFrame();  // the paths build their sections
     emptySimulateAllocs_ = CountAllocs([this] { engine_.Simulate(); });
 
@@ -182,24 +184,6 @@ class BattleLevel {
     }
   }
 
-  PathTD* MakePath(Rng& rng, int points) {
-    Object* o = engine_.CreateObject("Path");
-    o->SetActive(false);
-    auto* p = o->AddComponent<PathTD>();
-    p->waypoints.clear();
-    p->dynamicWP = 1;
-    p->generatePathObject = false;
-    glm::vec3 at(rng.Range(-120.0f, 120.0f), 0, rng.Range(-120.0f, 120.0f));
-    for (int i = 0; i < points; ++i) {
-      Object* w = engine_.CreateObject("Waypoint");
-      w->transform().SetPosition(at);
-      p->waypoints.emplace_back(w);
-      at += glm::vec3(rng.Range(-20.0f, 20.0f), 0, rng.Range(-20.0f, 20.0f));
-      at = glm::clamp(at, glm::vec3(-120, 0, -120), glm::vec3(120, 0, 120));
-    }
-    o->SetActive(true);
-    return p;
-  }
 
   Engine engine_;
   Object groundTmpl_{"Creep"};
