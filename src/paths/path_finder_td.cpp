@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "level/services/level_statics.h"
+#include "paths/node_td.h"
 #include "platform/core/engine.h"
 #include "platform/core/field.h"
 
@@ -18,7 +19,39 @@ bool PathCallback::Deliver(const Points& points) const {
   return invoke_(*owner, life_, points);
 }
 
-void PathFinderTD::Describe(Fields<PathFinderTD>&) {}
+void PathFinderTD::Describe(Fields<PathFinderTD>& f) {
+  f.Add("pathSmoothing", &PathFinderTD::pathSmoothing);
+  f.Add("ScanNodeLimitPerFrame", &PathFinderTD::ScanNodeLimitPerFrame);
+}
+
+size_t PathFinderTD::pendingCount() const { return pending_.size(); }
+
+// ---- stubs until the search lands: every answer is empty ----
+void PathFinderTD::GetPath(glm::vec3 startP, glm::vec3 endP, glm::vec3, const std::vector<NodeTD*>& graph,
+                           PathCallback callBackFunc) {
+  GetPath(startP, endP, graph, std::move(callBackFunc));
+}
+void PathFinderTD::GetPath(NodeTD* startN, NodeTD* endN, const std::vector<NodeTD*>& graph,
+                           PathCallback callBackFunc, bool urgent) {
+  GetPath(startN, endN, nullptr, graph, std::move(callBackFunc), urgent);
+}
+void PathFinderTD::GetPath(NodeTD* startN, NodeTD* endN, NodeTD*, const std::vector<NodeTD*>& graph,
+                           PathCallback callBackFunc, bool) {
+  if (!startN || !endN) {
+    Instance();
+    return;
+  }
+  GetPath(startN->pos, endN->pos, graph, std::move(callBackFunc));
+}
+PathFinderTD::Route PathFinderTD::ForceSearch(NodeTD*, NodeTD*, NodeTD*, const std::vector<NodeTD*>&, int) {
+  return {};
+}
+std::vector<NodeTD*> PathFinderTD::GetNodeInFootprint(NodeTD*, int) { return {}; }
+NodeTD* PathFinderTD::GetNearestNode(glm::vec3, const std::vector<NodeTD*>&, int) { return nullptr; }
+PathFinderTD::Route& PathFinderTD::SmoothPath(Route& route) { return route; }
+bool PathFinderTD::IsPathSmoothingOn() { return true; }
+void PathFinderTD::ResetGraph(const std::vector<NodeTD*>&) {}
+PathFinderTD::Route PathFinderTD::InvertArray(const Route& route) { return Route(route.rbegin(), route.rend()); }
 
 void PathFinderTD::OnCreate() {
   if (!instance) instance = this;

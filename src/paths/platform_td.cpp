@@ -4,6 +4,8 @@
 
 #include <glm/glm.hpp>
 
+#include "paths/node_generator_td.h"
+#include "paths/node_td.h"
 #include "paths/path_finder_td.h"
 #include "paths/path_section.h"
 #include "paths/path_td.h"
@@ -15,59 +17,69 @@ namespace rd {
 
 RD_REGISTER_COMPONENT(PlatformTD)
 
-namespace {
-// Where a creep enters or leaves a platform from a neighbour: the end of the
-// neighbour's route that touches this platform (its last point coming in,
-// its first going out), the neighbour's own place while it has no route,
-// or the platform itself when the neighbour is the platform (a path that
-// starts or ends on it).
-glm::vec3 EdgePoint(const PathSection* neighbour, const PathSection* self, glm::vec3 fallback, bool last) {
-  if (!neighbour || neighbour == self) return fallback;
-  const std::vector<glm::vec3>& r = neighbour->GetSectionPath();
-  if (r.empty()) return neighbour->IsPlatform() ? neighbour->platform->transform().position() : neighbour->pos;
-  return last ? r.back() : r.front();
-}
-}  // namespace
-
 void PlatformTD::Describe(Fields<PlatformTD>& f) {
+  f.Add("buildableType", &PlatformTD::buildableType);
+  f.Add("specialBuildableID", &PlatformTD::specialBuildableID);
   f.Add("walkable", &PlatformTD::walkable);
   f.Add("graphGenerated", &PlatformTD::graphGenerated);
 }
 
-void PlatformTD::SetPathObject(PathTD* path, PathSection* section, PathSection* previous, PathSection* next) {
-  std::erase_if(crossings_, [&](const Crossing& c) { return !c.path || c.section == section; });
-  crossings_.push_back(Crossing{path, section, previous, next});
+void PlatformTD::OnCreate() {
+  for (int& id : specialBuildableID) id = std::max(id, 0);
 }
 
-void PlatformTD::GenerateNode(float) { graphGenerated = true; }
+void PlatformTD::SetPathObject(PathTD* path, PathSection* section, PathSection* previous, PathSection* next) {
+  std::erase_if(pathObjects, [&](const PathOnPlatform& c) { return !c.path || c.thisWP == section; });
+  pathObjects.emplace_back(path, section, previous, next);
+}
 
-const PlatformTD::Crossing* PlatformTD::FindCrossing(const PathSection* section) const {
-  for (const Crossing& c : crossings_)
-    if (c.section == section && c.path) return &c;
+void PlatformTD::GenerateNode(float heightOffset) {
+  nodes_ = NodeGeneratorTD::GenerateNode(*this, heightOffset);
+  nodeGraph_.clear();
+  for (auto& n : nodes_) nodeGraph_.push_back(n.get());
+  graphGenerated = true;
+}
+
+PathOnPlatform* PlatformTD::FindPathObject(const PathSection* section) {
+  for (PathOnPlatform& c : pathObjects)
+    if (c.thisWP == section && c.path) return &c;
   return nullptr;
 }
 
+NodeTD* PlatformTD::GetNearestNode(glm::vec3 point) const {
+  return PathFinderTD::GetNearestNode(point, nodeGraph_, 1);
+}
+
 void PlatformTD::SearchForNewPath(PathSection* section) {
-  const Crossing* c = FindCrossing(section);
+  PathOnPlatform* c = FindPathObject(section);
   if (!c) return;
-  const glm::vec3 here = transform().position();
-  const glm::vec3 start = EdgePoint(c->previous, section, here, true);
-  const glm::vec3 end = EdgePoint(c->next, section, here, false);
-  searching_.push_back(section);
-  PathFinderTD::GetPath(start, end, nodeGraph_, PathCallback::To<&PlatformTD::OnSearchAnswer, &PlatformTD::searchLife_>(this));
+  queue.push_back(section);
+  c->InitNode(nodeGraph_);
+  PathFinderTD::GetPath(c->startN, c->endN, nodeGraph_,
+                        PathCallback::To<&PlatformTD::SetPath, &PlatformTD::searchLife_>(this));
 }
 
 void PlatformTD::OnDeactivate() {
-  searching_.clear();
+  queue.clear();
   ++searchLife_;
 }
 
-void PlatformTD::OnSearchAnswer(const std::vector<glm::vec3>& points) {
-  if (searching_.empty()) return;
-  PathSection* section = searching_.front();
-  searching_.erase(searching_.begin());
-  if (points.empty() || !FindCrossing(section)) return;
-  section->SetSectionPath(points, static_cast<int>(Random::Stream().NextU32() >> 1));
+void PlatformTD::SetPath(const std::vector<glm::vec3>& route) {
+  if (queue.empty()) return;
+  PathSection* section = queue.front();
+  queue.erase(queue.begin());
+  PathOnPlatform* c = FindPathObject(section);
+  if (route.empty() || !c) return;
+  c->SetPath(route, static_cast<int>(Random::Stream().NextU32() >> 1));
 }
+
+// ---- stubs until the building work lands ----
+void PlatformTD::InitTowerList(const std::vector<TowerAvailability>& list) {
+  for (const TowerAvailability& t : list) towerAvaiList.push_back(t.Clone());
+}
+bool PlatformTD::CheckForBlock(glm::vec3, int) { return false; }
+NodeTD* PlatformTD::Build(glm::vec3, int, bool) { return nullptr; }
+NodeTD* PlatformTD::Prebuild(glm::vec3, int) { return nullptr; }
+void PlatformTD::UnBuild(NodeTD*, int) {}
 
 }  // namespace rd

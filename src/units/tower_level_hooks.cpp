@@ -20,6 +20,8 @@ class BareLevel final : public TowerLevelHooks {
   }
   void TowerUpgradeComplete(UnitTower&) override {}
   void ShowIndicator(UnitTower&) override {}
+  void DragNDropIndicator(UnitTower&) override {}
+  void ClearIndicator() override {}
 };
 
 // Process lifetime, stateless.

@@ -12,7 +12,12 @@
 // and pre-placed towers are numbered 1, 2, ... by a level static.
 #pragma once
 
+#include <string>
 #include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 namespace rd {
 
@@ -30,6 +35,10 @@ class TowerLevelHooks {
   // An upgrade finished: a selected tower's range indicator is redrawn.
   virtual void TowerUpgradeComplete(UnitTower& tower) = 0;
   virtual void ShowIndicator(UnitTower& tower) = 0;
+  // The range indicator that follows a dragged preview (none for resource
+  // towers), and taking any indicator away.
+  virtual void DragNDropIndicator(UnitTower&) {}
+  virtual void ClearIndicator() {}
 
   // The installed hooks, or the bare-scene answers.
   static TowerLevelHooks& Current();
@@ -52,6 +61,17 @@ class TowerPlacementHooks {
   // A tower already in the scene when the level loads: registers it (and
   // the platform cell under it) and returns its tower id.
   virtual int PrePlaceTower(UnitTower& tower) = 0;
+
+  // The drag-and-drop placement a preview tower runs (screen positions in
+  // pixels): whether `towerPrefabID` may go at the build point under the
+  // pointer, that build point's snapped centre and the rotation of its
+  // platform, the drop (the real tower placed there: "" or the refusal),
+  // and the end of the drag.
+  virtual bool CheckBuildPoint(glm::vec2, int, int) { return false; }
+  virtual bool BuildPoint(glm::vec3&, glm::quat&) const { return false; }
+  virtual std::string DragNDropBuilt(UnitTower&) { return "Invalid BuildPoint"; }
+  virtual void DragNDropCompleted() {}
+  virtual void ClearBuildPoint() {}
 
   // The installed hooks, or null.
   static TowerPlacementHooks* Current() { return installed_; }

@@ -280,6 +280,15 @@ class UnitTower : public Unit {
   // "" on success, else the refusal ("Building/Upgrading in progress",
   // "Tower is fully upgraded", "Insufficient Resource").
   std::string Upgrade(int upgradeID);
+  // The upgrade that replaces this tower by `nextLevelTower` ("" or a refusal).
+  std::string UpgradeBuildNew();
+  // Starts the timed sale; the refund comes when it ends.
+  void Sell();
+  // Drag-and-drop on a preview tower (the build manager activated it).
+  void DragNDropRoutineStart(bool colorIndicator);
+  bool CheckDragNDrop(glm::vec3 pointer, bool colorIndicator);
+  void DragNDropBuilt();
+  void DragNDropCancel(const std::string& msg);
   // Removes the tower at once (announced, platform cell freed).
   void Destroy();
   // Called by the unit core once HP reaches 0.
@@ -341,6 +350,8 @@ class UnitTower : public Unit {
   Routine MineRoutine();
   Routine InstantKillCD();
   Routine BuildingRoutine(float dur, bool isUpgrade, bool showEffect);
+  Routine SellRoutine();
+  Routine DragNDropRoutine(bool colorIndicator);
   Routine AbilityBuffRoutine(BuffStat buff, float duration, bool percentage);
   Routine AbilityBuffCountdown();
   Routine RegenRoutine(const BuffStat* buff);
@@ -366,6 +377,8 @@ class UnitTower : public Unit {
   Object* ReplacePart(const Ref<Object>& current, const Object* model);
   // Null stops every one.
   void StopRegen(const BuffStat* b);
+
+  // ---- private state of construction, sale and drag-and-drop (tower_construction.cpp) ----
 
   // ---- private state of hit resolution (tower_hit.cpp) ----
   RoutineHandle instantKillCDH_;

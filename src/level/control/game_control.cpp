@@ -80,6 +80,8 @@ class ControllerTowerHooks final : public TowerLevelHooks {
   }
   void TowerUpgradeComplete(UnitTower& tower) override { GameControl::TowerUpgradeComplete(&tower); }
   void ShowIndicator(UnitTower& tower) override { GameControl::ShowIndicator(&tower); }
+  void DragNDropIndicator(UnitTower& tower) override { GameControl::DragNDropIndicator(&tower); }
+  void ClearIndicator() override { GameControl::ClearIndicator(); }
 };
 
 // Process lifetime, stateless: installed while a controller exists.
