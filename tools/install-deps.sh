@@ -20,7 +20,7 @@ set -euo pipefail
 # without a screen (Mesa's software GL, EGL, a virtual X server).
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libboost-graph-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libboost-graph-dev gnuplot-nox
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libimgui-dev libglm-dev libstb-dev
   libbullet-dev libpugixml-dev nlohmann-json3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
