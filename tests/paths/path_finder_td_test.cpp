@@ -269,6 +269,25 @@ TEST_F(PathFinderTDTest, ABuildTestInTheMiddleOfASearchLeavesItAlone) {
   for (NodeTD* n : grid.graph) EXPECT_TRUE(n->walkable);
 }
 
+TEST_F(PathFinderTDTest, ARelinkedOrRemadeGridIsSearchedWithItsNewLinks) {
+  // The searches keep packed copies of a grid's links; a relinked node, or
+  // a grid remade in the same list, must be seen at the next search.
+  HandGrid grid = MakeGrid(3, 3, false);
+  ASSERT_EQ(PathFinderTD::ForceSearch(grid.at(0, 0), grid.at(2, 0), nullptr, grid.graph, -1).size(), 3u);
+  grid.at(1, 0)->SetNeighbour({}, {});  // the middle of the top row no longer leads on
+  EXPECT_EQ(PathFinderTD::ForceSearch(grid.at(0, 0), grid.at(2, 0), nullptr, grid.graph, -1),
+            detail::ReferenceSearch(grid.at(0, 0), grid.at(2, 0), grid.graph));
+  EXPECT_EQ(PathFinderTD::ForceSearch(grid.at(0, 0), grid.at(2, 0), nullptr, grid.graph, -1).size(), 5u);
+
+  // Same list object, same size, new nodes with a wall down the middle.
+  HandGrid walled = MakeGrid(3, 3, false, {false, true, false, false, true, false, false, true, false});
+  for (size_t i = 0; i < grid.graph.size(); ++i) {
+    grid.nodes[i] = std::move(walled.nodes[i]);
+    grid.graph[i] = grid.nodes[i].get();
+  }
+  EXPECT_TRUE(PathFinderTD::ForceSearch(grid.at(0, 0), grid.at(2, 0), nullptr, grid.graph, -1).empty());
+}
+
 TEST(PathFinderLevelsTest, ALevelLeftMidSearchDoesNotHoldUpTheNext) {
   LevelStatics::ResetAll();
   HandGrid big = MakeGrid(30, 30, true);
