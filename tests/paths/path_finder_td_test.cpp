@@ -248,6 +248,24 @@ TEST_F(PathFinderTDTest, AnswersToARequesterThatCannotUseThemAreDropped) {
   }
 }
 
+TEST_F(PathFinderTDTest, ASearchCutOffBySwitchingTheFinderOffRunsAgainWhenItIsBack) {
+  RouteAsker* a = Asker();
+  finder->ScanNodeLimitPerFrame = 0;
+  HandGrid corridor = MakeGrid(10, 1, false);
+  a->Ask(corridor, corridor.at(0, 0), corridor.at(9, 0));
+  engine.RunFrame();
+  finder->object().SetActive(false);
+  EXPECT_FALSE(finder->searching());
+  EXPECT_EQ(finder->pendingCount(), 1u);
+  for (int f = 0; f < 12; ++f) engine.RunFrame();
+  EXPECT_TRUE(a->answers.empty());
+  finder->object().SetActive(true);
+  RunUntil(*a, 1, 20);
+  ASSERT_EQ(a->answers.size(), 1u);
+  EXPECT_EQ(a->answers[0].route.size(), 10u);
+  EXPECT_EQ(finder->pendingCount(), 0u);
+}
+
 TEST_F(PathFinderTDTest, ABuildTestInTheMiddleOfASearchLeavesItAlone) {
   RouteAsker* a = Asker();
   finder->pathSmoothing = _PathSmoothing::None;
