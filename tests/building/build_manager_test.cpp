@@ -7,6 +7,7 @@
 #include "paths/build_grid.h"
 #include "platform/core/log.h"
 #include "platform/render/mesh_renderer.h"
+#include "units/tower_perk_events.h"
 
 namespace rd::test {
 namespace {
@@ -185,7 +186,7 @@ TEST_F(BuildTest, StatusOfTheTileUnderTheTap) {
   EXPECT_EQ(BuildManager::GetBuildInfo(), nullptr);
 
   EXPECT_EQ(BuildManager::CheckBuildPoint(Screen(glm::vec3(1.4f, 0.1f, 0))), _TileStatus::Available);
-  Object* indicator = engine.Find("BuildManager/indicator");
+  Object* indicator = Marker("indicator");
   ASSERT_NE(indicator, nullptr);
   EXPECT_TRUE(indicator->activeSelf());
   EXPECT_NEAR(indicator->transform().position().x, 1.5f, 1e-3);
@@ -375,6 +376,95 @@ TEST_F(BuildTest, PreviewShowsOnTheSelectedTile) {
   BuildManager::ClearSampleTower();
   EXPECT_FALSE(manager->sampleTower[1]->object().activeSelf());
   EXPECT_EQ(manager->currentSampleID, -1);
+}
+
+
+// ---- the hover marker -----------------------------------------------------------
+
+struct HoverCase {
+  const char* name;
+  _TileIndicatorMode mode;
+  bool occupied;
+  bool shown;
+  glm::vec3 tint;
+};
+
+class HoverMarker : public BuildTest, public ::testing::WithParamInterface<HoverCase> {};
+
+TEST_P(HoverMarker, ShowsWhetherTheTileIsFree) {
+  const HoverCase& c = GetParam();
+  Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
+  Manager([&](BuildManager& m) {
+    m.platforms = {slab};
+    m.tileIndicatorMode = c.mode;
+  });
+  if (c.occupied) {
+    Object* crate = engine.CreateObject("Crate");
+    crate->AddComponent<SphereCollider>();
+    crate->transform().SetPosition(glm::vec3(1.5f, 0.3f, 0));
+    engine.RunFrame();
+  }
+  BuildManager::SetIndicator(Screen(glm::vec3(1.2f, 0.1f, 0.3f)));
+  Object* marker = Marker("indicator2");
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->activeSelf(), c.shown);
+  EXPECT_NEAR(marker->transform().position().x, 1.5f, 1e-3);
+  if (c.shown) EXPECT_EQ(glm::vec3(marker->GetComponent<MeshRenderer>()->color), c.tint);
+  BuildManager::SetIndicator(Screen(glm::vec3(9, 0, 9)));
+  EXPECT_FALSE(marker->activeSelf());
+}
+
+const HoverCase kHovers[] = {
+    {"AllFree", _TileIndicatorMode::All, false, true, {0, 1, 0}},
+    {"AllTaken", _TileIndicatorMode::All, true, true, {1, 0, 0}},
+    {"ValidOnlyFree", _TileIndicatorMode::ValidOnly, false, true, {0, 1, 0}},
+    {"ValidOnlyTaken", _TileIndicatorMode::ValidOnly, true, false, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Modes, HoverMarker, ::testing::ValuesIn(kHovers),
+                         [](const ::testing::TestParamInfo<HoverCase>& i) { return std::string(i.param.name); });
+
+TEST_F(BuildTest, NoMarkersInModeNone) {
+  Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
+  Manager([&](BuildManager& m) {
+    m.platforms = {slab};
+    m.tileIndicatorMode = _TileIndicatorMode::None;
+  });
+  EXPECT_EQ(BuildManager::CheckBuildPoint(Screen(glm::vec3(0, 0.1f, 0))), _TileStatus::Available);
+  BuildManager::SetIndicator(Screen(glm::vec3(0, 0.1f, 0)));
+  EXPECT_EQ(Marker("indicator"), nullptr);
+  EXPECT_EQ(Marker("indicator2"), nullptr);
+}
+
+TEST_F(BuildTest, RangePerkReachesOnlyThatTowersPreview) {
+  Manager();
+  TowerPerkChange perk;
+  perk.towerID = 2;
+  perk.value = {3};
+  TowerPerkEvents::onBuffTowerRangeE.Raise(perk);
+  for (const Ref<UnitTower>& s : manager->sampleTower)
+    EXPECT_FLOAT_EQ(s->rangeBuffVal, s->prefabID == 2 ? 3 : 0) << s->object().name();
+}
+
+TEST_F(BuildTest, PrePlacementOffTheListNamesWhatItHit) {
+  Object* listed = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f), 0, "Listed");
+  Object* unlisted = Slab(glm::vec3(10, 0, 0), glm::vec2(4.5f, 4.5f), 0, "Unlisted");
+  unlisted->AddComponent<PlatformTD>();
+  Slab(glm::vec3(-10, 0, 0), glm::vec2(4.5f, 4.5f), 0, "Bare");
+  Manager([&](BuildManager& m) { m.platforms = {listed}; });
+  Log::Clear();
+  const UnitTower& cannon = *Template("Cannon");
+  for (float x : {10.0f, -10.0f}) engine.Instantiate(cannon.object(), glm::vec3(x, 0, 0), glm::quat(1, 0, 0, 0));
+  engine.RunFrame();
+  EXPECT_TRUE(Logged("collider detected is not a platform in BuildManager platform list"));
+  EXPECT_TRUE(Logged("collider detected is not even a platform object"));
+  EXPECT_EQ(BuildManager::GetTowerCount(), 2);
+
+  camera->object().SetActive(false);
+  Log::Clear();
+  Object* t = engine.Instantiate(cannon.object(), glm::vec3(0), glm::quat(1, 0, 0, 0));
+  engine.RunFrame();
+  EXPECT_TRUE(Logged("main camera not found"));
+  EXPECT_EQ(t->GetComponent<UnitTower>()->GetTowerID(), 3);
 }
 
 }  // namespace

@@ -106,6 +106,13 @@ class BuildTest : public ::testing::Test {
     return nullptr;
   }
 
+  // A tile marker under the manager, shown or not.
+  Object* Marker(const std::string& name) const {
+    for (Transform* c : manager->transform().children())
+      if (c->object().name() == name) return &c->object();
+    return nullptr;
+  }
+
   int Gold() const { return ResourceManager::GetResourceVal(0); }
 
   Engine engine{EngineOptions{REDOUBT_CONTENT_DIR}};
