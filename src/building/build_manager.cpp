@@ -323,7 +323,8 @@ void BuildManager::InitPlatform() {
 
 void BuildManager::AddPlatform(Transform& platformT) {
   Object& o = platformT.object();
-  if (Registered(o)) return;
+  for (const Ref<PlatformTD>& p : buildPlatforms)
+    if (p.get() && &p->object() == &o) return;
 
   std::vector<Collider*> disabled;
   ForEachInTree<Collider>(o, [&](Collider& c) {
@@ -363,8 +364,11 @@ void BuildManager::RemovePlatform(PlatformTD* platform) {
 }
 
 PlatformTD* BuildManager::Registered(const Object& o) const {
-  for (const Ref<PlatformTD>& p : buildPlatforms)
-    if (PlatformTD* platform = p.get(); platform && &platform->object() == &o) return platform;
+  // A platform may carry its collider on a part of its model: the hit
+  // belongs to the nearest registered platform above it.
+  for (const Transform* t = &o.transform(); t; t = t->parent())
+    for (const Ref<PlatformTD>& p : buildPlatforms)
+      if (PlatformTD* platform = p.get(); platform && &platform->object() == &t->object()) return platform;
   return nullptr;
 }
 

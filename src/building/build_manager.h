@@ -126,7 +126,7 @@ class BuildManager final : public Component {
   Ref<UnitTower> lastBuilt_;
 
   _TileStatus Check(glm::vec2 pointer, int footprint);
-  // The registered platform on `o`, or null.
+  // The registered platform on `o` or its nearest ancestor that is one, or null.
   PlatformTD* Registered(const Object& o) const;
   bool IsMine(int prefabID) const;
   // The preview tower of availableTowers[index], made the way every preview is.
