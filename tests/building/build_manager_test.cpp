@@ -218,13 +218,13 @@ TEST_F(BuildTest, UnregisteredPlatformSelectsNothingToBuild) {
 
 TEST_F(BuildTest, PerTowerCheckFollowsThePlatformsList) {
   Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
-  Manager([&](BuildManager& m) {
-    m.platforms = {slab};
-    m.towerAvaiList = {TowerAvailability{1, false}};
-  });
+  // The platform keeps its own switches apart from the level's list.
+  PlatformTD* own = slab->AddComponent<PlatformTD>();
+  own->towerAvaiList = {TowerAvailability{1, false}};
+  Manager([&](BuildManager& m) { m.platforms = {slab}; });
   const glm::vec2 tap = Screen(glm::vec3(0, 0.1f, 0));
   EXPECT_TRUE(BuildManager::CheckBuildPoint(tap, 0, 0));
-  EXPECT_FALSE(BuildManager::CheckBuildPoint(tap, 0, 1));  // listed, switched off
+  EXPECT_FALSE(BuildManager::CheckBuildPoint(tap, 0, 1));  // listed, switched off here
   EXPECT_FALSE(BuildManager::CheckBuildPoint(tap, 0, 42));
   EXPECT_FALSE(BuildManager::GetBuildInfo()->buildable);
   EXPECT_FALSE(BuildManager::CheckBuildPoint(tap, 0, -1));
