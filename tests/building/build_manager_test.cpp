@@ -307,6 +307,16 @@ TEST_F(BuildTest, PrePlacedTowerTakesTheNextId) {
   EXPECT_EQ(BuildManager::LastBuiltTower()->GetTowerID(), 3);
 }
 
+TEST_F(BuildTest, TowerBuiltRightAfterTheLoadIsCountedOnce) {
+  Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
+  Manager([&](BuildManager& m) { m.platforms = {slab}; });
+  ASSERT_EQ(BuildManager::CheckBuildPoint(Screen(glm::vec3(0, 0.1f, 0))), _TileStatus::Available);
+  ASSERT_EQ(BuildManager::BuildTowerPointNBuild(*Template("Cannon")), "");
+  engine.RunFrame();
+  EXPECT_EQ(BuildManager::LastBuiltTower()->GetTowerID(), 1);
+  EXPECT_EQ(BuildManager::GetTowerCount(), 1);
+}
+
 TEST_F(BuildTest, SecondDragWhileOneRunsDoesNothing) {
   Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
   Manager([&](BuildManager& m) { m.platforms = {slab}; });
@@ -314,6 +324,8 @@ TEST_F(BuildTest, SecondDragWhileOneRunsDoesNothing) {
   EXPECT_EQ(BuildManager::BuildTowerDragNDrop(*Template("Cannon")), "");
   EXPECT_TRUE(manager->DnDInProgress);
   EXPECT_TRUE(manager->sampleTower[0]->object().activeSelf());
+  engine.RunFrame();
+  EXPECT_EQ(BuildManager::GetTowerCount(), 0) << "a preview takes no tower id";
 
   resources->resources->at(0).value = 0;
   EXPECT_EQ(BuildManager::BuildTowerDragNDrop(*Template("FrostTower")), "");
