@@ -191,9 +191,11 @@ bool PlatformTD::CheckForBlock(glm::vec3 pos, int footprint) {
       continue;
     }
     // Unsmoothed routes run through node centres, so only a route with a
-    // point on the tile can be cut by it.
-    const bool near = std::any_of(c.currentPath.begin(), c.currentPath.end(),
-                                  [&](glm::vec3 p) { return glm::distance(p, pos) < h; });
+    // point on the tile, or on a cell of the tower's footprint, can be cut.
+    const bool near = std::any_of(c.currentPath.begin(), c.currentPath.end(), [&](glm::vec3 p) {
+      return glm::distance(p, pos) < h ||
+             std::any_of(covered.begin(), covered.end(), [&](const NodeTD* n) { return glm::distance(p, n->pos) < h; });
+    });
     if (near) {
       c.altPath = PathFinderTD::ForceSearch(c.startN, c.endN, nextBuildNode, nodeGraph_, footprint);
       if (c.altPath.empty()) blocked = true;
