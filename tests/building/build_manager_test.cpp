@@ -6,6 +6,7 @@
 #include "building/build_test_support.h"
 #include "paths/build_grid.h"
 #include "platform/core/log.h"
+#include "platform/input/input_headless.h"
 #include "platform/render/mesh_renderer.h"
 #include "units/tower_perk_events.h"
 
@@ -478,6 +479,56 @@ TEST_F(BuildTest, PrePlacementOffTheListNamesWhatItHit) {
   EXPECT_TRUE(Logged("main camera not found"));
   EXPECT_EQ(t->GetComponent<UnitTower>()->GetTowerID(), 3);
 }
+
+// ---- drag-and-drop end to end -----------------------------------------------------
+
+struct DropCase {
+  const char* name;
+  glm::vec3 pointer;  // world point under the pointer
+  const char* message;
+  bool placed;
+};
+
+class DragDrop : public BuildTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DragDrop, ThePressEndsTheDrag) {
+  const DropCase& c = GetParam();
+  auto owned = std::make_unique<HeadlessInput>();
+  HeadlessInput* input = owned.get();
+  engine.SetInput(std::move(owned));
+  Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
+  Manager([&](BuildManager& m) { m.platforms = {slab}; });
+  PastLoad();
+  std::vector<std::string> messages;
+  Subscription sub = UnitTower::onDragNDropE.Subscribe([&](std::string m) { messages.push_back(std::move(m)); });
+
+  UnitTower& frost = *Template("FrostTower");
+  input->MovePointer(Screen(c.pointer));
+  ASSERT_EQ(BuildManager::BuildTowerDragNDrop(frost), "");
+  for (int i = 0; i < 3; ++i) engine.RunFrame();
+  input->PressButton(PointerButton::Primary);
+  engine.RunFrame();
+  input->ReleaseButton(PointerButton::Primary);
+  engine.RunFrame();
+
+  EXPECT_EQ(messages, std::vector<std::string>{c.message});
+  EXPECT_FALSE(manager->DnDInProgress);
+  EXPECT_FALSE(manager->sampleTower[2]->object().activeSelf());
+  EXPECT_EQ(Gold(), c.placed ? 200 - frost.GetCost()[0] : 200);
+  ASSERT_EQ(BuildManager::LastBuiltTower() != nullptr, c.placed);
+  if (c.placed) {
+    EXPECT_EQ(BuildManager::LastBuiltTower()->prefabID, frost.prefabID);
+    EXPECT_NEAR(BuildManager::LastBuiltTower()->transform().position().x, 1.5f, 1e-3);
+  }
+  UnitTower::onDragNDropE.Clear();
+}
+
+const DropCase kDrops[] = {
+    {"OnATile", {1.3f, 0.1f, 0.2f}, "", true},
+    {"OffThePlatforms", {9, 0, 9}, "Invalid BuildPoint", false},
+};
+INSTANTIATE_TEST_SUITE_P(Ends, DragDrop, ::testing::ValuesIn(kDrops),
+                         [](const ::testing::TestParamInfo<DropCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace rd::test
