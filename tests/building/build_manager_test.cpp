@@ -131,6 +131,23 @@ TEST_F(BuildTest, DisabledCollidersOfAPlatformAreDropped) {
   EXPECT_NE(slab->GetComponent<Collider>(), nullptr);
 }
 
+TEST_F(BuildTest, PlatformsFoundByLayerUntilRemoved) {
+  Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
+  engine.RunFrame();
+  Manager([](BuildManager& m) { m.autoSearchForPlatform = true; });
+  ASSERT_EQ(manager->buildPlatforms.size(), 1u);
+  PlatformTD* platform = manager->buildPlatforms[0].get();
+  EXPECT_EQ(&platform->object(), slab);
+  const glm::vec2 tap = Screen(glm::vec3(0, 0.1f, 0));
+  ASSERT_EQ(BuildManager::CheckBuildPoint(tap), _TileStatus::Available);
+  EXPECT_TRUE(BuildManager::GetBuildInfo()->buildable);
+
+  manager->RemovePlatform(platform);
+  EXPECT_TRUE(manager->buildPlatforms.empty());
+  ASSERT_EQ(BuildManager::CheckBuildPoint(tap), _TileStatus::Available);
+  EXPECT_FALSE(BuildManager::GetBuildInfo()->buildable);
+}
+
 // ---- tiles ----------------------------------------------------------------------
 
 struct TileCase {
