@@ -1,10 +1,11 @@
 // One cell of a platform's walking grid: where a creep stands in it (world
 // units, a little above the slab), whether it can stand there now, and the
 // cells it may step to, fixed when the grid is made (towers change only the
-// walkable flag, never the links). The score fields are the record a search
-// reads and writes per node; searches keep their own scratch copies so that a
-// build test made while a sliced search is in flight cannot disturb it (the
-// fields here are what the last search left, for the dump and for tests).
+// walkable flag, never the links). The score fields and ProcessNeighbour are
+// the search state in its plainest form, as the reference search
+// (astar_reference.h) keeps it; the game's searches keep their own scratch
+// copies by node ID (astar_search.h) and leave these fields alone, so a
+// build test made while a sliced search is in flight cannot disturb it.
 //
 // It owns no other node: neighbour pointers point into the same platform's
 // grid, which never resizes after it is generated.

@@ -5,14 +5,23 @@
 // answers the build test at once. It also smooths routes and lists the cells
 // under a tower's footprint.
 //
+// A request made while no search runs and none waits starts its search in
+// the call, and a search that ends within its first frame of work answers
+// before GetPath returns; every other request waits its turn, and the queue
+// starts at most one waiting search per frame. A request made from inside an
+// answer always waits (the answering search still runs).
+//
 // Answers go to a component, and only while it can still use them: the
 // callback holds a Ref to the requester, so an answer to a destroyed one is
 // dropped; an answer to one that is inactive (a creep returned to its pool)
 // is dropped; and a requester with a life counter (a field it bumps whenever
 // it is spawned again or re-initialised) gets only answers to requests made
-// in its current life. The requests wait on the scene's one PathFinderTD
-// (created on first use, like the layer manager), so they die with the scene.
-// Nothing here knows creeps or platforms; it owns only the waiting requests.
+// in its current life. The requests, the running flag and the search's
+// scratch state live on the scene's one PathFinderTD (created on first use,
+// like the layer manager), so they die with the scene and a new level
+// starts with none. The searches read the nodes' walkable flags and links
+// and write no node field; a blocked node is blocked in the search's own
+// state, never by its flag. Nothing here knows creeps or platforms.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +29,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "paths/astar_search.h"
 #include "platform/core/component.h"
 #include "platform/core/enum_names.h"
 #include "platform/core/live_table.h"
@@ -102,8 +112,10 @@ class PathFinderTD final : public Component {
                       PathCallback callBackFunc, bool urgent);
 
   // The route at once, as if `blockN` and the cells of `footprint` around it
-  // were unwalkable (their flags are restored before it returns); empty when
-  // the goal cannot be reached. Never touches a sliced search in flight.
+  // were unwalkable (blocked in the search's own state: no flag changes, so
+  // a tower's cells listed in the footprint stay blocked); empty when the
+  // goal cannot be reached; not smoothed. Never touches a sliced search in
+  // flight, and does not need the finder to exist.
   static Route ForceSearch(NodeTD* startN, NodeTD* endN, NodeTD* blockN, const std::vector<NodeTD*>& graph,
                            int footprint);
 
@@ -123,7 +135,10 @@ class PathFinderTD final : public Component {
 
   // The scene's finder, created on first use (see the header comment).
   static PathFinderTD* Instance();
+  // Requests waiting (the running one not counted), and whether a sliced
+  // search is in flight.
   size_t pendingCount() const;
+  bool searching() const { return searching_; }
 
   // Level static (level_statics.h): the finder of the running scene; reads
   // null when that scene is gone, and is null in every scene until a first
@@ -133,19 +148,26 @@ class PathFinderTD final : public Component {
  protected:
   void OnCreate() override;
   void OnFrame() override;
+  void OnDeactivate() override;
   void OnDestroyed() override;
 
   // ---- private state of the search (path_finder_td.cpp) ----
  private:
-  struct Request {
-    glm::vec3 start, end;
-    const std::vector<NodeTD*>* graph;
-    PathCallback callback;
-    uint64_t step;  // the step it was asked in: answered only at a later one
-  };
-  std::vector<Request> pending_;
-  std::vector<Request> due_;  // swapped with pending_ while answering, so answers may ask again
-  std::vector<glm::vec3> answer_;
+  static PathFinderTD* Existing();
+  bool Dispatch(SearchQueue request);
+  Routine Search(SearchQueue request);
+  static Route& LOSPathSmoothingBackward(Route& route);
+  static Route& LOSPathSmoothingForward(Route& route);
+  static Route& MeanSmoothPath(Route& route);
+
+  // Waiting requests, oldest first (urgent ones at the front).
+  std::vector<SearchQueue> queue_;
+  // From a routine search's start until after its callback: one at a time.
+  bool searching_ = false;
+  SearchQueue running_;  // put back at the queue's front if the finder is switched off mid-search
+  AStarSearch routine_;
+  AStarSearch force_;  // ForceSearch's own, so a build test never touches routine_
+  Route routeOut_;     // the answer of the search in flight, reused
 };
 
 }  // namespace rd

@@ -1,0 +1,93 @@
+// The finder's heap-ordered search against the plain slot-scan search
+// (astar_reference.h) on hundreds of small random grids: the same point
+// lists, point for point, with obstacles or none (a uniform open grid is
+// full of score ties, where only the slot order decides), with straight or
+// diagonal links, with and without a blocked node, and through the sliced
+// routine search as well as ForceSearch. The finder reuses its scratch
+// state from one search to the next, so stale state would show here too.
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "level/services/level_statics.h"
+#include "paths/astar_reference.h"
+#include "paths/build_grid.h"
+#include "paths/path_finder_grid_support.h"
+#include "paths/path_finder_td.h"
+#include "platform/core/engine.h"
+#include "platform/core/field.h"
+#include "platform/core/object.h"
+
+namespace rd::test {
+
+class RouteCatcher final : public Component {
+  RD_COMPONENT(RouteCatcher)
+ public:
+  static void Describe(Fields<RouteCatcher>&) {}
+  std::vector<std::vector<glm::vec3>> routes;
+  void OnPath(const std::vector<glm::vec3>& points) { routes.push_back(points); }
+};
+RD_REGISTER_COMPONENT(RouteCatcher)
+
+namespace {
+
+class PathFinderReferenceTest : public testing::Test {
+ protected:
+  PathFinderReferenceTest() { LevelStatics::ResetAll(); }
+  ~PathFinderReferenceTest() override { LevelStatics::ResetAll(); }
+  Engine engine{EngineOptions{}};
+};
+
+TEST_F(PathFinderReferenceTest, ForceSearchMatchesTheSlotScanOnRandomGrids) {
+  ASSERT_NE(PathFinderTD::Instance(), nullptr);  // so its scratch state is reused search after search
+  std::mt19937 rng(4242);
+  int found = 0, none = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    const int cols = 2 + static_cast<int>(rng() % 11);
+    const int rows = 1 + static_cast<int>(rng() % 11);
+    const bool diagonal = trial % 2 == 1;
+    static constexpr double kDensity[] = {0.0, 0.0, 0.15, 0.3, 0.45};
+    const double density = kDensity[trial % 5 == 0 ? 0 : rng() % 5];
+    HandGrid grid = MakeGrid(cols, rows, diagonal, RandomObstacles(cols, rows, density, rng()));
+    NodeTD* start = grid.graph[rng() % grid.graph.size()];
+    NodeTD* goal = grid.graph[rng() % grid.graph.size()];
+    NodeTD* block = trial % 3 == 0 ? grid.graph[rng() % grid.graph.size()] : nullptr;
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ": " << cols << "x" << rows << (diagonal ? " 8-link" : " 4-link")
+                                    << " from " << start->ID << " to " << goal->ID
+                                    << " blocking " << (block ? block->ID : -1));
+    const std::vector<glm::vec3> expected =
+        detail::ReferenceSearch(start, goal, grid.graph, block ? std::vector<NodeTD*>{block} : std::vector<NodeTD*>{});
+    const std::vector<glm::vec3> got = PathFinderTD::ForceSearch(start, goal, block, grid.graph, -1);
+    ASSERT_EQ(got, expected);
+    (expected.empty() ? none : found) += 1;
+  }
+  // Both outcomes were exercised, not just one.
+  EXPECT_GT(found, 0);
+  EXPECT_GT(none, 0);
+}
+
+TEST_F(PathFinderReferenceTest, TheSlicedSearchMatchesTheSlotScan) {
+  PathFinderTD* finder = PathFinderTD::Instance();
+  finder->pathSmoothing = _PathSmoothing::None;
+  finder->ScanNodeLimitPerFrame = 3;
+  RouteCatcher* catcher = engine.CreateObject("Catcher")->AddComponent<RouteCatcher>();
+  engine.RunFrame();
+  std::mt19937 rng(77);
+  for (int trial = 0; trial < 120; ++trial) {
+    const int side = 4 + static_cast<int>(rng() % 9);
+    HandGrid grid = MakeGrid(side, side, trial % 2 == 0, RandomObstacles(side, side, 0.25, rng()));
+    NodeTD* start = grid.graph[rng() % grid.graph.size()];
+    NodeTD* goal = grid.graph[rng() % grid.graph.size()];
+    NodeTD* block = grid.graph[rng() % grid.graph.size()];
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    catcher->routes.clear();
+    PathFinderTD::GetPath(start, goal, block, grid.graph, PathCallback::To<&RouteCatcher::OnPath>(catcher), false);
+    for (int f = 0; f < 200 && catcher->routes.empty(); ++f) engine.RunFrame();
+    ASSERT_EQ(catcher->routes.size(), 1u);
+    EXPECT_EQ(catcher->routes[0], detail::ReferenceSearch(start, goal, grid.graph, {block}));
+  }
+}
+
+}  // namespace
+}  // namespace rd::test
