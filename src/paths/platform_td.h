@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -93,6 +94,19 @@ class PlatformTD : public Component {
   // the platform goes inactive; requests made under an older version are
   // dropped on arrival.
   uint32_t searchLife_ = 0;
+  // Empties `queue` and bumps searchLife_ together, so what waits there and
+  // what the finder will still deliver stay the same list.
+  void DropRequests();
+  void RequestAll();  // a new route for every path object
+  void SetWalkableCells(NodeTD* node, int footprint, bool flag);
+  void LogNoRoute(const PathOnPlatform& c) const;
+  // The `--dump` view: walkable flags by node ID ('1'/'0', rows split by
+  // '/'), and each path object's route in force as the IDs of the nodes
+  // nearest its points. Rebuilt whenever either changes.
+  void RefreshDump();
+  int columns_ = 0;
+  std::string dumpGrid_;
+  std::vector<std::vector<int>> dumpRoutes_;
 };
 
 }  // namespace rd

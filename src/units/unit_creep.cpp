@@ -291,6 +291,7 @@ bool UnitCreep::EnterSection() {
       currentPathID = currentPS->GetPathID();
       subWPCounter = 0;
       walkIndex_ = -1;
+      stranded_ = false;
       return true;
     }
     if (PathTD* next = p->GetNextPath()) {
@@ -311,7 +312,7 @@ void UnitCreep::StepPath() {
 
   if (currentPathID != currentPS->GetPathID()) {
     currentPathID = currentPS->GetPathID();
-    if (subPath.empty()) {
+    if (subPath.empty() && !stranded_) {
       // Nothing walked on this platform yet (its first route arrived while
       // the creep waited at the edge): the platform's route is the route.
       subPath = currentPS->GetSectionPath();
@@ -353,6 +354,8 @@ void UnitCreep::RequestRoute() {
   PlatformTD* platform = currentPS->platform.get();
   if (!platform) return;
   const glm::vec3 from = thisT->position() + thisT->forward() * BuildGrid::GetGridSize();
+  if (!subPath.empty()) routeGoal_ = subPath.back();
+  const glm::vec3 goal = routeGoal_;
   const uint32_t ticket = ++routeTicket_;
   const uint32_t life = life_;
   const PathSection* section = currentPS;
@@ -362,14 +365,14 @@ void UnitCreep::RequestRoute() {
     // arrival.
     routeLife_ = life;
     routeSection_ = section;
-    PathFinderTD::GetPath(from, subPath.back(), platform->GetNodeGraph(),
+    PathFinderTD::GetPath(from, goal, platform->GetNodeGraph(),
                           PathCallback::To<&UnitCreep::OnPathFinderAnswer, &UnitCreep::routeTicket_>(this));
     return;
   }
   Ref<UnitCreep> self(this);
   // An answer for a dead creep, a later life, another section or an older
   // question is dropped.
-  CreepRouteFinder::Request(from, subPath.back(), platform->GetNodeGraph(),
+  CreepRouteFinder::Request(from, goal, platform->GetNodeGraph(),
                             [self, ticket, life, section](const std::vector<glm::vec3>& route) {
                               UnitCreep* c = self.get();
                               if (!c || c->life_ != life || c->routeTicket_ != ticket || c->currentPS != section)
@@ -385,6 +388,7 @@ void UnitCreep::OnPathFinderAnswer(const std::vector<glm::vec3>& route) {
 
 void UnitCreep::OnRouteFound(const std::vector<glm::vec3>& route) {
   subPath = route;
+  stranded_ = route.empty();
   subWPCounter = 0;
   walkIndex_ = -1;
   // The rule reads "each near point i, or i + 1 when that is near too, the

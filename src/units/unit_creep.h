@@ -243,6 +243,11 @@ class UnitCreep : public Unit {
   uint32_t routeTicket_ = 0;  // the re-route whose answer is awaited
   uint32_t routeLife_ = 0;                    // the life and section that asked it
   const PathSection* routeSection_ = nullptr;
+  // Where the re-routes of this section lead: the last point of the route
+  // walked before the first re-route. An empty answer empties subPath, and
+  // the next re-route still needs the goal.
+  glm::vec3 routeGoal_{0};
+  bool stranded_ = false;  // the last re-route found no way; subPath is empty
   RoutineHandle startMovingH_;
   RoutineHandle armorReducH_;
 

@@ -38,6 +38,7 @@ TEST_F(PathSectionsTest, TheLayerDecidesNotTheComponent) {
   Object* off = engine.CreateObject("Loose");
   off->transform().SetPosition({1, 0, 0});
   off->AddComponent<PlatformTD>();
+  off->SetLayer(0);  // a platform puts itself on its layer when created
   Object* bare = Point({2, 0, 0}, "Bare");
   bare->SetLayer(LayerManager::LayerPlatform());
   Log::Clear();
@@ -105,13 +106,14 @@ TEST_F(PathSectionsTest, ANodeGridIsGeneratedOnlyOnce) {
 }
 
 TEST_F(PathSectionsTest, TheEnginePlatformAsksTheFinderAndKeepsNoEmptyAnswer) {
-  // A platform with no cells under it has no route to give: its request
-  // reaches the finder and leaves the section without a route.
+  // A platform with no cells under it has no route to give: it asks for
+  // none (nothing waits in its queue for an answer that cannot come) and
+  // leaves the section without a route.
   Object* slab = engine.CreateObject("Slab");
   slab->SetLayer(LayerManager::LayerPlatform());
   auto* platform = slab->AddComponent<PlatformTD>();
   PathTD* path = Path({Point({0, 0, 0}), slab}, [](PathTD& t) { t.generatePathObject = false; });
-  ASSERT_NE(PathFinderTD::instance.get(), nullptr);
+  EXPECT_TRUE(platform->queue.empty());
   Frames(2);
   EXPECT_TRUE(platform->walkable);
   EXPECT_TRUE(platform->IsNodeGenerated());
