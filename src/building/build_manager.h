@@ -11,6 +11,7 @@
 // units/tower_level_hooks.h (TowerPlacementHooks), which it installs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class Object;
 class PlatformTD;
 class Transform;
 class UnitTower;
+struct TowerPerkChange;
 
 enum class _TileIndicatorMode : int32_t { All = 0, ValidOnly = 1, None = 2 };
 
@@ -75,7 +77,13 @@ class BuildManager final : public Component {
   // The snapped tile centre under `hitPos` on `basePlane`.
   static glm::vec3 GetTilePos(const Transform& basePlane, glm::vec3 hitPos);
 
-  // ---- build points (screen positions in pixels) ----
+  // ---- build points (screen positions in pixels, origin bottom-left) ----
+  // The block test of a walkable platform asks whether a tower of the given
+  // footprint would cut a route: the one-argument form tests the tile's own
+  // cell alone (footprint -1), the two-argument form the footprint of the
+  // tower the interface is about to offer, and the per-tower form the
+  // footprint of the template with that id (the given one when the id names
+  // no template), so a large tower is never let in where it seals a route.
   static _TileStatus CheckBuildPoint(glm::vec2 pointer);
   static _TileStatus CheckBuildPoint(glm::vec2 pointer, int footprint);
   static bool CheckBuildPoint(glm::vec2 pointer, int footprint, int ID);
@@ -100,6 +108,7 @@ class BuildManager final : public Component {
 
  protected:
   void OnCreate() override;
+  void OnActivate() override;
   void OnFirstFrame() override;
   void OnDestroyed() override;
 
@@ -107,6 +116,23 @@ class BuildManager final : public Component {
  private:
   void InitTower();
   void InitPlatform();
+
+  // The build state lives on the manager, not in level statics: every level
+  // static reaches the state hash of every scene, and these mean nothing
+  // without a manager. The static accessors read the published instance.
+  int towerCount_ = 0;  // ids handed out so far
+  std::optional<BuildableInfo> currentBuildInfo_;  // the last checked build point
+  Ref<Object> indicator_, indicator2_;             // the tile markers (none with mode None)
+  Ref<UnitTower> lastBuilt_;
+
+  _TileStatus Check(glm::vec2 pointer, int footprint);
+  // The registered platform on `o`, or null.
+  PlatformTD* Registered(const Object& o) const;
+  bool IsMine(int prefabID) const;
+  // The preview tower of availableTowers[index], made the way every preview is.
+  void MakeSample(size_t index);
+  bool IsSample(const UnitTower& tower) const;
+  void OnPerkBuffTowerRange(const TowerPerkChange& perk);
 };
 
 }  // namespace rd
