@@ -650,6 +650,12 @@ void UnitTower::OnPerkSlow(const TowerPerkChange& perk) {
 void UnitTower::Buff(const BuffStat& newBuff) {
   if (type == _TowerType::SupportTower) return;
   if (std::find(activeBuffList.begin(), activeBuffList.end(), &newBuff) != activeBuffList.end()) return;
+  // One record per giver id: a support tower replaced by its next level
+  // keeps the id, and its new record takes the old one's place rather than
+  // stacking on it.
+  auto same = std::find_if(activeBuffList.begin(), activeBuffList.end(),
+                           [&newBuff](const BuffStat* b) { return b->buffID == newBuff.buffID; });
+  if (same != activeBuffList.end()) DropBuff(*same);
   activeBuffList.push_back(&newBuff);
   damageMin *= 1 + newBuff.damageBuff;
   damageMax *= 1 + newBuff.damageBuff;
@@ -662,14 +668,19 @@ void UnitTower::Buff(const BuffStat& newBuff) {
 void UnitTower::UnBuff(int buffID) {
   auto it = std::find_if(activeBuffList.begin(), activeBuffList.end(),
                          [buffID](const BuffStat* b) { return b->buffID == buffID; });
-  if (it == activeBuffList.end()) return;
-  const BuffStat* b = *it;
+  if (it != activeBuffList.end()) DropBuff(*it);
+}
+
+bool UnitTower::DropBuff(const BuffStat* b) {
+  auto it = std::find(activeBuffList.begin(), activeBuffList.end(), b);
+  if (it == activeBuffList.end()) return false;
   damageMin /= 1 + b->damageBuff;
   damageMax /= 1 + b->damageBuff;
   effRange /= 1 + b->rangeBuff;
   cooldown /= 1 - b->cooldownBuff;
   activeBuffList.erase(it);
   StopRegen(b);
+  return true;
 }
 
 void UnitTower::StopRegen(const BuffStat* b) {
@@ -698,8 +709,10 @@ void UnitTower::ReBuffAll() {
 }
 
 void UnitTower::UnBuffAll() {
+  // By record, not by id: a neighbour may already hold the record of this
+  // tower's replacement under the same id, which must stay.
   for (const Ref<UnitTower>& t : buffList)
-    if (UnitTower* tower = t.get()) tower->UnBuff(towerID);
+    if (UnitTower* tower = t.get()) tower->DropBuff(&buff);
 }
 
 // ---- ability buffs -------------------------------------------------------------------
@@ -816,6 +829,12 @@ void UnitTower::Building(float dur, bool isUpgrade, bool showEffect) {
 
 Routine UnitTower::BuildingRoutine(float dur, bool isUpgrade, bool showEffect) {
   built = false;
+  // A support tower gives nothing while it is rebuilt, and takes back its
+  // buffs now, before its upgrade changes the record they were applied
+  // with: dividing by the new factors would leave its neighbours off their
+  // figures. Its scan would notice only at its next rescan, possibly after
+  // a short upgrade has ended.
+  if (type == _TowerType::SupportTower) UnBuffAll();
   onBuildStartedE.Raise(*this);
 
   if (showEffect)
@@ -847,20 +866,26 @@ Routine UnitTower::BuildingRoutine(float dur, bool isUpgrade, bool showEffect) {
 
   built = true;
   if (isUpgrade) {
+    // Every buff held comes off first and goes back on the new level's
+    // figures. Withdrawing before the new stats (rather than only emptying
+    // the list after them) also suits the kinds whose upgrade leaves some
+    // buffed figures as they were (mines, blocks, resource towers), which
+    // would otherwise carry each buff twice.
+    const std::vector<const BuffStat*> held = activeBuffList;
+    for (const BuffStat* b : held) DropBuff(b);
     UpgradeStat(upgradePath);
-    // The new level's figures replaced the buffed ones: every buff applies
-    // again on top of them.
-    std::vector<const BuffStat*> former;
-    former.swap(activeBuffList);
-    StopRegen(nullptr);
-    for (const BuffStat* b : former) Buff(*b);
+    for (const BuffStat* b : held) Buff(*b);
   }
+  // The buff comes back at once, with the new level's figures.
+  if (type == _TowerType::SupportTower) ReBuffAll();
   onBuildCompleteE.Raise(*this);
 }
 
 std::string UnitTower::Upgrade(int upgradeID) {
-  // The replacement by another template is the build manager's to do.
-  if (useNextTowerPrefab) return "";
+  // Two lines exist; another id would name no record to build from or to
+  // apply, and is turned away before anything is paid.
+  if (upgradeID != 0 && upgradeID != 1) return "Invalid upgrade path";
+  if (useNextTowerPrefab) return UpgradeBuildNew();
   if (!built) return "Building/Upgrading in progress";
   if (level >= levelCap) return "Tower is fully upgraded";
   const std::vector<int> cost = GetCost();
@@ -868,6 +893,8 @@ std::string UnitTower::Upgrade(int upgradeID) {
   if (!hooks.HaveSufficientResource(cost)) return "Insufficient Resource";
   hooks.SpendResource(cost);
 
+  // The duration comes from the line in force before this call; the stats
+  // applied on completion from the line given now.
   const std::vector<TowerStat>* line = upgradePath == 0 ? &upgradeStat : upgradePath == 1 ? &upgradeStatAlt1 : nullptr;
   if (line)
     if (const TowerStat* next = Entry(*line, level - 1)) Building(next->buildDuration, true);
@@ -876,10 +903,13 @@ std::string UnitTower::Upgrade(int upgradeID) {
 }
 
 void UnitTower::Destroy() {
+  // A tower sold while it falls (or the reverse) goes once.
+  if (object().IsPendingDestroy()) return;
   onDestroyE.Raise(*this);
   // Buffed towers point at this tower's record: withdrawn before it goes.
   if (type == _TowerType::SupportTower) UnBuffAll();
-  // No platform grid to hand the cell back to yet: forgetting it is all.
+  if (occupiedPlatform.platform && occupiedPlatform.node)
+    occupiedPlatform.platform->UnBuild(occupiedPlatform.node, footprint);
   occupiedPlatform = OccupiedPlatform{};
   if (Engine* engine = object().engine()) {
     engine->Destroy(&object());

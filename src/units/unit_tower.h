@@ -27,7 +27,9 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/animation/animation_clip.h"
 #include "platform/core/event.h"
@@ -44,6 +46,7 @@ namespace rd {
 class Animation;
 struct AudioClip;
 class Collider;
+class MeshRenderer;
 class ShootObject;
 class TurretObject;
 struct TowerPerkChange;
@@ -377,8 +380,22 @@ class UnitTower : public Unit {
   Object* ReplacePart(const Ref<Object>& current, const Object* model);
   // Null stops every one.
   void StopRegen(const BuffStat* b);
+  // Takes off exactly that giver's record (figures restored, regeneration
+  // stopped); false when it was not held.
+  bool DropBuff(const BuffStat* b);
 
   // ---- private state of construction, sale and drag-and-drop (tower_construction.cpp) ----
+  bool selling_ = false;  // a sale runs: a second Sell pays nothing more
+  // The preview's renderers and their own colours, taken when a drag
+  // starts: a tint adds to those, never to an earlier tint, and they come
+  // back when the drag ends.
+  std::vector<std::pair<Ref<MeshRenderer>, glm::vec4>> dragColours_;
+  void TintPreview(glm::vec4 add);
+  void UntintPreview();
+  // The preview placed where the pointer points: the first thing the main
+  // camera's ray meets that is not the preview, else 30 units along it.
+  void FollowPointer(glm::vec2 pointer);
+  void EndDrag(const std::string& msg);
 
   // ---- private state of hit resolution (tower_hit.cpp) ----
   RoutineHandle instantKillCDH_;

@@ -273,10 +273,10 @@ TEST_F(TowerModelTest, AnUpgradeIsRefusedWhileBuildingOrWithoutTheResources) {
   EXPECT_TRUE(level.spent.empty());
   EXPECT_TRUE(t->IsBuilt());
 
-  // The replacement by another template is left to the build manager.
+  // A replacement with no template to replace it by is refused too.
   t->useNextTowerPrefab = true;
   level.purse = {10};
-  EXPECT_EQ(t->Upgrade(), "");
+  EXPECT_EQ(t->Upgrade(), "Tower is fully upgraded");
   EXPECT_TRUE(level.spent.empty());
   EXPECT_TRUE(t->IsBuilt());
 }
