@@ -24,9 +24,8 @@ namespace {
 // +x side level with the middle row.
 class PlatformRouteTest : public testing::Test {
  protected:
-  void SetUp() override {
+  PlatformRouteTest() {
     PathFinderTD::Instance()->pathSmoothing = _PathSmoothing::None;
-    if (!PathFinderTD::GetNearestNode({0, 0, 0}, {&probe_}, 0)) GTEST_SKIP() << "no route search in this build";
   }
 
   void Start(std::vector<Object*> before = {}, std::vector<Object*> after = {}) {
@@ -63,9 +62,6 @@ class PlatformRouteTest : public testing::Test {
   PlatformWorld world{2};
   PlatformTD* platform = nullptr;
   PathTD* path = nullptr;
-
- private:
-  NodeTD probe_;
 };
 
 TEST_F(PlatformRouteTest, ACrossingGetsItsRouteFromEntryToExitUnderANewTag) {
