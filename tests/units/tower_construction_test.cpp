@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "paths/build_grid.h"
 #include "paths/node_td.h"
 #include "paths/platform_td.h"
 #include "platform/core/log.h"
@@ -176,11 +177,26 @@ class TowerConstructionTest : public test::CreepTest {
     return t;
   }
 
-  // A platform with one cell that a tower holds.
-  PlatformTD* PlatformWithCell() {
+  // A 6 x 6 slab of 2-unit cells crossed by a route, its grid laid, and the
+  // cell under `at` taken as the build manager takes it for a tower.
+  struct Cell {
+    PlatformTD* platform;
+    NodeTD* node;
+  };
+  Cell TakenCell(glm::vec3 at) {
+    BuildGrid::Publish(2);
     Object* o = engine.CreateObject("Platform");
-    o->SetLayer(LayerManager::LayerPlatform());
-    return o->AddComponent<PlatformTD>();
+    o->transform().SetPosition({at.x, -0.5f, at.z});
+    o->transform().SetLocalScale({6, 1, 6});
+    o->AddComponent<BoxCollider>();
+    auto* platform = o->AddComponent<PlatformTD>();
+    engine.RunFrame();
+    platform->walkable = true;
+    platform->GenerateNode(0.1f);
+    NodeTD* node = platform->Build(at, 0, false);
+    EXPECT_NE(node, nullptr);
+    EXPECT_FALSE(node && node->walkable);
+    return {platform, node};
   }
 
   // The camera looks down on the origin from above and behind, so a world
@@ -331,15 +347,16 @@ TEST_F(TowerConstructionTest, ATowerUnderConstructionCannotBeSold) {
 }
 
 TEST_F(TowerConstructionTest, ATowerDestroyedByCreepsRefundsNothingAndLetsGoOfItsPlatform) {
-  PlatformTD* platform = PlatformWithCell();
-  NodeTD cell({0, 0, 0}, 0);
+  const Cell cell = TakenCell(glm::vec3(0));
+  ASSERT_NE(cell.node, nullptr);
   UnitTower* t = Built([](UnitTower& u) { u.HPAttribute.fullHPDefault = 10; });
-  t->SetPlatform(platform, &cell);
+  t->SetPlatform(cell.platform, cell.node);
   std::vector<GainResourcePos> shown;
   Subscription s = UnitTower::onGainResourceE.Subscribe([&](const GainResourcePos& g) { shown.push_back(g); });
   Ref<UnitTower> ref(t);
   t->ApplyDamage(100);
   EXPECT_EQ(ref.get(), nullptr);
+  EXPECT_TRUE(cell.node->walkable);
   test::RunSeconds(engine, 1);
   EXPECT_TRUE(level.gains.empty());
   EXPECT_TRUE(shown.empty());
@@ -451,8 +468,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BuffDuringBuildTest, ::testing::Values(Type::Tur
 // ---- replacement by the next level's template -------------------------------------------------
 
 TEST_F(TowerConstructionTest, AReplacementKeepsTheIdAndTheCellAndSelectsTheNewTower) {
-  PlatformTD* platform = PlatformWithCell();
-  NodeTD cell({5, 0, 5}, 0);
+  const Cell cell = TakenCell({1, 0, 1});
+  ASSERT_NE(cell.node, nullptr);
   UnitTower* next = Template([](UnitTower& u) {
     u.baseStat.buildDuration = 1;
     u.baseStat.damageMin = 40;
@@ -460,10 +477,10 @@ TEST_F(TowerConstructionTest, AReplacementKeepsTheIdAndTheCellAndSelectsTheNewTo
   UnitTower* old = Built([&](UnitTower& u) {
     u.useNextTowerPrefab = true;
     u.nextLevelTower = &next->object();
-  }, {5, 0, 5}, 9);
+  }, {1, 0, 1}, 9);
   old->transform().SetRotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0)));
   const glm::quat facing = old->transform().rotation();
-  old->SetPlatform(platform, &cell);
+  old->SetPlatform(cell.platform, cell.node);
 
   UnitTower* selected = nullptr;
   Subscription s = UnitTower::onTowerSelectedE.Subscribe([&](UnitTower& t) { selected = &t; });
@@ -480,13 +497,17 @@ TEST_F(TowerConstructionTest, AReplacementKeepsTheIdAndTheCellAndSelectsTheNewTo
   ASSERT_NE(selected, nullptr);
   EXPECT_NE(selected, old);
   EXPECT_EQ(selected->GetTowerID(), 9);
-  EXPECT_EQ(selected->transform().position(), glm::vec3(5, 0, 5));
+  EXPECT_EQ(selected->transform().position(), glm::vec3(1, 0, 1));
   EXPECT_NEAR(std::abs(glm::dot(selected->transform().rotation(), facing)), 1, 1e-6);
-  EXPECT_EQ(selected->occupiedPlatform.platform, platform);
-  EXPECT_EQ(selected->occupiedPlatform.node, &cell);
+  // The cell never came free: the new tower holds it and lets it go.
+  EXPECT_FALSE(cell.node->walkable);
+  EXPECT_EQ(selected->occupiedPlatform.platform, cell.platform);
+  EXPECT_EQ(selected->occupiedPlatform.node, cell.node);
   EXPECT_FALSE(selected->IsBuilt());  // its own construction runs
   RunUntilBuilt(selected);
   EXPECT_EQ(selected->damageMin, 40);
+  selected->Destroy();
+  EXPECT_TRUE(cell.node->walkable);
 }
 
 TEST_F(TowerConstructionTest, AReplacementIsRefusedWithoutATemplateOrTheResources) {
