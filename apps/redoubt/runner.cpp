@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -11,10 +12,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "apps/redoubt/balance_report.h"
 #include "apps/redoubt/desktop_loop.h"
 #include "apps/redoubt/level_autoplay.h"
 #include "level/control/game_control.h"
+#include "level/services/resource_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/field.h"
 #include "platform/core/log.h"
@@ -42,9 +47,16 @@ constexpr const char* kHelp =
     "\n"
     "Options:\n"
     "  --headless          run without a window\n"
-    "  --autoplay          headless play of the first level to its end: prints each\n"
-    "                      wave and the result (what `make run` does without a\n"
-    "                      display)\n"
+    "  --autoplay          headless play of a level to its end by a player that\n"
+    "                      builds, upgrades and starts waves early: prints each\n"
+    "                      wave (life, resources, towers), each build and the\n"
+    "                      result (what `make run` does without a display; the\n"
+    "                      first level unless --scene names another)\n"
+    "  --seeds A-B         with --autoplay: play seeds A to B (or one seed A), one\n"
+    "                      after another, a line each, then the win rate\n"
+    "  --report DIR        with --autoplay: write DIR/balance.csv (a row per wave\n"
+    "                      per seed) and DIR/balance.png (drawn by gnuplot, when\n"
+    "                      installed); DIR is made when missing\n"
     "  --scene NAME        scene to load (default: the first level,\n"
     "                      ExLinearSinglePathUI, in a window and with --autoplay;\n"
     "                      the engine demo, Demo, in other headless runs)\n"
@@ -103,7 +115,13 @@ struct Options {
   std::string screenshot;
   std::string input;   // journal to replay (headless)
   std::string record;  // journal to write (windowed)
+  // --seeds: the first and last seed played; unset plays `seed` alone.
+  std::optional<std::pair<uint64_t, uint64_t>> seeds;
+  std::string report;  // balance report folder
 };
+
+// More seeds than this in one run is a typing slip, not a report.
+constexpr uint64_t kMaxSeeds = 100000;
 
 constexpr const char* kFirstLevel = "ExLinearSinglePathUI";
 
@@ -187,6 +205,29 @@ int Parse(int argc, char** argv, Options& o) {
       (a == "--input" ? o.input : o.record) = v;
       // A replay has no use for a window: its input comes from the file.
       if (a == "--input") o.headless = true;
+    } else if (a == "--seeds") {
+      const char* v = need(i, "--seeds");
+      if (!v) return 2;
+      const std::string_view text = v;
+      const size_t dash = text.find('-');
+      uint64_t first = 0, last = 0;
+      const bool ok = dash == std::string_view::npos
+                          ? ParseWhole(text, first) && (last = first, true)
+                          : ParseWhole(text.substr(0, dash), first) && ParseWhole(text.substr(dash + 1), last);
+      if (!ok || last < first || last - first >= kMaxSeeds) {
+        std::cerr << "redoubt: --seeds expects FIRST-LAST (such as 1-50, at most " << kMaxSeeds
+                  << " seeds, FIRST not above LAST) or one seed; got '" << v << "'\n";
+        return 2;
+      }
+      o.seeds = std::make_pair(first, last);
+    } else if (a == "--report") {
+      const char* v = need(i, "--report");
+      if (!v) return 2;
+      if (!*v) {
+        std::cerr << "redoubt: --report needs a folder name, got an empty one\n";
+        return 2;
+      }
+      o.report = v;
     } else if (a == "--dump") {
       const char* v = need(i, "--dump");
       if (!v) return 2;
@@ -237,6 +278,14 @@ int Parse(int argc, char** argv, Options& o) {
     std::cerr << "redoubt: --screenshot saves frame N of --frames, counted from 1; got --frames 0\n";
     return 2;
   }
+  if ((o.seeds || !o.report.empty()) && !o.autoplay) {
+    std::cerr << "redoubt: " << (o.seeds ? "--seeds" : "--report") << " plays the level with the autoplay; add --autoplay\n";
+    return 2;
+  }
+  if (o.seeds && !o.dump.empty()) {
+    std::cerr << "redoubt: --dump writes one run's state; it cannot be combined with --seeds\n";
+    return 2;
+  }
   if (!o.input.empty() && !o.record.empty()) {
     std::cerr << "redoubt: --input and --record cannot be combined\n";
     return 2;
@@ -260,13 +309,15 @@ bool WriteDump(const Engine& engine, const std::string& file) {
   return static_cast<bool>(out);
 }
 
-int RunHeadless(const Options& o) {
+// One run of the scene with `seed`. `quiet` silences the progress and the
+// result lines; `run`, when given, receives the autoplay's record of it.
+int RunOne(const Options& o, uint64_t seed, bool quiet, SeedRun* run) {
   if (!o.record.empty()) std::cerr << "redoubt: --record needs a window; running headless, nothing recorded\n";
   Log::Clear();
   Log::MirrorToFile(Log::DefaultFile());
   EngineOptions eo;
   eo.contentRoot = o.content;
-  eo.seed = o.seed;
+  eo.seed = seed;
   Engine engine(eo);
   std::string error;
   std::optional<JournalPlayer> player;
@@ -303,16 +354,16 @@ int RunHeadless(const Options& o) {
   const long long defaultFrames = player ? std::max<long long>(player->journal().LastFrame() + 60, 60) : 600;
   // With --until-end, --frames is the cap.
   long long frames = o.frames.value_or(untilEnd ? kUntilEndCap : defaultFrames);
-  const bool progress = !o.quiet && (o.autoplay || frames >= 600);
+  const bool progress = !quiet && (o.autoplay || frames >= 600);
   // The demo's own lines are its progress report.
-  if (o.autoplay && !o.quiet) Log::MirrorToStderr(true);
+  if (o.autoplay && !quiet) Log::MirrorToStderr(true);
   // The scene owns the game's time scale (a level sets 1, its controls
   // change it); the option is the host's speed over it.
   engine.SetHostSpeed(o.timescale);
   // Only runs that go to the end, and the autoplay, play the level; a run of
   // N frames keeps the scene as it is, with no one at the controls.
   std::optional<LevelAutoplay> level;
-  if (untilEnd || o.autoplay) level.emplace(engine, !o.quiet);
+  if (untilEnd || o.autoplay) level.emplace(engine, !quiet, o.autoplay, seed);
   auto ended = [&] { return engine.quitRequested() || (level && level->HasLevel() && level->Ended()); };
   long long ran = 0;
   for (long long f = 0; f < frames; ++f) {
@@ -327,12 +378,21 @@ int RunHeadless(const Options& o) {
   }
   Log::MirrorToStderr(false);
   const bool isLevel = level && level->HasLevel();
-  if (!o.quiet) {
+  if (!quiet) {
     const std::string outcome = engine.quitRequested() ? "ended" : isLevel ? level->Outcome() : "still running";
     const std::string life = isLevel ? ", life " + std::to_string(GameControl::GetPlayerLife()) : "";
     std::fprintf(stderr, "result: scene %s %s after %lld frames, game time %.2f s%s, state hash %016llx\n",
                  scene.c_str(), outcome.c_str(), ran, engine.time().time, life.c_str(),
                  static_cast<unsigned long long>(engine.StateHash()));
+  }
+  if (run) {
+    run->seed = seed;
+    run->won = isLevel && level->Outcome() == "won";
+    run->life = isLevel ? GameControl::GetPlayerLife() : 0;
+    run->frames = ran;
+    if (level) run->waves = level->Waves();
+    if (isLevel)
+      for (const Resource& r : GameControl::GetResourceList()) run->resourceNames.push_back(r.name);
   }
   if (!o.dump.empty() && !WriteDump(engine, o.dump)) return 1;
   if (untilEnd && !ended()) {
@@ -344,6 +404,69 @@ int RunHeadless(const Options& o) {
     return 1;
   }
   return 0;
+}
+
+// The autoplay over one seed or many (--seeds), one engine per seed in
+// turn, and the balance report (--report) of what they played.
+int RunHeadless(const Options& o) {
+  if (!o.seeds && o.report.empty()) return RunOne(o, o.seed, o.quiet, nullptr);
+  const uint64_t first = o.seeds ? o.seeds->first : o.seed, last = o.seeds ? o.seeds->second : o.seed;
+  const bool single = first == last;
+  // Before the first run: a report folder that cannot be made fails now,
+  // not after the last seed.
+  std::string error;
+  if (!o.report.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.report, ec);
+    if (ec || !std::filesystem::is_directory(o.report)) {
+      std::cerr << "redoubt: cannot make the report folder " << o.report << ": "
+                << (ec ? ec.message() : "not a folder") << "\n";
+      return 1;
+    }
+  }
+  std::vector<SeedRun> runs;
+  int won = 0;
+  for (uint64_t seed = first;; ++seed) {
+    SeedRun run;
+    const int code = RunOne(o, seed, o.quiet || !single, &run);
+    // An error in the run (a scene that does not load) ends the report; a
+    // lost level is a result.
+    if (code != 0) return code;
+    if (run.won) ++won;
+    if (!o.quiet && !single) {
+      const WaveRecord* lastWave = run.waves.empty() ? nullptr : &run.waves.back();
+      std::fprintf(stderr, "seed %llu: %s, life %d, %zu waves, %d towers, %lld frames\n",
+                   static_cast<unsigned long long>(seed), run.won ? "won" : "lost", run.life, run.waves.size(),
+                   lastWave ? lastWave->towersEnd : 0, run.frames);
+    }
+    runs.push_back(std::move(run));
+    if (seed == last) break;
+  }
+  if (!o.quiet)
+    std::fprintf(stderr, "win rate: %d of %zu seeds won (%.0f%%)\n", won, runs.size(), 100.0 * won / runs.size());
+  if (o.report.empty()) return 0;
+  const std::vector<std::string>& names = runs.front().resourceNames;
+  if (!WriteBalanceCsv(o.report, names, runs, error)) {
+    std::cerr << "redoubt: " << error << "\n";
+    return 1;
+  }
+  const std::filesystem::path csv = std::filesystem::path(o.report) / "balance.csv";
+  if (!o.quiet) std::fprintf(stderr, "report: %s\n", csv.string().c_str());
+  std::string message;
+  switch (PlotBalance(o.report, names.size(), message)) {
+    case PlotResult::Written:
+      if (!o.quiet)
+        std::fprintf(stderr, "report: %s (%s)\n", (std::filesystem::path(o.report) / "balance.png").string().c_str(),
+                     message.c_str());
+      return 0;
+    case PlotResult::NoGnuplot:
+      std::cerr << "redoubt: " << message << "\n";
+      return 0;
+    case PlotResult::Failed:
+      std::cerr << "redoubt: the balance plot failed: " << message << "\n";
+      return 1;
+  }
+  return 1;
 }
 
 }  // namespace

@@ -1,0 +1,433 @@
+#include "apps/redoubt/autoplay_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <glm/geometric.hpp>
+
+#include "building/build_manager.h"
+#include "level/control/game_control.h"
+#include "level/services/damage_table.h"
+#include "level/services/resource_manager.h"
+#include "paths/path_td.h"
+#include "paths/platform_td.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/core/transform.h"
+#include "platform/render/camera.h"
+#include "units/unit_creep.h"
+#include "units/unit_tower.h"
+#include "waves/spawn_manager.h"
+
+namespace rd {
+namespace {
+
+using TowerType = UnitTower::_TowerType;
+
+// A second resource kind (gems) is scarce: a gem counts as this much gold
+// when options are compared by price.
+constexpr float kScarceKindWeight = 25;
+// Route samples are this far apart, world units.
+constexpr float kSampleStep = 0.5f;
+// How long a refused tile is left alone, frames (a creep may have stood on
+// it, or a route ran through it).
+constexpr long long kRefusalFrames = 300;
+// A tower is replaced only by one worth this many times more on its tile.
+constexpr float kReplaceGain = 2.5f;
+
+float Horizontal(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+
+std::string Costs(const std::vector<int>& cost) {
+  std::string s;
+  const std::vector<Resource>& kinds = GameControl::GetResourceList();
+  for (size_t i = 0; i < cost.size(); ++i) {
+    if (cost[i] == 0) continue;
+    if (!s.empty()) s += " ";
+    s += std::to_string(cost[i]) + " " + (i < kinds.size() ? kinds[i].name : "resource " + std::to_string(i));
+  }
+  return s.empty() ? "nothing" : s;
+}
+
+std::string At(glm::vec3 p) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "(%.1f, %.1f)", p.x, p.z);
+  return buf;
+}
+
+bool Offered(const std::vector<TowerAvailability>& list, int id) {
+  for (const TowerAvailability& a : list)
+    if (a.ID == id) return a.enabledInLvl;
+  return false;
+}
+
+}  // namespace
+
+AutoplayPlayer::AutoplayPlayer(Engine& engine, uint64_t seed, bool report)
+    : engine_(engine), report_(report), rng_(seed * 0x9E3779B97F4A7C15ull + 0x5A17ull) {}
+
+void AutoplayPlayer::Say(const std::string& line) const {
+  if (report_) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+int AutoplayPlayer::TowerCount() const {
+  int n = 0;
+  for (const UnitTower* t : engine_.FindComponents<UnitTower>())
+    if (t->GetLevel() >= 1 && !t->IsDead()) ++n;
+  return n;
+}
+
+void AutoplayPlayer::AfterFrame() {
+  ++frame_;
+  if (!GameControl::gameControl || GameControl::gameState == _GameState::Ended) return;
+  if (frame_ % kDecisionFrames != 0) return;
+  if (!BuildManager::Instance()) {
+    doneSpending_ = true;
+    return;
+  }
+  if (!tilesFound_) FindTiles();
+  WatchRoutes();
+  WatchCreeps();
+  Decide();
+}
+
+// Every cell centre of every registered platform, as the snapping lays
+// them out: whole multiples of a cell from the centre for an odd count, half
+// a cell off for an even one. The platforms are fitted to whole cells when
+// the manager is created, so the count is the scale over the cell size.
+void AutoplayPlayer::FindTiles() {
+  tilesFound_ = true;
+  const float g = BuildManager::GetGridSize();
+  for (const Ref<PlatformTD>& p : BuildManager::Instance()->buildPlatforms) {
+    if (!p) continue;
+    const Transform& t = p->transform();
+    const glm::vec3 s = t.lossyScale();
+    const int nx = std::max(1, static_cast<int>(std::lround(s.x / g)));
+    const int nz = std::max(1, static_cast<int>(std::lround(s.z / g)));
+    for (int iz = 0; iz < nz; ++iz)
+      for (int ix = 0; ix < nx; ++ix) {
+        Tile tile;
+        tile.platform = p;
+        const glm::vec3 local((ix - (nx - 1) * 0.5f) * g, 0, (iz - (nz - 1) * 0.5f) * g);
+        tile.centre = t.position() + t.rotation() * local;
+        tile.walkable = p->IsWalkable();
+        tile.preference = rng_.Range(0.92f, 1.08f);
+        tiles_.push_back(std::move(tile));
+      }
+  }
+}
+
+// The routes as drawn: point sections and the routes across platforms, in
+// walking order, sampled evenly. A platform route that changes length is
+// reported, as a player would notice the creeps' new detour.
+void AutoplayPlayer::WatchRoutes() {
+  routeSamples_.clear();
+  for (const PathTD* path : engine_.FindComponents<PathTD>()) {
+    std::vector<glm::vec3> line;
+    int index = 0;
+    for (const PathSection& s : path->GetPath()) {
+      if (s.IsPlatform()) {
+        const std::vector<glm::vec3>& r = s.GetSectionPath();
+        float len = 0;
+        for (size_t i = 1; i < r.size(); ++i) len += glm::distance(r[i - 1], r[i]);
+        const std::string key = path->object().name() + " section " + std::to_string(index);
+        auto [it, fresh] = routeLength_.emplace(key, len);
+        if (!fresh && std::fabs(it->second - len) > 0.01f) {
+          ++routeChanges_;
+          char buf[160];
+          std::snprintf(buf, sizeof buf, "route of %s across %s: %.1f -> %.1f", path->object().name().c_str(),
+                        s.platform->object().name().c_str(), it->second, len);
+          Say(buf);
+          it->second = len;
+        }
+        line.insert(line.end(), r.begin(), r.end());
+      } else {
+        line.push_back(s.pos);
+      }
+      ++index;
+    }
+    for (size_t i = 1; i < line.size(); ++i) {
+      const float len = Horizontal(line[i - 1], line[i]);
+      const int steps = std::max(1, static_cast<int>(len / kSampleStep));
+      for (int k = 0; k < steps; ++k) routeSamples_.push_back(glm::mix(line[i - 1], line[i], k / float(steps)));
+    }
+    if (!line.empty()) routeSamples_.push_back(line.back());
+  }
+}
+
+void AutoplayPlayer::WatchCreeps() {
+  for (const UnitCreep* c : GameControl::GetAllCreep()) {
+    if (c->IsDead() || c->scored) continue;
+    armourSeen_[c->armorType] += 1;
+    (c->flying ? flyingSeen_ : groundSeen_) += 1;
+  }
+}
+
+float AutoplayPlayer::Coverage(glm::vec3 p, float range) const {
+  if (range <= 0) return 0;
+  int n = 0;
+  for (const glm::vec3& s : routeSamples_)
+    if (Horizontal(s, p) <= range) ++n;
+  return n * kSampleStep;
+}
+
+bool AutoplayPlayer::OnRoute(glm::vec3 p) const {
+  const float h = BuildManager::GetGridSize() * 0.5f;
+  for (const glm::vec3& s : routeSamples_)
+    if (Horizontal(s, p) < h) return true;
+  return false;
+}
+
+// Against the armour mix watched so far (plain armour before the first
+// creep), and only the share of creeps the tower can aim at.
+float AutoplayPlayer::Effectiveness(const UnitTower& t) const {
+  double total = 0, weighted = 0;
+  for (const auto& [armour, n] : armourSeen_) {
+    total += n;
+    weighted += n * DamageTable::GetModifier(armour, t.damageType);
+  }
+  const float armourFactor = total > 0 ? static_cast<float>(weighted / total) : DamageTable::GetModifier(0, t.damageType);
+  const double seen = flyingSeen_ + groundSeen_;
+  // Until the first flyer shows, a player expects a few anyway.
+  const float flyShare = seen > 0 ? static_cast<float>(std::max(0.1, flyingSeen_ / seen)) : 0.15f;
+  float aim = 1;
+  if (t.targetMode == UnitTower::_TargetMode::Ground) aim = 1 - flyShare;
+  if (t.targetMode == UnitTower::_TargetMode::Air) aim = flyShare;
+  return armourFactor * aim;
+}
+
+// Damage per game second a tower of this stat deals to what it reaches,
+// with slows and damage over time as the extra time and damage they give.
+float AutoplayPlayer::Strength(const UnitTower& t, const TowerStat& s) const {
+  if (s.cooldown <= 0) return 0;
+  float hit = 0.5f * (s.damageMin + s.damageMax);
+  if (s.dot.duration > 0 && s.dot.interval > 0) hit += s.dot.modifier1 * s.dot.duration / s.dot.interval * 0.5f;
+  float dps = hit / s.cooldown;
+  if (t.type == TowerType::AOETower) dps *= 2.5f;
+  else if (t.type == TowerType::DirectionalAOETower) dps *= 2.0f;
+  else if (s.aoeRadius > 0) dps *= 1.5f;
+  if (s.slow.slowFactor > 0 && s.slow.duration > 0) dps += 6 * s.slow.slowFactor;
+  if (s.stun.chance > 0) dps *= 1 + s.stun.chance;
+  return dps;
+}
+
+float AutoplayPlayer::Price(const std::vector<int>& cost) const {
+  float p = 0;
+  for (size_t i = 0; i < cost.size(); ++i) p += cost[i] * (i == 0 ? 1 : kScarceKindWeight);
+  return p;
+}
+
+float AutoplayPlayer::TowerValue(const UnitTower& t, const TowerStat& s, glm::vec3 at, bool walkableTile) const {
+  switch (t.type) {
+    case TowerType::TurretTower:
+    case TowerType::AOETower:
+    case TowerType::DirectionalAOETower: {
+      // Directional towers face one way: half the ring they could reach.
+      const float reach = Coverage(at, s.range) * (t.type == TowerType::DirectionalAOETower ? 0.5f : 1.0f);
+      float v = Strength(t, s) * Effectiveness(t) * reach;
+      // A tower on the route is a maze cell as well.
+      if (walkableTile && OnRoute(at)) v *= 1.3f;
+      return v;
+    }
+    case TowerType::Block: {
+      // Worth the detour it forces (about two cells) times the fire the
+      // creeps take while walking it.
+      if (!walkableTile || !OnRoute(at)) return 0;
+      float fire = 0;
+      for (const Placed& p : towers_) {
+        const UnitTower* tw = p.tower.get();
+        if (!tw || tw->type == TowerType::Block) continue;
+        if (Horizontal(tw->transform().position(), at) <= tw->GetRange())
+          fire += Strength(*tw, tw->GetCurrentStat()) * Effectiveness(*tw);
+      }
+      return fire * 2 * BuildManager::GetGridSize();
+    }
+    default:
+      // Support, resource and mine towers: the player keeps to towers that
+      // shoot; a resource tower would be refused before the start anyway.
+      return 0;
+  }
+}
+
+void AutoplayPlayer::Decide() {
+  std::vector<Option> options;
+  const std::vector<Ref<UnitTower>>& offer = BuildManager::GetAvailableTowerList();
+  const bool started = GameControl::gameState == _GameState::Started;
+
+  // Forget towers that are gone (sold, destroyed, replaced by an upgrade).
+  for (Placed& p : towers_)
+    if (p.tower.get() == nullptr || p.tower->IsDead()) {
+      if (p.tile >= 0 && tiles_[p.tile].occupiedBy >= 0) tiles_[p.tile].occupiedBy = -1;
+      p.tile = -1;
+    }
+
+  for (size_t ti = 0; ti < tiles_.size(); ++ti) {
+    const Tile& tile = tiles_[ti];
+    if (tile.occupiedBy >= 0 || tile.refusedUntil > frame_) continue;
+    if (pendingReplaceTile_ >= 0 && static_cast<int>(ti) != pendingReplaceTile_) continue;
+    for (const Ref<UnitTower>& ref : offer) {
+      UnitTower* t = ref.get();
+      if (!t) continue;
+      if (tile.offerKnown && std::find(tile.offered.begin(), tile.offered.end(), t->prefabID) == tile.offered.end())
+        continue;
+      if (t->type == TowerType::ResourceTower && !started) continue;
+      if (pendingReplaceTmpl_ && t != pendingReplaceTmpl_.get()) continue;
+      Option o;
+      o.kind = Option::Build;
+      o.tile = static_cast<int>(ti);
+      o.tmpl = t;
+      o.cost = t->GetCost();
+      o.price = std::max(1.0f, Price(o.cost));
+      int same = 0;
+      for (const Placed& p : towers_)
+        if (p.tower && p.tower->prefabID == t->prefabID) ++same;
+      // A mix of towers: each copy of one kind is worth a little less, so
+      // the damage types spread over the creeps' armour.
+      o.value = TowerValue(*t, t->GetBaseStat(), tile.centre, tile.walkable) * tile.preference / (1 + 0.2f * same);
+      if (o.value > 0) options.push_back(std::move(o));
+    }
+  }
+  for (size_t pi = 0; pi < towers_.size(); ++pi) {
+    UnitTower* tw = towers_[pi].tower.get();
+    if (!tw || tw->IsDead() || !tw->IsBuilt() || tw->IsLevelCapped()) continue;
+    if (tw->GetLevel() - 1 >= static_cast<int>(tw->upgradeStat.size())) continue;
+    const TowerStat& next = tw->upgradeStat[tw->GetLevel() - 1];
+    const glm::vec3 at = tw->transform().position();
+    const bool walkable = towers_[pi].tile >= 0 && tiles_[towers_[pi].tile].walkable;
+    const float gain =
+        TowerValue(*tw, next, at, walkable) - TowerValue(*tw, tw->GetCurrentStat(), at, walkable);
+    if (gain <= 0) continue;
+    Option o;
+    o.kind = Option::Upgrade;
+    o.placed = static_cast<int>(pi);
+    o.cost = tw->GetCost();
+    o.price = std::max(1.0f, Price(o.cost));
+    o.value = gain;
+    options.push_back(std::move(o));
+  }
+
+  std::stable_sort(options.begin(), options.end(),
+                   [](const Option& a, const Option& b) { return a.value / a.price > b.value / b.price; });
+
+  // With every tile taken, the weakest tower may make room for a far better
+  // one: sell it, and build the better one on its tile once it is gone.
+  const bool anyOpenTile = std::any_of(tiles_.begin(), tiles_.end(),
+                                      [&](const Tile& t) { return t.occupiedBy < 0 && t.refusedUntil <= frame_; });
+  if (!anyOpenTile && pendingReplaceTile_ < 0 && started) {
+    int worst = -1;
+    float bestGain = 0;
+    UnitTower* bestTmpl = nullptr;
+    for (size_t pi = 0; pi < towers_.size(); ++pi) {
+      UnitTower* tw = towers_[pi].tower.get();
+      if (!tw || !tw->IsBuilt() || tw->GetLevel() != 1 || towers_[pi].tile < 0) continue;
+      const Tile& tile = tiles_[towers_[pi].tile];
+      const float have = TowerValue(*tw, tw->GetCurrentStat(), tile.centre, tile.walkable);
+      for (const Ref<UnitTower>& ref : offer) {
+        UnitTower* t = ref.get();
+        if (!t || t->prefabID == tw->prefabID) continue;
+        const float could = TowerValue(*t, t->GetBaseStat(), tile.centre, tile.walkable);
+        if (could > kReplaceGain * std::max(have, 1.0f) && could - have > bestGain) {
+          bestGain = could - have;
+          worst = static_cast<int>(pi);
+          bestTmpl = t;
+        }
+      }
+    }
+    if (worst >= 0 && bestTmpl && GameControl::HaveSufficientResource(bestTmpl->GetCost())) {
+      UnitTower* tw = towers_[worst].tower.get();
+      Say("selling " + tw->unitName + " at " + At(tw->transform().position()) + " to put a " + bestTmpl->unitName +
+          " there");
+      pendingReplaceTile_ = towers_[worst].tile;
+      pendingReplaceTmpl_ = Ref<UnitTower>(bestTmpl);
+      tiles_[pendingReplaceTile_].refusedUntil = 0;
+      tw->Sell();
+      ++sales_;
+      doneSpending_ = false;
+      return;
+    }
+  }
+
+  // The best value for money first; when it is out of reach the player
+  // saves for it rather than spending on something worse, but a refused
+  // tile only moves on to the next option.
+  constexpr int kTriesPerLook = 4;
+  int tries = 0;
+  for (const Option& o : options) {
+    if (!GameControl::HaveSufficientResource(o.cost)) {
+      doneSpending_ = true;
+      return;
+    }
+    if (Try(o)) {
+      doneSpending_ = false;
+      return;
+    }
+    if (++tries >= kTriesPerLook) break;
+  }
+  doneSpending_ = true;
+}
+
+bool AutoplayPlayer::Try(const Option& o) {
+  if (o.kind == Option::Upgrade) {
+    UnitTower* tw = towers_[o.placed].tower.get();
+    const std::vector<int> cost = tw->GetCost();
+    const std::string refusal = tw->Upgrade(0);
+    if (!refusal.empty()) return false;
+    ++upgrades_;
+    Say("upgraded " + tw->unitName + " at " + At(tw->transform().position()) + " to level " +
+        std::to_string(tw->GetLevel() + 1) + " for " + Costs(cost));
+    return true;
+  }
+  return BuildAt(o.tile, *o.tmpl);
+}
+
+// Points at the tile as a player taps it, reads what the build menu offers
+// there and presses the tower's button.
+bool AutoplayPlayer::BuildAt(int ti, UnitTower& tmpl) {
+  Tile& tile = tiles_[ti];
+  const Camera* cam = engine_.MainCamera();
+  if (!cam) return false;
+  const glm::vec3 screen = cam->WorldToScreenPoint(tile.centre);
+  const glm::vec2 size = cam->ScreenSize();
+  if (screen.z <= 0 || screen.x < 0 || screen.y < 0 || screen.x >= size.x || screen.y >= size.y) {
+    tile.refusedUntil = frame_ + 1000000000LL;  // off screen: out of the player's reach
+    return false;
+  }
+  const _TileStatus status = BuildManager::CheckBuildPoint(glm::vec2(screen.x, screen.y));
+  const BuildableInfo* info = BuildManager::GetBuildInfo();
+  if (status != _TileStatus::Available || !info || !info->buildable) {
+    // Blocked is the game's refusal of a cell that would seal the route.
+    tile.refusedUntil = frame_ + kRefusalFrames;
+    BuildManager::ClearBuildPoint();
+    return false;
+  }
+  tile.offerKnown = true;
+  tile.offered.clear();
+  for (const TowerAvailability& a : info->towerAvaiList)
+    if (a.enabledInLvl) tile.offered.push_back(a.ID);
+  if (!Offered(info->towerAvaiList, tmpl.prefabID)) {
+    BuildManager::ClearBuildPoint();
+    return false;
+  }
+  const std::vector<int> cost = tmpl.GetCost();
+  const glm::vec3 where = info->position;
+  const std::string refusal = BuildManager::BuildTowerPointNBuild(tmpl);
+  if (!refusal.empty()) {
+    tile.refusedUntil = frame_ + kRefusalFrames;
+    BuildManager::ClearBuildPoint();
+    return false;
+  }
+  UnitTower* built = BuildManager::LastBuiltTower();
+  towers_.push_back(Placed{Ref<UnitTower>(built), ti});
+  tile.occupiedBy = static_cast<int>(towers_.size()) - 1;
+  ++builds_;
+  if (tile.walkable && tmpl.type != TowerType::Mine) ++mazeBuilds_;
+  if (ti == pendingReplaceTile_) {
+    pendingReplaceTile_ = -1;
+    pendingReplaceTmpl_ = Ref<UnitTower>();
+  }
+  Say("built " + tmpl.unitName + " at " + At(where) + (tile.walkable ? " on the walkable " : " on ") +
+      tile.platform->object().name() + " for " + Costs(cost));
+  return true;
+}
+
+}  // namespace rd
