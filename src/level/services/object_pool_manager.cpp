@@ -49,6 +49,19 @@ namespace {
 // Not a level static of its own: it holds nothing the pools do not, and the
 // state hash must not see it.
 std::unordered_map<const Object*, int> g_poolByPrefab;
+// The entry the last lookup found, copied out of the map: a spawner asks for
+// the same template many times in a row, and hashing the address (an integer
+// division by the bucket count) and walking its bucket cost a twentieth of a
+// spawn/unspawn pair. Valid while the map is unchanged, so every change of
+// the map clears it; like the map it says nothing of whether the template
+// still lives, which the caller checks.
+const Object* g_lastPrefab = nullptr;
+int g_lastPoolId = -1;
+
+void ForgetLastLookup() {
+  g_lastPrefab = nullptr;
+  g_lastPoolId = -1;
+}
 
 // ObjectID is final, so matching its exact type record finds the same
 // component as GetComponent's dynamic_cast. The cast compares type names
@@ -243,6 +256,7 @@ void ObjectPoolManager::ClearAll() {
   std::deque<Pool> old;
   old.swap(poolList_);
   g_poolByPrefab.clear();
+  ForgetLastLookup();
   Engine* engine = Engine::CurrentOrNull();
   if (!engine) return;
   for (const Pool& p : old) p.DestroyAll(*engine);
@@ -272,6 +286,7 @@ int ObjectPoolManager::New(const Object* prefab, int num, bool flag) {
     // same template makes a second pool, and the first one, with the lower
     // id, is the one a search over the list would have found.
     g_poolByPrefab[prefab] = id;
+    ForgetLastLookup();
     return id;
   }
   if (!flag) {
@@ -361,11 +376,15 @@ std::vector<Ref<Object>> ObjectPoolManager::GetList(const Transform* prefab) {
 int ObjectPoolManager::CheckIfObjectExist(const Object* prefab) {
   // A pool whose template is gone reads null and must not match a null query.
   if (!prefab) return -1;
-  auto it = g_poolByPrefab.find(prefab);
-  if (it == g_poolByPrefab.end()) return -1;
+  int id = g_lastPoolId;
+  if (prefab != g_lastPrefab) {
+    auto it = g_poolByPrefab.find(prefab);
+    if (it == g_poolByPrefab.end()) return -1;
+    g_lastPrefab = prefab;
+    g_lastPoolId = id = it->second;
+  }
   // A template freed since, whose address a new one now has, no longer owns
   // that pool: its Ref reads null.
-  int id = it->second;
   return static_cast<size_t>(id) < poolList_.size() && poolList_[id].IsPrefab(prefab) ? id : -1;
 }
 

@@ -28,6 +28,10 @@ void Component::SyncActive() {
   if (!object_ || !object_->IsLive()) return;
   Engine* engine = object_->engine();
   HookScope hooks(engine);
+  SyncActiveInScope(engine);
+}
+
+void Component::SyncActiveInScope(Engine* engine) {
   if (!created_ && object_->activeInHierarchy() && !destroyed_) {
     created_ = true;
     OnCreate();

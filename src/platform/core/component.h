@@ -44,6 +44,7 @@
 
 namespace rd {
 
+class Engine;
 class Object;
 class Transform;
 class Collider;
@@ -137,6 +138,12 @@ class Component : public Tracked {
 
   // Brings the hook state in line with IsActiveAndEnabled.
   void SyncActive();
+  // The same for a component of a live object whose engine's hook scope the
+  // caller already holds: an activation walk syncs every component of the
+  // subtree under one scope, and entering and leaving a nested one for each
+  // (a read-modify-write of the engine's depth either way) cost a tenth of a
+  // pooled spawn/unspawn pair (bench/pool_bench.cpp).
+  void SyncActiveInScope(Engine* engine);
 
   // What an activation change reads and writes (the vtable pointer, the
   // object, the subscriptions, the flags and the hook bits) comes first and

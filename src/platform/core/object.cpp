@@ -75,7 +75,8 @@ void Object::MarkHierarchy(std::vector<Object*>& changed) {
 }
 
 void Object::NotifyHierarchy(const std::vector<Object*>& changed) {
-  HookScope hooks(changed.front()->engine_);
+  Engine* const scope = changed.front()->engine_;
+  HookScope hooks(scope);
   for (Object* o : changed)
     if (!o->activeInHierarchy_ && o->hostedRoutines_ && o->engine_) o->engine_->routines().StopAllOf(o);
   // The components of an object that waited long inactive (a pool's oldest
@@ -92,9 +93,18 @@ void Object::NotifyHierarchy(const std::vector<Object*>& changed) {
   // A hook may switch objects of the list again; SyncActive brings each
   // component in line with the state of the moment, so nothing runs twice.
   for (Object* o : changed) {
+    // Only a live object's components have hooks to run; one of another
+    // engine than the scope's (never in play) takes the scoped call.
+    Engine* const engine = o->engine_;
+    if (!engine) continue;
     // Indexes, not iterators: a hook may add components to this object.
     for (size_t i = 0; i < o->components_.size(); ++i)
-      if (o->components_[i]) o->components_[i]->SyncActive();
+      if (Component* c = o->components_[i].get()) {
+        if (engine == scope)
+          c->SyncActiveInScope(engine);
+        else
+          c->SyncActive();
+      }
   }
 }
 
