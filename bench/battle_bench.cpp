@@ -21,6 +21,12 @@
 // of 10 to 20 points over a 240 x 240 field; towers stand 3 units beside a
 // path point, so every tower has creeps in range.
 //
+// Before timing, every spare shot in the pools flies once (see
+// FlyEverySpare) and every creep has room for the slows it carries at once:
+// a spare's first life, and a creep's most slows, allocate what later ones
+// reuse, and with far more spares than are ever out the pools' turn took
+// thousands of ticks to reach them all.
+//
 // Allocations: counted at the malloc level (tests/support/alloc_counter.h)
 // inside the timed loop only. `allocs_per_tick` is everything a tick
 // allocates, the engine's share included; `battle_allocs` subtracts what the
@@ -70,6 +76,7 @@ constexpr std::array<const char*, 8> kRoster = {"Towers/Cannon",     "Towers/Mis
 // Spares per shot template and per effect template; more than a roster
 // member ever has out at once at 8,000 creeps, so no spawn grows a pool.
 constexpr int kShotSpares = 600;
+constexpr size_t kSlowRoom = 64;
 
 template <typename F>
 double CountAllocs(F tick) {
@@ -99,6 +106,7 @@ class BattleLevel {
     PlaceTowers(rng);
     SpawnCreeps(rng, count, idle);
     for (int f = 0; f < kWarmUpFrames; ++f) engine_.RunFrame();
+    if (!idle) FlyEverySpare(rng);
   }
   ~BattleLevel() { ObjectPoolManager::ClearAll(); }
 
@@ -173,6 +181,11 @@ class BattleLevel {
       PathTD* path = paths_[static_cast<size_t>(i % kPaths)];
       const std::vector<PathSection>& sections = path->GetPath();
       c->Init(path, i, 0);
+      // Room for the slows a creep carries at once: a frost tower fires
+      // every 0.1 s and its slow lasts 2 s, so three of them on one creep
+      // fill 60. The list only grows past its most, and a creep meets its
+      // most only late in a long run.
+      c->slowEffect.reserve(kSlowRoom);
       const int seg = rng.Range(1, static_cast<int>(sections.size()));
       const float t = rng.Range(0.0f, 1.0f);
       glm::vec3 at = glm::mix(sections[seg - 1].pos, sections[seg].pos, t) + c->dynamicOffset;
@@ -184,6 +197,34 @@ class BattleLevel {
     }
   }
 
+
+  // Every spare shot in the pools flies once (from a tower of its kind to a
+  // creep), with the effects it spawns, before the warm-up. The pools hand
+  // spares out in turn, and a spare's first life makes what its later ones
+  // reuse: its routine host entry, its trail's ring, its effects' entries.
+  // The pools hold far more spares than are ever out at once, so without
+  // this every tick for thousands kept meeting first lives.
+  // Each goes at the target its tower holds, so it lands as a tower's own
+  // shot does: one sent across the field after a creep that then walks
+  // further off than the launch distance holds its launch pitch and never
+  // comes down.
+  void FlyEverySpare(Rng& rng) {
+    for (const Object* shot : shotTemplates_) {
+      std::vector<UnitTower*> from;
+      for (UnitTower* t : towers_)
+        if (t->baseStat.shootObject.get() == shot && t->target.get()) from.push_back(t);
+      if (from.empty()) continue;
+      size_t spares = 0;
+      for (const Ref<Object>& o : ObjectPoolManager::GetList(shot)) spares += o && !o->activeSelf();
+      for (size_t i = 0; i < spares; ++i) {
+        UnitTower* tower = from[static_cast<size_t>(rng.Range(0, static_cast<int>(from.size())))];
+        Object* o = ObjectPoolManager::Spawn(shot, tower->transform().position() + glm::vec3(0, 1, 0),
+                                             glm::quat(1, 0, 0, 0));
+        if (auto* so = o ? o->GetComponent<ShootObject>() : nullptr) so->Shoot(tower->target.get(), tower);
+      }
+    }
+    for (int f = 0; f < kWarmUpFrames; ++f) engine_.RunFrame();
+  }
 
   Engine engine_;
   Object groundTmpl_{"Creep"};

@@ -29,21 +29,26 @@ int ChooseTarget(std::span<const TargetCandidate> candidates, UnitTower::_Target
   const int n = static_cast<int>(candidates.size());
   if (n == 0) return -1;
   int best = -1;
+  // A tie goes to the lower order, and only once something is chosen: the
+  // starting bounds below are never a candidate's to tie with.
+  const auto earlier = [&](int i) { return best >= 0 && candidates[i].order < candidates[best].order; };
   switch (priority) {
     case P::Nearest: {
       float nearest = INFINITY;
-      for (int i = 0; i < n; ++i)
-        if (candidates[i].distance < nearest) {
-          nearest = candidates[i].distance;
+      for (int i = 0; i < n; ++i) {
+        const float d = candidates[i].distance;
+        if (d < nearest || (d == nearest && earlier(i))) {
+          nearest = d;
           best = i;
         }
+      }
       return best;
     }
     case P::Weakest: {
       float lowest = INFINITY;
       for (int i = 0; i < n; ++i) {
         const float hp = candidates[i].hp;
-        if (candidates[i].unit && hp > 0 && hp < lowest) {
+        if (candidates[i].unit && hp > 0 && (hp < lowest || (hp == lowest && earlier(i)))) {
           lowest = hp;
           best = i;
         }
@@ -53,21 +58,25 @@ int ChooseTarget(std::span<const TargetCandidate> candidates, UnitTower::_Target
     case P::Toughest: {
       // Starting at 0 with a strict compare is what keeps a unit at 0 HP out.
       float highest = 0;
-      for (int i = 0; i < n; ++i)
-        if (candidates[i].unit && candidates[i].hp > highest) {
-          highest = candidates[i].hp;
+      for (int i = 0; i < n; ++i) {
+        const float hp = candidates[i].hp;
+        if (candidates[i].unit && (hp > highest || (hp == highest && earlier(i)))) {
+          highest = hp;
           best = i;
         }
+      }
       return best;
     }
     case P::First: {
       // Likewise: a creep that has not moved yet is never the first.
       float furthest = 0;
-      for (int i = 0; i < n; ++i)
-        if (candidates[i].unit && candidates[i].distanceMoved > furthest) {
-          furthest = candidates[i].distanceMoved;
+      for (int i = 0; i < n; ++i) {
+        const float moved = candidates[i].distanceMoved;
+        if (candidates[i].unit && (moved > furthest || (moved == furthest && earlier(i)))) {
+          furthest = moved;
           best = i;
         }
+      }
       return best;
     }
     case P::Random:
@@ -114,6 +123,60 @@ bool WithinAngle(const glm::quat& a, const glm::quat& b, float maxDegrees) {
   return std::min(std::abs(glm::dot(a, b)), 1.0f) > std::cos(glm::radians(maxDegrees) * 0.5f);
 }
 
+ConeTest::ConeTest(const glm::quat& rotation, float maxDegrees) : rotation_(rotation) {
+  if (maxDegrees > 180) {
+    kind_ = Kind::All;
+  } else if (!(maxDegrees > 0)) {
+    kind_ = Kind::None;
+  } else {
+    cosHalf_ = std::cos(glm::radians(maxDegrees) * 0.5f);
+    cosHalf2_ = cosHalf_ * cosHalf_;
+    // A threshold of 1 (a limit too small for its cosine to leave 1) no
+    // clamped cosine passes. A below-zero one, or a rotation far from unit
+    // length, whose rounding the hair below is not sized for: the look
+    // rotation decides each time.
+    if (cosHalf_ >= 1) kind_ = Kind::None;
+    if (cosHalf_ < 0 || !(std::abs(glm::dot(rotation, rotation) - 1) < 1e-3f)) cosHalf2_ = -1;
+  }
+}
+
+bool ConeTest::InsideExactly(glm::vec3 dir) const {
+  if (kind_ != Kind::Test) return kind_ == Kind::All;
+  return std::min(std::abs(glm::dot(rotation_, TowerLookRotation(dir))), 1.0f) > cosHalf_;
+}
+
+bool ConeTest::Inside(glm::vec3 dir) const {
+  if (kind_ != Kind::Test) return kind_ == Kind::All;
+  const float len2 = glm::dot(dir, dir);
+  const float flat2 = dir.x * dir.x + dir.z * dir.z;
+  // TowerLookRotation's special cases, and a margin around them: near -z
+  // the yaw vector's first term cancels to a few bits, so the two ways of
+  // working the answer out could disagree there by more than the hair.
+  if (cosHalf2_ < 0 || !(len2 >= 1e-10f) || !(flat2 >= 1e-6f * len2) ||
+      (dir.z < 0 && dir.x * dir.x < 1e-4f * dir.z * dir.z)) {
+    return InsideExactly(dir);
+  }
+  // The look rotation is (yc pc, yc ps, ys pc, -ys ps) for the unit yaw
+  // half-angle vector (yc, ys) ~ (h + z, x) and pitch one (pc, ps) ~
+  // (len + h, -y), so its dot with the rotation is bilinear in the two and
+  // the lengths divide out: dot^2 > c^2 is m^2 > c^2 |u|^2 |v|^2.
+  const float h = std::sqrt(flat2);
+  const float len = std::sqrt(len2);
+  const float ux = h + dir.z, uy = dir.x;
+  const float vx = len + h, vy = -dir.y;
+  const glm::quat& a = rotation_;
+  const float m = ux * (a.w * vx + a.x * vy) + uy * (a.y * vx - a.z * vy);
+  const float scale = (ux * ux + uy * uy) * (vx * vx + vy * vy);
+  const float lhs = m * m;
+  const float rhs = cosHalf2_ * scale;
+  // The hair: the two ways round differently, by a few float steps of the
+  // unit-length answer; this is a thousand times that.
+  const float hair = 1e-4f * scale;
+  if (lhs > rhs + hair) return true;
+  if (lhs < rhs - hair) return false;
+  return InsideExactly(dir);
+}
+
 Unit* UnitOf(const Collider& collider) {
   const Object& o = collider.object();
   const TypeInfo* creep = &UnitCreep::StaticType();
@@ -147,7 +210,22 @@ glm::quat PitchUp(float degrees) { return QuatFromEuler(glm::vec3(-degrees, 0, 0
 // now, shared by every tower because a scan fills and reads it within one
 // call. It grows to the largest overlap seen and never shrinks.
 std::vector<TargetCandidate> candidates;
-std::vector<Collider*> candidateCols;  // the collider of each candidate
+std::vector<Collider*> candidateCols;    // the collider of each candidate, Random's scan
+std::vector<OverlapHit> hits;            // the other scans' overlap
+std::vector<const OverlapHit*> candidateHits;  // the hit of each candidate, in `hits`
+
+// UnitOf for a hit, through the unit its collider caches in its tag: the
+// cache holds only what UnitOf found, and a unit joining or leaving the
+// object clears it there (Unit::OnCreate, Unit::OnDestroyed), so it
+// answers as UnitOf would. A collider without a unit is looked at afresh
+// each time; the towers' masks rarely find one.
+Unit* UnitOfHit(const OverlapHit& h) {
+  if (h.tag) return static_cast<Unit*>(h.tag);
+  auto* collider = static_cast<Collider*>(h.user);
+  Unit* unit = UnitOf(*collider);
+  if (unit) collider->SetTag(unit);
+  return unit;
+}
 
 bool IsTargetingTower(UnitTower::_TowerType type) {
   return type == UnitTower::_TowerType::TurretTower || type == UnitTower::_TowerType::DirectionalAOETower;
@@ -258,32 +336,61 @@ void UnitTower::Overlap(glm::vec3 center, float radius, uint32_t mask) {
 
 void UnitTower::LookForTarget(bool cone) {
   const glm::vec3 pos = transform().position();
-  Overlap(pos, effRange, maskTarget);
   // Only what the priority compares is worked out per candidate: Nearest
   // needs no unit, the others no distance. The unit of the chosen one is
   // looked up after the choice.
   const bool byDistance = targetPriority == _TargetPriority::Nearest;
   const bool byUnit = targetPriority == _TargetPriority::Weakest || targetPriority == _TargetPriority::Toughest ||
                       targetPriority == _TargetPriority::First;
+  if (!byDistance && !byUnit) {
+    // Random draws an index, so it needs the overlap's own (id) order.
+    LookForTargetInOrder(cone);
+    return;
+  }
+  // The hits come in no order and carry their ids, which break the ties as
+  // the id order would (see ChooseTarget); each hit brings its position
+  // and its collider's cached unit, so no candidate's collider or
+  // transform is read.
+  Physics::OverlapSphereHits(pos, effRange, maskTarget, hits);
   // Shared by every tower: room for the widest overlap any tower has had.
+  if (candidates.capacity() < hits.capacity()) {
+    candidates.reserve(hits.capacity());
+    candidateHits.reserve(hits.capacity());
+  }
+  candidates.clear();
+  candidateHits.clear();
+  const ConeTest inCone(scanQuaternion, targetingFOV);
+  for (const OverlapHit& h : hits) {
+    TargetCandidate k;
+    k.order = h.id;
+    if (cone && !inCone.Inside(h.position - pos)) continue;
+    if (byDistance) k.distance = glm::distance(pos, h.position);
+    if (byUnit && (k.unit = UnitOfHit(h))) {
+      k.hp = k.unit->GetCurrentHP();
+      k.distanceMoved = k.unit->GetDistanceMovedCreep();
+    }
+    candidates.push_back(k);
+    candidateHits.push_back(&h);
+  }
+  const int chosen = ChooseTarget(candidates, targetPriority);
+  if (chosen < 0) return;
+  Unit* unit = UnitOfHit(*candidateHits[static_cast<size_t>(chosen)]);
+  if (unit && unit->GetCurrentHP() > 0 && !KillUponPotentialHit(unit)) target = unit;
+}
+
+void UnitTower::LookForTargetInOrder(bool cone) {
+  const glm::vec3 pos = transform().position();
+  Overlap(pos, effRange, maskTarget);
   if (candidates.capacity() < overlap_.capacity()) {
     candidates.reserve(overlap_.capacity());
     candidateCols.reserve(overlap_.capacity());
   }
   candidates.clear();
   candidateCols.clear();
+  const ConeTest inCone(scanQuaternion, targetingFOV);
   for (Collider* c : overlap_) {
-    TargetCandidate k;
-    if (cone || byDistance) {
-      const glm::vec3 at = c->transform().position();
-      if (cone && !WithinAngle(scanQuaternion, TowerLookRotation(at - pos), targetingFOV)) continue;
-      if (byDistance) k.distance = glm::distance(pos, at);
-    }
-    if (byUnit && (k.unit = UnitOf(*c))) {
-      k.hp = k.unit->GetCurrentHP();
-      k.distanceMoved = k.unit->GetDistanceMovedCreep();
-    }
-    candidates.push_back(k);
+    if (cone && !inCone.Inside(c->transform().position() - pos)) continue;
+    candidates.push_back(TargetCandidate{});
     candidateCols.push_back(c);
   }
   const int chosen = ChooseTarget(candidates, targetPriority);

@@ -59,6 +59,14 @@ void StripDescendantColliders(Transform& t) {
   }
 }
 
+// The tower scans cache a collider's unit in its tag (UnitOfHit in
+// tower_targeting.cpp); a unit joining or leaving the object may change
+// what the lookup finds, so every collider of the object forgets it.
+void ForgetCachedUnit(Object& o) {
+  for (const auto& c : o.components())
+    if (auto* collider = dynamic_cast<Collider*>(c.get())) collider->SetTag(nullptr);
+}
+
 bool Running(RoutineHandle h) {
   Engine* engine = Engine::CurrentOrNull();
   return h.valid() && engine && engine->routines().IsRunning(h);
@@ -115,7 +123,10 @@ void Unit::OnCreate() {
   // Only the root collider takes part in physics queries: a hit on a model
   // part must resolve to the unit, never to a child without one.
   StripDescendantColliders(*thisT);
+  ForgetCachedUnit(object());
 }
+
+void Unit::OnDestroyed() { ForgetCachedUnit(object()); }
 
 void Unit::OnFirstFrame() { Init(); }
 

@@ -14,6 +14,8 @@
 //
 // Lifecycle hooks: OnCreate is the creation step, OnFirstFrame the
 // before-first-frame step (it runs Init), OnFrame the per-frame step.
+// OnCreate and OnDestroyed also clear the unit the object's colliders cache
+// for the tower scans (see UnitOfHit in tower_targeting.cpp).
 // Creeps are re-initialised by the spawn manager each time they are spawned;
 // Init is the same operation for every kind of unit.
 #pragma once
@@ -173,6 +175,7 @@ class Unit : public Component {
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
+  void OnDestroyed() override;
   void OnFrame() override {}
   const void* StepData() const override { return &thisT; }
 

@@ -417,6 +417,8 @@ class UnitTower : public Unit {
   void Overlap(glm::vec3 center, float radius, uint32_t mask);
   // One frame of the all-around or cone scan, without and with a target.
   void LookForTarget(bool cone);
+  // LookForTarget for the Random priority, over the overlap in id order.
+  void LookForTargetInOrder(bool cone);
   void CheckKeptTarget(bool cone);
 
   // ---- private state of the attack routines (tower_routines.cpp) ----

@@ -1,4 +1,5 @@
 // Target choice, the three scans, the setters and turret aiming.
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -31,6 +32,12 @@ TargetCandidate C(float distance, float hp, float moved = 0, bool unit = true) {
   return TargetCandidate{unit ? kSomeUnit : nullptr, distance, hp, moved};
 }
 
+// The same candidate carrying its collider's id, for lists out of id order.
+TargetCandidate Id(TargetCandidate c, uint32_t id) {
+  c.order = id;
+  return c;
+}
+
 class ChooseTargetTest : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ChooseTargetTest, PicksByPriorityFirstWinsTies) {
@@ -50,7 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"ToughestNeverZero", P::Toughest, {C(1, 0), C(2, 0)}, -1},
         ChoiceCase{"FirstTieFirst", P::First, {C(1, 5, 2), C(2, 5, 6), C(3, 5, 6)}, 1},
         ChoiceCase{"FirstNeverUnmoved", P::First, {C(1, 5, 0), C(2, 5, 0)}, -1},
-        ChoiceCase{"NoneAtAll", P::Nearest, {}, -1}),
+        ChoiceCase{"NoneAtAll", P::Nearest, {}, -1},
+        // Out of id order, a tie goes to the lower id wherever it stands;
+        // the starting bounds are no candidate to tie with.
+        ChoiceCase{"NearestTieLowerId", P::Nearest, {Id(C(2, 1), 9), Id(C(3, 1), 1), Id(C(2, 1), 4)}, 2},
+        ChoiceCase{"NearestInfinityNever", P::Nearest, {Id(C(INFINITY, 1), 1)}, -1},
+        ChoiceCase{"WeakestTieLowerId", P::Weakest, {Id(C(1, 5), 8), Id(C(2, 5), 2), Id(C(3, 0), 1)}, 1},
+        ChoiceCase{"ToughestTieLowerId", P::Toughest, {Id(C(1, 9), 8), Id(C(2, 9), 2), Id(C(3, 9, 0, false), 1)}, 1},
+        ChoiceCase{"ToughestZeroNeverTies", P::Toughest, {Id(C(1, 0), 5), Id(C(2, 0), 1)}, -1},
+        ChoiceCase{"FirstTieLowerId", P::First, {Id(C(1, 5, 6), 8), Id(C(2, 5, 6), 2), Id(C(3, 5, 0), 1)}, 1}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 TEST(ChooseTargetRandomTest, CoversEveryCandidateAndDrawsNothingForNone) {
@@ -100,6 +115,69 @@ TEST(TowerLookRotationTest, MatchesTheLookAtRotationAndItsAngleTest) {
   EXPECT_TRUE(WithinAngle(glm::quat(1, 0, 0, 0), glm::quat(0, 0, 1, 0), 181));
 }
 
+// The cone test answers as WithinAngle over the look rotation, above all at
+// the edge. Directions are built from yaw and pitch offsets off the scan
+// direction: the rotations' angle is 2 acos(cos(dyaw / 2) cos(dpitch / 2)),
+// so for a pitch offset the yaw offset that lands on the limit is known,
+// and the directions go a few float steps to a few thousandths either side.
+struct ConeCase {
+  const char* name;
+  float yaw;    // of the scan direction, degrees
+  float pitch;  // of the scan direction, degrees, positive down
+  float limit;  // degrees
+};
+
+glm::vec3 DirectionAt(float yawDeg, float pitchDeg) {
+  const float y = glm::radians(yawDeg), p = glm::radians(pitchDeg);
+  return {std::sin(y) * std::cos(p), -std::sin(p), std::cos(y) * std::cos(p)};
+}
+
+class ConeTestEdge : public ::testing::TestWithParam<ConeCase> {};
+
+TEST_P(ConeTestEdge, AnswersAsTheRotationAngleTest) {
+  const ConeCase& c = GetParam();
+  const glm::quat scan = TowerLookRotation(DirectionAt(c.yaw, c.pitch));
+  const ConeTest cone(scan, c.limit);
+  const auto agree = [&](glm::vec3 dir) {
+    const bool want = WithinAngle(scan, TowerLookRotation(dir), c.limit);
+    EXPECT_EQ(cone.Inside(dir), want) << dir.x << " " << dir.y << " " << dir.z;
+    return want;
+  };
+  int inside = 0, outside = 0;
+  const float half = glm::radians(c.limit) * 0.5f;
+  for (float dPitch : {0.0f, 3.0f, -7.5f, 20.0f, -41.0f}) {
+    const float cp = std::cos(glm::radians(dPitch) * 0.5f);
+    if (!(std::cos(half) < cp)) continue;  // this pitch alone leaves the cone
+    const float dYaw = glm::degrees(2 * std::acos(std::cos(half) / cp));
+    for (float side : {-1.0f, 1.0f})
+      for (float step : {-1e-2f, -1e-4f, -1e-6f, 0.0f, 1e-6f, 1e-4f, 1e-2f}) {
+        const bool in = agree(DirectionAt(c.yaw + side * (dYaw + step), c.pitch + dPitch) * 7.0f);
+        (in ? inside : outside)++;
+      }
+  }
+  // Scattered directions, straight up and down, along -z and its near side,
+  // and none at all.
+  Random::Seed(21);
+  for (int i = 0; i < 400; ++i)
+    agree({Random::Range(-9.0f, 9.0f), Random::Range(-3.0f, 3.0f), Random::Range(-9.0f, 9.0f)});
+  for (glm::vec3 d : {glm::vec3(0, 1, 0), glm::vec3(0, -2, 0), glm::vec3(1e-4f, 5, 0), glm::vec3(0, 0, -3),
+                      glm::vec3(1e-3f, 0.2f, -3), glm::vec3(-0.05f, 0, -3), glm::vec3(0)})
+    agree(d);
+  if (c.limit > 0 && c.limit < 180) {
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(outside, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ConeTestEdge,
+    ::testing::Values(ConeCase{"Flat60", 0, 0, 60}, ConeCase{"Turned30", 137, 0, 30},
+                      ConeCase{"Pitched45", -60, 12, 45}, ConeCase{"BackAlongZ", 180, 0, 90},
+                      ConeCase{"Narrow", 33, -5, 0.5f}, ConeCase{"Wide", 270, 4, 179.5f},
+                      ConeCase{"Half", 90, 0, 180}, ConeCase{"Over", 10, 0, 181},
+                      ConeCase{"Zero", 10, 0, 0}, ConeCase{"Negative", 10, 0, -5}),
+    [](const ::testing::TestParamInfo<ConeCase>& info) { return std::string(info.param.name); });
+
 // ---- scans in a scene ------------------------------------------------------------------
 
 class TowerScanTest : public test::TowerTest {};
@@ -118,6 +196,29 @@ TEST_F(TowerScanTest, AllAroundTakesTheOverlapOrderOnTiesAndSkipsTheDoomedAndDea
   t->SetTargetPriority(P::Nearest);
   engine.RunFrame();
   EXPECT_EQ(t->target.get(), nullptr);
+}
+
+// The scans cache a collider's unit in its tag; a unit leaving the object
+// (or another joining it) must not leave the cache naming it.
+TEST_F(TowerScanTest, TheCachedUnitOfACollidersGoesWithTheUnit) {
+  UnitCreep* weak = CreepAt({1, 0, 0}, 3);
+  UnitCreep* other = CreepAt({2, 0, 0}, 8);
+  UnitTower* t = Tower([](UnitTower& u) { u.targetPriority = P::Weakest; });
+  ASSERT_EQ(t->target.get(), weak);
+  auto* collider = weak->object().GetComponent<Collider>();
+  EXPECT_EQ(collider->tag(), static_cast<void*>(static_cast<Unit*>(weak)));
+
+  weak->object().DestroyComponent(weak);
+  engine.RunFrame();
+  EXPECT_EQ(collider->tag(), nullptr);
+  t->target = nullptr;
+  engine.RunFrame();
+  EXPECT_EQ(t->target.get(), other) << "a collider without a unit is never the weakest";
+
+  collider->SetTag(&t);
+  auto* joined = collider->object().AddComponent<UnitCreep>();
+  EXPECT_EQ(collider->tag(), nullptr);
+  EXPECT_NE(joined, nullptr);
 }
 
 TEST_F(TowerScanTest, FirstChoosesTheCreepFurthestAlong) {

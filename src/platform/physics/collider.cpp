@@ -97,6 +97,12 @@ void Collider::Refresh() {
   world_->SetTrigger(id_, isTrigger);
 }
 
+void Collider::SetTag(void* tag) {
+  if (world_) world_->SetTag(id_, tag);
+}
+
+void* Collider::tag() const { return world_ ? world_->Tag(id_) : nullptr; }
+
 void Collider::SyncPose() {
   if (!world_ || !notifiedActive()) return;
   uint64_t v = transform().version();
@@ -163,6 +169,10 @@ void Physics::OverlapSphere(glm::vec3 center, float radius, uint32_t mask, std::
   out.clear();
   out.reserve(users.size());
   for (void* u : users) out.push_back(static_cast<Collider*>(u));
+}
+
+void Physics::OverlapSphereHits(glm::vec3 center, float radius, uint32_t mask, std::vector<OverlapHit>& out) {
+  World().OverlapSphereHits(center, radius, mask, out);
 }
 
 bool Physics::SphereCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask,

@@ -35,6 +35,12 @@ class Collider : public Component {
   virtual ColliderShape Shape() const = 0;
   // Pushes the shape again after a field changed at run time.
   void Refresh();
+  // An opaque word the physics world keeps beside the collider and hands
+  // back with Physics::OverlapSphereHits, so a batch of scans learns it
+  // without reaching the collider. Null until set; the setter's code keeps
+  // it true (the units cache the collider's unit in it).
+  void SetTag(void* tag);
+  void* tag() const;
 
   // Engine internals. While the collider is in the engine's list the engine
   // pushes its pose (and keeps the pose version); SyncPose is for the
@@ -121,6 +127,10 @@ class Physics {
   // The same into `out`, emptied first: a caller that asks every few steps
   // and keeps its list allocates nothing once the list has the room.
   static void OverlapSphere(glm::vec3 center, float radius, uint32_t mask, std::vector<Collider*>& out);
+  // The same colliders as OverlapSphere in no particular order, each with
+  // its object's position, its collider (`user`) and its tag: a scan that
+  // breaks its ties by id reads neither the collider nor its transform.
+  static void OverlapSphereHits(glm::vec3 center, float radius, uint32_t mask, std::vector<OverlapHit>& out);
   // Skips colliders that already touch the sphere at `origin`.
   static bool SphereCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask,
                          RaycastHit& hit);

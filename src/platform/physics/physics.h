@@ -67,6 +67,15 @@ struct PhysicsHit {
 
 enum class TriggerQuery : uint8_t { Include, Ignore };
 
+// One hit of OverlapSphereHits: what a batch of target scans reads of each
+// collider, so that none of them follows the user pointer to learn it.
+struct OverlapHit {
+  glm::vec3 position{0.0f};  // the owner's position (its pose's), not the shape's centre
+  ColliderId id = kNoCollider;
+  void* user = nullptr;  // as Add was given it
+  void* tag = nullptr;   // as SetTag last gave it; null until then
+};
+
 inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 inline constexpr uint32_t LayerBit(int layer) { return (layer >= 0 && layer < 32) ? (1u << layer) : 0u; }
 
@@ -86,10 +95,14 @@ class PhysicsWorld {
   virtual void SetLayer(ColliderId id, int layer) = 0;  // ignored outside 0..31
   virtual void SetTrigger(ColliderId id, bool isTrigger) = 0;
   virtual void SetEnabled(ColliderId id, bool enabled) = 0;
+  // A second opaque word, handed back with OverlapSphereHits; the caller
+  // keeps it honest (the world never reads it).
+  virtual void SetTag(ColliderId id, void* tag) = 0;
   virtual void Remove(ColliderId id) = 0;
 
   virtual bool Contains(ColliderId id) const = 0;
   virtual void* User(ColliderId id) const = 0;  // nullptr for an unknown id
+  virtual void* Tag(ColliderId id) const = 0;   // nullptr for an unknown id
   virtual int Layer(ColliderId id) const = 0;   // -1 for an unknown id
   virtual bool IsTrigger(ColliderId id) const = 0;
   virtual bool IsEnabled(ColliderId id) const = 0;
@@ -117,6 +130,12 @@ class PhysicsWorld {
   // spared a lookup per id.
   virtual void OverlapSphereUsers(glm::vec3 center, float radius, uint32_t mask, std::vector<void*>& out,
                                   TriggerQuery triggers = TriggerQuery::Include) = 0;
+  // The same set as OverlapSphere, with each hit's owner position, user and
+  // tag, in no particular order (the same for the same world and queries):
+  // a caller that breaks its ties by id is spared the ordering and a lookup
+  // per hit.
+  virtual void OverlapSphereHits(glm::vec3 center, float radius, uint32_t mask, std::vector<OverlapHit>& out,
+                                 TriggerQuery triggers = TriggerQuery::Include) = 0;
   // First collider met by a sphere of `radius` moving from origin along dir.
   // Colliders already touching the sphere at origin are skipped. Same tie and
   // return rules as Raycast; radius <= 0 is a Raycast.

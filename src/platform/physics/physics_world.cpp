@@ -196,6 +196,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     world_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get());
     slotOfId_.push_back(kNoSlot);  // id 0 is never valid
     userOfId_.push_back(nullptr);
+    tagOfId_.push_back(nullptr);
     idBits_.push_back(0);
     idSummary_.push_back(0);
   }
@@ -223,6 +224,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const ColliderId id = static_cast<ColliderId>(slotOfId_.size());
     slotOfId_.push_back(slot);
     userOfId_.push_back(user);
+    tagOfId_.push_back(nullptr);
     if (idBits_.size() <= (id >> 6)) idBits_.push_back(0);
     if (idSummary_.size() <= (id >> 12)) idSummary_.push_back(0);
     if (hitScratch_.size() < live_ + 1) hitScratch_.resize(live_ + 1);
@@ -362,6 +364,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     h.flags = dirty;
     slotOfId_[id] = kNoSlot;
     userOfId_[id] = nullptr;
+    tagOfId_[id] = nullptr;
     scan_.Erase(movers_[slot].entry);
     movers_[slot].entry = kNoSlot;
     if (scan_.WantsSqueeze()) scan_.Squeeze([&](uint32_t moved, uint32_t e) { movers_[moved].entry = e; });
@@ -372,6 +375,10 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   bool Contains(ColliderId id) const override { return SlotOf(id) != kNoSlot; }
   void* User(ColliderId id) const override {
     return id < userOfId_.size() ? userOfId_[id] : nullptr;
+  }
+  void* Tag(ColliderId id) const override { return SlotOf(id) != kNoSlot ? tagOfId_[id] : nullptr; }
+  void SetTag(ColliderId id, void* tag) override {
+    if (SlotOf(id) != kNoSlot) tagOfId_[id] = tag;
   }
   int Layer(ColliderId id) const override {
     const uint32_t slot = SlotOf(id);
@@ -404,6 +411,52 @@ class BulletPhysicsWorld final : public PhysicsWorld {
                      TriggerQuery triggers) override {
     out.clear();
     if (!(radius >= 0.0f) || mask == 0) return;
+    OverlapIds(center, radius, mask, triggers, true, out);
+  }
+
+  void OverlapSphereHits(glm::vec3 center, float radius, uint32_t mask, std::vector<OverlapHit>& out,
+                         TriggerQuery triggers) override {
+    out.clear();
+    if (!(radius >= 0.0f) || mask == 0) return;
+    userScratch_.clear();
+    OverlapIds(center, radius, mask, triggers, false, userScratch_);
+    out.resize(userScratch_.size());
+    OverlapHit* o = out.data();
+    const uint32_t* slots = slotOfId_.data();
+    const ColliderPose* poses = poses_.data();
+    void* const* users = userOfId_.data();
+    void* const* tags = tagOfId_.data();
+    for (ColliderId id : userScratch_) {
+      o->position = poses[slots[id]].position;
+      o->id = id;
+      o->user = users[id];
+      o->tag = tags[id];
+      ++o;
+    }
+  }
+
+  void OverlapSphereUsers(glm::vec3 center, float radius, uint32_t mask, std::vector<void*>& out,
+                          TriggerQuery triggers) override {
+    OverlapSphere(center, radius, mask, userScratch_, triggers);
+    out.resize(userScratch_.size());
+    void* const* users = userOfId_.data();
+    size_t kept = 0;
+    for (ColliderId id : userScratch_) {
+      out[kept] = users[id];
+      kept += out[kept] != nullptr;
+    }
+    out.resize(kept);
+  }
+
+ private:
+  // OverlapSphere's set into `out` (emptied first by the caller) for a
+  // radius that is not negative and a mask that is not zero. ordered =
+  // false lets the snapshot's answer out in the snapshot's order, each hit
+  // once: its runs and the oversize list hold every entry at most once
+  // between them. The other paths answer in id order either way (the scan
+  // by construction; the grid is rare in batches).
+  void OverlapIds(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers, bool ordered,
+                  std::vector<ColliderId>& out) {
     if (ScanIsCheaper(radius)) {
       ScanOverlap(center, radius, mask, triggers, out);
       return;
@@ -422,28 +475,29 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       count += hit;
     };
     IdMarks marks;
-    if (UseSnapshot(radius) && SnapshotOverlap(center, radius, mask, triggers, marks)) {
+    const bool snapshot = UseSnapshot(radius);
+    if (snapshot && !ordered) {
+      // The snapshot's hits first, then the oversize list's behind them.
+      const uint32_t n = SnapshotIds(center, radius, mask, triggers, hits);
+      if (n != physics_detail::OverlapSnapshot::kNone) {
+        hits += n;
+        for (uint32_t slot : oversize_) test(grid_[slot]);
+        out.assign(hitScratch_.data(), hitScratch_.data() + n + count);
+        return;
+      }
+    } else if (snapshot && SnapshotOverlap(center, radius, mask, triggers, marks)) {
       for (uint32_t slot : oversize_) test(grid_[slot]);
-    } else {
-      Settle();
-      ForEachNear(center, radius, test);
+      MarkAll(marks, hits, count);
+      EmitMarked(marks, out);
+      return;
     }
+    Settle();
+    ForEachNear(center, radius, test);
     MarkAll(marks, hits, count);
     EmitMarked(marks, out);
   }
 
-  void OverlapSphereUsers(glm::vec3 center, float radius, uint32_t mask, std::vector<void*>& out,
-                          TriggerQuery triggers) override {
-    OverlapSphere(center, radius, mask, userScratch_, triggers);
-    out.resize(userScratch_.size());
-    void* const* users = userOfId_.data();
-    size_t kept = 0;
-    for (ColliderId id : userScratch_) {
-      out[kept] = users[id];
-      kept += out[kept] != nullptr;
-    }
-    out.resize(kept);
-  }
+ public:
 
   bool SphereCast(glm::vec3 origin, float radius, glm::vec3 dir, float maxDistance, uint32_t mask, PhysicsHit& hit,
                   TriggerQuery triggers) override {
@@ -862,6 +916,29 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     return true;
   }
 
+  // SnapshotOverlap's hits as ids into ids[0...], in the snapshot's order,
+  // with room for every live collider; returns how many, or kNone for a
+  // disk that is not finite.
+  uint32_t SnapshotIds(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers, ColliderId* ids) {
+    const bool withTriggers = triggers == TriggerQuery::Include;
+    if (snap_.ExactCount() == 0) {
+      const uint32_t count = snap_.Query<true>(center, radius, maxGridBound_, mask, withTriggers);
+      if (count != physics_detail::OverlapSnapshot::kNone) std::copy_n(snap_.Hits(), count, ids);
+      return count;
+    }
+    const uint32_t count = snap_.Query<false>(center, radius, maxGridBound_, mask, withTriggers);
+    if (count == physics_detail::OverlapSnapshot::kNone) return count;
+    const uint32_t* hits = snap_.Hits();
+    const physics_detail::SphereColumns& cols = snap_.Columns();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t slot = cols.slot[hits[i]];
+      ids[kept] = cols.id[hits[i]];
+      kept += slot == kNoSlot || SphereTouches(shapes_[slot], center, radius);
+    }
+    return kept;
+  }
+
   // Calls fn(hot) for every active slot that may touch the sphere; the
   // caller runs the exact test. Falls back to a full scan for unbounded or
   // huge spheres, where visiting cells would cost more than visiting slots.
@@ -1140,13 +1217,14 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // By id, null once removed: a hit's user without a slot lookup, read in
   // the hits' id order, so a query's users come from a few lines.
   std::vector<void*> userOfId_;
+  std::vector<void*> tagOfId_;  // by id, see SetTag
   std::vector<Mover> movers_;           // by slot
   physics_detail::ScanList scan_;       // every live collider, by id
   std::vector<uint32_t> freeSlots_;
   std::vector<uint64_t> idBits_;        // a bit per id; all zero outside OverlapSphere
   std::vector<uint64_t> idSummary_;     // a bit per word of idBits_; likewise
   std::vector<ColliderId> hitScratch_;  // OverlapSphere's hits before ordering; one per live collider
-  std::vector<ColliderId> userScratch_;  // OverlapSphereUsers' ids, kept for their room
+  std::vector<ColliderId> userScratch_;  // OverlapSphereUsers' and OverlapSphereHits' ids, kept for their room
   std::vector<uint32_t> oversize_;      // active slots too wide (or too far out) for the grid
   std::vector<uint32_t> dirty_;         // slots Bullet has not seen since their last change
   std::vector<uint32_t> pending_;       // slots SetPose moved in the scan list alone; see Settle

@@ -68,10 +68,24 @@ ColliderPose AcrossEdge(float d) {
   return At(glm::vec3(1 + d * k, 1 + d * k, 0) + glm::vec3(k, -k, 0), AboutZ(-45));
 }
 
+// The overlap in id order. Every query asks the unordered form right after
+// (which may take another path, the batch counting one more query) and
+// checks it found the same set, with each hit's pose position, user and tag.
 std::vector<ColliderId> Overlap(PhysicsWorld& world, glm::vec3 c, float r, uint32_t mask = kAllLayers,
                                 TriggerQuery q = TriggerQuery::Include) {
   std::vector<ColliderId> out{999};  // must be cleared
   world.OverlapSphere(c, r, mask, out, q);
+  std::vector<OverlapHit> hits(1);  // must be cleared
+  world.OverlapSphereHits(c, r, mask, hits, q);
+  std::vector<ColliderId> ids;
+  for (const OverlapHit& h : hits) {
+    ids.push_back(h.id);
+    EXPECT_EQ(h.position, world.Pose(h.id).position) << "collider " << h.id;
+    EXPECT_EQ(h.user, world.User(h.id)) << "collider " << h.id;
+    EXPECT_EQ(h.tag, world.Tag(h.id)) << "collider " << h.id;
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, out) << "unordered overlap at (" << c.x << ", " << c.y << ", " << c.z << ") r " << r;
   return out;
 }
 
@@ -411,6 +425,7 @@ TEST_P(PhysicsRandomField, GridQueriesMatchBruteForce) {
   for (int i = 0; i < fc.colliders; ++i) {
     Ref r{0, randomShape(), randomPose(), LayerBit(int(unit(rng) * 4)), unit(rng) < 0.2f};
     r.id = world->Add(r.shape, r.pose, std::countr_zero(r.layerBit), r.trigger, nullptr);
+    if (i % 3 == 0) world->SetTag(r.id, &refs);  // the overlap helper checks hits carry it
     refs.push_back(r);
   }
 
@@ -955,6 +970,10 @@ TEST(PhysicsLifetime, RemovedIdsAreGoneForGoodAndNeverReused) {
   int owner = 0;
   const ColliderId a = world->Add(Sphere(1), At({0, 0, 5}), 3, true, &owner);
   EXPECT_EQ(world->User(a), &owner);
+  EXPECT_EQ(world->Tag(a), nullptr);
+  int tag = 0;
+  world->SetTag(a, &tag);
+  EXPECT_EQ(world->Tag(a), &tag);
   EXPECT_EQ(world->Layer(a), 3);
   EXPECT_TRUE(world->IsTrigger(a));
   EXPECT_EQ(world->Count(), 1u);
@@ -964,6 +983,7 @@ TEST(PhysicsLifetime, RemovedIdsAreGoneForGoodAndNeverReused) {
   EXPECT_EQ(world->Count(), 0u);
   EXPECT_FALSE(world->Contains(a));
   EXPECT_EQ(world->User(a), nullptr);
+  EXPECT_EQ(world->Tag(a), nullptr);
   EXPECT_EQ(world->Layer(a), -1);
   EXPECT_FALSE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
   EXPECT_THAT(Overlap(*world, {0, 0, 5}, kInf), IsEmpty());
@@ -974,9 +994,11 @@ TEST(PhysicsLifetime, RemovedIdsAreGoneForGoodAndNeverReused) {
   world->SetPose(a, At({0, 0, 5}));
   world->SetEnabled(a, false);
   world->SetLayer(a, 9);
+  world->SetTag(a, &tag);
   world->Remove(a);
   EXPECT_EQ(world->Layer(b), 4);
   EXPECT_TRUE(world->IsEnabled(b));
+  EXPECT_EQ(world->Tag(b), nullptr);
   EXPECT_THAT(Overlap(*world, {0, 0, 20}, 0.1f), ElementsAre(b));
   ASSERT_TRUE(world->Raycast({0, 0, 0}, {0, 0, 1}, kInf, kAllLayers, hit));
   EXPECT_EQ(hit.collider, b);
