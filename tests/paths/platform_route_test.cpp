@@ -157,21 +157,36 @@ TEST_F(PlatformRouteTest, ATestIsSpentByTheBuildItPrepared) {
 // searched; building there still re-tags every route so creeps re-route.
 TEST_F(PlatformRouteTest, WithoutSmoothingAFarTileKeepsTheRoutesButReTagsThem) {
   Start();
-  const std::vector<glm::vec3> before = Section().GetSectionPath();
-  const int tag = Section().GetPathID();
-  EXPECT_FALSE(platform->CheckForBlock(Node(2)->pos, -1));
-  EXPECT_EQ(Route().altPath, Route().currentPath);
-  platform->Build(Node(2)->pos, 0, false);
-  EXPECT_EQ(Section().GetSectionPath(), before);
-  EXPECT_NE(Section().GetPathID(), tag);
-  EXPECT_EQ(Unwalkable(), std::vector<int>{2});
+  // A second crossing, down the middle column (cells 2, 7, 12).
+  PathTD* across = world.Path({world.Point({0, 0.6f, -8}), &platform->object(), world.Point({0, 0.6f, 8})}, "Across");
+  Settle();
+  ASSERT_EQ(platform->pathObjects.size(), 2u);
+  std::vector<PathSection*> sections = {&Section(), &across->GetPath()[1]};
+  std::vector<std::vector<glm::vec3>> before;
+  std::vector<int> tags;
+  for (PathSection* s : sections) {
+    before.push_back(s->GetSectionPath());
+    tags.push_back(s->GetPathID());
+  }
+  EXPECT_FALSE(platform->CheckForBlock(Node(0)->pos, -1));
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Route(i).altPath, Route(i).currentPath) << i;
+  platform->Build(Node(0)->pos, 0, false);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(sections[i]->GetSectionPath(), before[i]) << i;
+    EXPECT_NE(sections[i]->GetPathID(), tags[i]) << i;
+  }
+  EXPECT_EQ(Unwalkable(), std::vector<int>{0});
 }
 
-TEST_F(PlatformRouteTest, AMineChangesNothing) {
+// A mine stands on a cell without taking it; a platform no path crosses has
+// no cells to take.
+TEST_F(PlatformRouteTest, AMineOrAPlatformOffThePathsChangesNothing) {
   Start();
   const int tag = Section().GetPathID();
   ASSERT_FALSE(platform->CheckForBlock(Node(7)->pos, -1));
   EXPECT_EQ(platform->Build(Node(7)->pos, 1, true), nullptr);
+  platform->SetWalkable(false);
+  EXPECT_EQ(platform->Build(Node(7)->pos, 1, false), nullptr);
   EXPECT_TRUE(Unwalkable().empty());
   EXPECT_EQ(Section().GetPathID(), tag);
   EXPECT_TRUE(platform->queue.empty());
