@@ -312,6 +312,21 @@ TEST_F(PlatformRouteTest, AnAnswerOlderThanTheRouteInForceIsDropped) {
   EXPECT_NE(Section().GetPathID(), tag);
 }
 
+// The build test searches the same grid while a route search spread over
+// frames is half done on it; that search still ends in the right route.
+TEST_F(PlatformRouteTest, ATestDuringASlicedSearchLeavesItsRouteIntact) {
+  Start();
+  PathFinderTD::Instance()->ScanNodeLimitPerFrame = 1;
+  platform->SearchForNewPath(&Section());
+  ASSERT_EQ(platform->queue.size(), 1u);
+  const int tag = Section().GetPathID();
+  for (int id : {6, 7, 8}) EXPECT_FALSE(platform->CheckForBlock(Node(id)->pos, -1)) << id;
+  Settle();
+  EXPECT_NE(Section().GetPathID(), tag);
+  EXPECT_EQ(RouteIds(Section().GetSectionPath()), (std::vector<int>{5, 6, 7, 8, 9}));
+  EXPECT_TRUE(Unwalkable().empty());
+}
+
 TEST_F(PlatformRouteTest, TheDumpShowsTheGridAndTheRoutesByNode) {
   Start();
   platform->Prebuild(Node(2)->pos, 0);
