@@ -344,6 +344,8 @@ TEST_F(BuildTest, SecondDragWhileOneRunsDoesNothing) {
   EXPECT_TRUE(manager->sampleTower[0]->object().activeSelf());
   engine.RunFrame();
   EXPECT_EQ(BuildManager::GetTowerCount(), 0) << "a preview takes no tower id";
+  EXPECT_EQ(manager->sampleTower[0]->GetLevel(), 0) << "a preview is never set up as a fighting tower";
+  EXPECT_EQ(manager->sampleTower[0]->object().GetComponentInChildren<Collider>(true), nullptr);
 
   resources->resources->at(0).value = 0;
   EXPECT_EQ(BuildManager::BuildTowerDragNDrop(*Template("FrostTower")), "");
@@ -467,12 +469,20 @@ TEST_F(BuildTest, NoMarkersInModeNone) {
 
 TEST_F(BuildTest, RangePerkReachesOnlyThatTowersPreview) {
   Manager();
+  PastLoad();
+  ASSERT_EQ(BuildManager::BuildTowerDragNDrop(*Template("FrostTower")), "");
+  ASSERT_EQ(manager->sampleTower[2]->prefabID, 2);
   TowerPerkChange perk;
   perk.towerID = 2;
   perk.value = {3};
   TowerPerkEvents::onBuffTowerRangeE.Raise(perk);
   for (const Ref<UnitTower>& s : manager->sampleTower)
     EXPECT_FLOAT_EQ(s->rangeBuffVal, s->prefabID == 2 ? 3 : 0) << s->object().name();
+  // Hidden again after the drag, the preview still hears range perks, once.
+  BuildManager::DragNDropCompleted();
+  manager->sampleTower[2]->object().SetActive(false);
+  TowerPerkEvents::onBuffTowerRangeE.Raise(perk);
+  EXPECT_FLOAT_EQ(manager->sampleTower[2]->rangeBuffVal, 6);
 }
 
 TEST_F(BuildTest, PrePlacementOffTheListNamesWhatItHit) {
