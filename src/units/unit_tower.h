@@ -13,6 +13,8 @@
 //                        rules, damage roll, effects, splash, experience)
 //   tower_targeting.cpp  the scans, the target priorities and turret aiming
 //   tower_routines.cpp   the attack routines of each tower type
+//   tower_construction.cpp  the sale, the upgrade by replacement and the
+//                        drag-and-drop placement of a preview
 // Each has a header of its own for the pieces it exposes beside the members.
 //
 // It does not place, sell or price towers for the interface (the build
