@@ -1,3 +1,7 @@
+// The build manager on plain platforms: grid size, the shipped tower list and
+// the level's availability, unlocking, platform fitting, tile snapping, tile
+// statuses and markers, previews, refusals and what a placement pays and
+// creates, tower ids, and drag-and-drop with the tower's own routine.
 #include <string>
 #include <vector>
 
