@@ -336,9 +336,13 @@ bool BuildManager::AddTower(int towerID) {
 
 void BuildManager::InitPlatform() {
   if (autoSearchForPlatform) {
+    // Every collider on the platform layer, in creation order. Asked of the
+    // scene rather than of physics: while a level loads, the objects after
+    // this one exist but their colliders join physics only as each is created.
     platforms.clear();
-    for (Collider* c : Physics::OverlapSphere(glm::vec3(0), kInfinity, PlatformMask()))
-      if (std::find(platforms.begin(), platforms.end(), Ref<Object>(&c->object())) == platforms.end())
+    for (Collider* c : object().engine()->FindComponents<Collider>())
+      if (c->enabled() && c->object().layer() == LayerManager::LayerPlatform() &&
+          std::find(platforms.begin(), platforms.end(), Ref<Object>(&c->object())) == platforms.end())
         platforms.push_back(&c->object());
   }
   // AddPlatform may list a platform it is given; walk a copy.
