@@ -18,14 +18,64 @@ struct After {
   }
 };
 
+// Link copies kept per search object: the platforms of a level, searched in
+// turn, each keep theirs.
+constexpr size_t kLinkCopies = 8;
+
 }  // namespace
+
+const AStarSearch::Links& AStarSearch::LinksOf(const std::vector<NodeTD*>& graph) {
+  const uint64_t generation = NodeTD::LinkGeneration();
+  Links* slot = nullptr;
+  for (Links& l : links_) {
+    if (l.nodes == graph.data() && l.size == graph.size()) {
+      slot = &l;
+      break;
+    }
+  }
+  if (!slot) {
+    if (links_.size() < kLinkCopies) {
+      slot = &links_.emplace_back();
+    } else {
+      slot = &*std::min_element(links_.begin(), links_.end(),
+                                [](const Links& a, const Links& b) { return a.lastUse < b.lastUse; });
+    }
+    slot->generation = generation - 1;  // rebuilt below
+  }
+  slot->lastUse = ++uses_;
+  if (slot->generation == generation && slot->nodes == graph.data() && slot->size == graph.size()) return *slot;
+  slot->nodes = graph.data();
+  slot->size = graph.size();
+  slot->generation = generation;
+  slot->first.clear();
+  slot->to.clear();
+  slot->cost.clear();
+  slot->pos.clear();
+  for (const NodeTD* n : graph) {
+    slot->first.push_back(static_cast<int32_t>(slot->to.size()));
+    slot->pos.push_back(n ? n->pos : glm::vec3(0));
+    if (!n) continue;
+    for (size_t i = 0; i < n->neighbourNode.size(); ++i) {
+      const NodeTD* m = n->neighbourNode[i];
+      if (!m || m->ID < 0 || static_cast<size_t>(m->ID) >= graph.size() || graph[static_cast<size_t>(m->ID)] != m)
+        continue;
+      slot->to.push_back(m->ID);
+      slot->cost.push_back(n->neighbourCost[i]);
+    }
+  }
+  slot->first.push_back(static_cast<int32_t>(slot->to.size()));
+  return *slot;
+}
 
 void AStarSearch::Begin(const std::vector<NodeTD*>& graph, NodeTD* start, NodeTD* goal) {
   graphSize_ = graph.size();
-  if (recs_.size() < graphSize_) recs_.resize(graphSize_);
-  if (++stamp_ == 0) {
-    // After 2^32 searches: every old record must read stale again.
-    for (Rec& r : recs_) r.stamp = 0;
+  if (recs_.size() < graphSize_) {
+    recs_.resize(graphSize_);
+    mark_.resize(graphSize_);
+  }
+  if (++stamp_ >= (1u << (32 - kFlagBits))) {
+    // After 2^29 searches: every old mark must read stale again.
+    std::fill(mark_.begin(), mark_.end(), 0u);
     stamp_ = 1;
   }
   heap_.clear();
@@ -33,104 +83,116 @@ void AStarSearch::Begin(const std::vector<NodeTD*>& graph, NodeTD* start, NodeTD
   freedHead_ = 0;
   slotsUsed_ = 0;
   expanded_ = 0;
-  goal_ = goal;
-  current_ = start;
   const auto inGraph = [&](const NodeTD* n) {
     return n && n->ID >= 0 && static_cast<size_t>(n->ID) < graphSize_ && graph[static_cast<size_t>(n->ID)] == n;
   };
   if (!inGraph(start) || !inGraph(goal)) {
-    current_ = nullptr;
+    cur_ = nullptr;
+    current_ = goal_ = -1;
     status_ = Status::NoRoute;
     return;
   }
+  cur_ = &LinksOf(graph);
+  nodes_ = graph.data();
+  goal_ = goal->ID;
+  goalPos_ = goal->pos;
+  current_ = start->ID;
   // Scores count from 0 at the start, whatever an earlier search left.
-  Rec& s = Touch(*start);
-  s.g = 0;
+  Flags(current_);
+  recs_[static_cast<size_t>(current_)].g = 0;
   status_ = start == goal ? Status::Found : Status::Running;
 }
 
-AStarSearch::Rec& AStarSearch::Touch(const NodeTD& n) {
-  Rec& r = recs_[static_cast<size_t>(n.ID)];
-  if (r.stamp != stamp_) r = Rec{.stamp = stamp_};
-  return r;
+uint32_t AStarSearch::Flags(int32_t id) {
+  uint32_t& m = mark_[static_cast<size_t>(id)];
+  if ((m >> kFlagBits) != stamp_) {
+    m = stamp_ << kFlagBits;
+    recs_[static_cast<size_t>(id)].parent = -1;
+  }
+  return m & ((1u << kFlagBits) - 1);
 }
 
 void AStarSearch::Block(NodeTD* node) {
-  if (!node || node->ID < 0 || static_cast<size_t>(node->ID) >= graphSize_) return;
-  Touch(*node).blocked = true;
+  if (!node || node->ID < 0 || static_cast<size_t>(node->ID) >= graphSize_ || nodes_[node->ID] != node) return;
+  Flags(node->ID);
+  mark_[static_cast<size_t>(node->ID)] |= kBlocked;
 }
 
-bool AStarSearch::Usable(const NodeTD& n) const {
-  const Rec& r = recs_[static_cast<size_t>(n.ID)];
-  return n.walkable && !(r.stamp == stamp_ && r.blocked);
-}
-
-void AStarSearch::Expand(const NodeTD& n) {
-  Rec& self = Touch(n);
-  self.state = _ListStateTD::Close;
+void AStarSearch::Expand(int32_t id) {
+  Flags(id);
+  uint32_t& self = mark_[static_cast<size_t>(id)];
+  self = (self & ~kOpen) | kClose;
   ++expanded_;
-  const float base = self.g;
-  const size_t count = n.neighbourNode.size();
+  const float base = recs_[static_cast<size_t>(id)].g;
+  const int32_t* to = cur_->to.data();
+  const float* cost = cur_->cost.data();
+  const glm::vec3* pos = cur_->pos.data();
+  const int32_t begin = cur_->first[static_cast<size_t>(id)], end = cur_->first[static_cast<size_t>(id) + 1];
   // Relaxation first, over every neighbour, then the opening pass, as two
   // loops: a neighbour listed twice then scores from its last listing, as
   // in the node-field form of the step. A neighbour that is not usable now
   // gets no scores: it is never opened from here, and whoever opens it
-  // later scores it afresh first.
-  for (size_t i = 0; i < count; ++i) {
-    const NodeTD* m = n.neighbourNode[i];
-    if (m->ID < 0 || static_cast<size_t>(m->ID) >= graphSize_) continue;
-    Rec& q = Touch(*m);
-    if (q.state == _ListStateTD::Unassigned) {
-      if (!Usable(*m)) continue;
-      q.g = base + n.neighbourCost[i];
-      q.h = glm::distance(m->pos, goal_->pos);
-      q.f = q.g + q.h;
-      q.parent = &n;
-    } else if (q.state == _ListStateTD::Open) {
-      const float g = base + n.neighbourCost[i];
+  // later scores it afresh first. Walkable is read from the node when it
+  // is needed: a tower may have come or gone since the last frame of this
+  // search.
+  for (int32_t k = begin; k < end; ++k) {
+    const int32_t j = to[k];
+    const uint32_t flags = Flags(j);
+    if (flags & kClose) continue;
+    Rec& q = recs_[static_cast<size_t>(j)];
+    if (flags & kOpen) {
+      const float g = base + cost[k];
       if (g < q.g) {
-        q.parent = &n;
+        q.parent = id;
         q.g = g;
         q.f = q.g + q.h;
-        heap_.push_back({q.f, q.slot, m});
+        heap_.push_back({q.f, q.slot, j});
         std::push_heap(heap_.begin(), heap_.end(), After{});
       }
+    } else {
+      if ((flags & kBlocked) || !nodes_[j]->walkable) continue;
+      q.g = base + cost[k];
+      q.h = glm::distance(pos[j], goalPos_);
+      q.f = q.g + q.h;
+      q.parent = id;
     }
   }
-  for (size_t i = 0; i < count; ++i) {
-    const NodeTD* m = n.neighbourNode[i];
-    if (m->ID < 0 || static_cast<size_t>(m->ID) >= graphSize_) continue;
-    Rec& q = recs_[static_cast<size_t>(m->ID)];
-    if (q.state != _ListStateTD::Unassigned || !Usable(*m)) continue;
-    q.state = _ListStateTD::Open;
+  for (int32_t k = begin; k < end; ++k) {
+    const int32_t j = to[k];
+    uint32_t& mark = mark_[static_cast<size_t>(j)];
+    if ((mark & (kOpen | kClose | kBlocked)) != 0 || !nodes_[j]->walkable) continue;
+    Rec& q = recs_[static_cast<size_t>(j)];
+    mark |= kOpen;
     q.slot = freedHead_ < freed_.size() ? freed_[freedHead_++] : slotsUsed_++;
-    heap_.push_back({q.f, q.slot, m});
+    heap_.push_back({q.f, q.slot, j});
     std::push_heap(heap_.begin(), heap_.end(), After{});
   }
 }
 
-const NodeTD* AStarSearch::PopBest() {
+int32_t AStarSearch::PopBest() {
   while (!heap_.empty()) {
     std::pop_heap(heap_.begin(), heap_.end(), After{});
     const Entry e = heap_.back();
     heap_.pop_back();
-    const Rec& q = recs_[static_cast<size_t>(e.node->ID)];
+    const Rec& q = recs_[static_cast<size_t>(e.id)];
     // An entry from before the node's score dropped, or for a node already
-    // chosen, is skipped.
-    if (q.state != _ListStateTD::Open || q.f != e.f || q.slot != e.slot) continue;
+    // chosen, is skipped. A chosen node stays Open until it is expanded,
+    // as in the slot list, but its slot is free: the slot tells.
+    if ((mark_[static_cast<size_t>(e.id)] & kOpen) == 0 || q.f != e.f || q.slot < 0) continue;
     freed_.push_back(q.slot);
-    return e.node;
+    recs_[static_cast<size_t>(e.id)].slot = -1;
+    return e.id;
   }
-  return nullptr;
+  return -1;
 }
 
 AStarSearch::Status AStarSearch::Run(int64_t chooseBudget) {
   if (status_ != Status::Running) return status_;
   int64_t chosen = 0;
   while (current_ != goal_) {
-    Expand(*current_);
-    const NodeTD* next = PopBest();
-    if (!next) return status_ = Status::NoRoute;
+    Expand(current_);
+    const int32_t next = PopBest();
+    if (next < 0) return status_ = Status::NoRoute;
     current_ = next;
     if (chooseBudget >= 0 && ++chosen >= std::max<int64_t>(chooseBudget, 1)) return status_;
   }
@@ -141,14 +203,14 @@ void AStarSearch::RouteTo(std::vector<glm::vec3>& out) const {
   out.clear();
   if (status_ != Status::Found) return;
   // Back-links only ever point at nodes expanded earlier, so the walk ends
-  // at the start; the bound is there for a graph whose IDs repeat. Counted
-  // first so a fresh list is allocated once.
-  const auto parentOf = [&](const NodeTD* n) { return recs_[static_cast<size_t>(n->ID)].parent; };
+  // at the start; the bound is there all the same. Counted first so a
+  // fresh list is allocated once.
+  const auto parentOf = [&](int32_t id) { return recs_[static_cast<size_t>(id)].parent; };
   size_t length = 0;
-  for (const NodeTD* n = goal_; n && length <= graphSize_; n = parentOf(n)) ++length;
+  for (int32_t id = goal_; id >= 0 && length <= graphSize_; id = parentOf(id)) ++length;
   out.resize(length);
   size_t i = length;
-  for (const NodeTD* n = goal_; n && i > 0; n = parentOf(n)) out[--i] = n->pos;
+  for (int32_t id = goal_; id >= 0 && i > 0; id = parentOf(id)) out[--i] = nodes_[id]->pos;
 }
 
 }  // namespace rd

@@ -15,9 +15,17 @@
 // the old one is skipped when it surfaces (a lazy decrease-key, cheaper here
 // than keeping heap positions up to date).
 //
-// It reads the nodes' positions, walkable flags and neighbour links, and
-// owns nothing but its scratch arrays; the graph must outlive a search in
-// flight. Node IDs must be the nodes' indices in the graph.
+// The links are read from a packed copy per graph (neighbour IDs and costs
+// in one array, a few recent graphs kept), made on a graph's first search
+// and again whenever NodeTD::LinkGeneration says some node was made or
+// relinked since: a search then walks two flat arrays instead of every
+// node's own lists. Walkable flags and positions are read from the nodes
+// at the moment the search needs them, since towers change flags between
+// the frames of a search.
+//
+// It owns nothing but its scratch arrays and link copies; the graph must
+// outlive a search in flight. Node IDs must be the nodes' indices in the
+// graph (a link to a node that is not at its index is ignored).
 #pragma once
 
 #include <cstdint>
@@ -51,34 +59,54 @@ class AStarSearch {
   int64_t expanded() const { return expanded_; }
 
  private:
+  // 20 bytes, by node ID; read only for nodes of this search (see mark_).
   struct Rec {
     float g = 0, h = 0, f = 0;
-    const NodeTD* parent = nullptr;
+    int32_t parent = -1;
     int32_t slot = -1;
-    uint32_t stamp = 0;  // the search this record belongs to; stale records read Unassigned
-    _ListStateTD state = _ListStateTD::Unassigned;
-    bool blocked = false;
   };
-  // 16 bytes; (f, slot) decides, the node rides along.
+  // By node ID: the search's stamp above three flag bits, so one 4-byte
+  // read tells a node of this search from a stale one and gives its state.
+  // The neighbour checks read mostly this; on a grid of 16k nodes it is
+  // 64 KiB where the records are 320.
+  enum : uint32_t { kOpen = 1, kClose = 2, kBlocked = 4, kFlagBits = 3 };
+  // 12 bytes; (f, slot) decides, the node rides along.
   struct Entry {
     float f;
     int32_t slot;
-    const NodeTD* node;
+    int32_t id;
+  };
+  struct Links {
+    const NodeTD* const* nodes = nullptr;  // the graph's own array, for identity
+    size_t size = 0;
+    uint64_t generation = 0;
+    uint64_t lastUse = 0;
+    std::vector<int32_t> first;  // size + 1 offsets into to and cost
+    std::vector<int32_t> to;
+    std::vector<float> cost;
+    std::vector<glm::vec3> pos;  // set with the node, never moved
   };
 
-  Rec& Touch(const NodeTD& n);
-  bool Usable(const NodeTD& n) const;
-  void Expand(const NodeTD& n);
-  const NodeTD* PopBest();
+  const Links& LinksOf(const std::vector<NodeTD*>& graph);
+  // The flags of `id` in this search, a stale record made fresh first.
+  uint32_t Flags(int32_t id);
+  void Expand(int32_t id);
+  int32_t PopBest();
 
-  std::vector<Rec> recs_;  // by node ID
+  std::vector<Rec> recs_;
+  std::vector<uint32_t> mark_;
   std::vector<Entry> heap_;
   std::vector<int32_t> freed_;  // freed slot numbers, oldest at freedHead_
   size_t freedHead_ = 0;
   int32_t slotsUsed_ = 0;
-  uint32_t stamp_ = 0;
-  const NodeTD* goal_ = nullptr;
-  const NodeTD* current_ = nullptr;
+  uint32_t stamp_ = 0;  // below 2^29, so it fits above the flag bits
+  std::vector<Links> links_;  // a few recent graphs
+  uint64_t uses_ = 0;
+  const Links* cur_ = nullptr;
+  const NodeTD* const* nodes_ = nullptr;
+  glm::vec3 goalPos_{0};
+  int32_t goal_ = -1;
+  int32_t current_ = -1;
   size_t graphSize_ = 0;
   int64_t expanded_ = 0;
   Status status_ = Status::NoRoute;

@@ -4,9 +4,21 @@
 
 namespace rd {
 
+namespace {
+// Process lifetime: a count, never reset, of node creations and relinkings.
+// It decides nothing in play; caches of links compare against it.
+uint64_t linkGeneration = 0;
+}  // namespace
+
+NodeTD::NodeTD() { ++linkGeneration; }
+NodeTD::NodeTD(glm::vec3 position, int id) : ID(id), pos(position) { ++linkGeneration; }
+
+uint64_t NodeTD::LinkGeneration() { return linkGeneration; }
+
 void NodeTD::SetNeighbour(const std::vector<NodeTD*>& nodes, const std::vector<float>& costs) {
   neighbourNode = nodes;
   neighbourCost = costs;
+  ++linkGeneration;
 }
 
 void NodeTD::ProcessNeighbour(const NodeTD& goal) {

@@ -11,6 +11,7 @@
 // grid, which never resizes after it is generated.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -33,10 +34,15 @@ class NodeTD {
   _ListStateTD listState = _ListStateTD::Unassigned;
   float tempScoreG = 0;
 
-  NodeTD() = default;
-  NodeTD(glm::vec3 position, int id) : ID(id), pos(position) {}
+  NodeTD();
+  NodeTD(glm::vec3 position, int id);
 
+  // Links are set here and only here (never by writing the two arrays):
+  // the route search keeps a packed copy of a grid's links and knows it is
+  // out of date by LinkGeneration.
   void SetNeighbour(const std::vector<NodeTD*>& nodes, const std::vector<float>& costs);
+  // Grows whenever any node is made or relinked.
+  static uint64_t LinkGeneration();
   // The relaxation step towards `goal` (only its position is read), on the
   // fields of this node and its neighbours.
   void ProcessNeighbour(const NodeTD& goal);

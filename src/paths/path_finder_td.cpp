@@ -137,21 +137,29 @@ void PathFinderTD::GetPath(NodeTD* startN, NodeTD* endN, NodeTD* blockN, const s
     finder->queue_.push_back(std::move(request));
 }
 
-bool PathFinderTD::Dispatch(SearchQueue request) {
+bool PathFinderTD::Dispatch(const SearchQueue& request) {
   if (!IsActiveAndEnabled()) return false;
   running_ = request;
   searching_ = true;
   // Runs up to its first wait here: a search that ends within one frame's
   // budget answers before this returns.
-  StartRoutine(Search(std::move(request)), "Search");
+  const RoutineHandle handle = StartRoutine(Search(request), "Search");
+  if (!handle.valid() && searching_) {
+    // Never started (the object is on its way out): nothing may wait on it,
+    // and the request stays the caller's.
+    searching_ = false;
+    running_ = SearchQueue{};
+    return false;
+  }
   return true;
 }
 
 void PathFinderTD::OnFrame() {
   if (searching_ || queue_.empty()) return;
+  // Taken off first: the answer may queue requests, urgent ones at the front.
   SearchQueue next = std::move(queue_.front());
   queue_.erase(queue_.begin());
-  Dispatch(std::move(next));
+  if (!Dispatch(next)) queue_.insert(queue_.begin(), std::move(next));
 }
 
 Routine PathFinderTD::Search(SearchQueue request) {

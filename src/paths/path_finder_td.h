@@ -154,7 +154,7 @@ class PathFinderTD final : public Component {
   // ---- private state of the search (path_finder_td.cpp) ----
  private:
   static PathFinderTD* Existing();
-  bool Dispatch(SearchQueue request);
+  bool Dispatch(const SearchQueue& request);
   Routine Search(SearchQueue request);
   static Route& LOSPathSmoothingBackward(Route& route);
   static Route& LOSPathSmoothingForward(Route& route);

@@ -248,6 +248,24 @@ TEST_F(PathFinderTDTest, AnswersToARequesterThatCannotUseThemAreDropped) {
   }
 }
 
+TEST_F(PathFinderTDTest, ASearchCutOffBySwitchingTheFinderOffRunsAgainWhenItIsBack) {
+  RouteAsker* a = Asker();
+  finder->ScanNodeLimitPerFrame = 0;
+  HandGrid corridor = MakeGrid(10, 1, false);
+  a->Ask(corridor, corridor.at(0, 0), corridor.at(9, 0));
+  engine.RunFrame();
+  finder->object().SetActive(false);
+  EXPECT_FALSE(finder->searching());
+  EXPECT_EQ(finder->pendingCount(), 1u);
+  for (int f = 0; f < 12; ++f) engine.RunFrame();
+  EXPECT_TRUE(a->answers.empty());
+  finder->object().SetActive(true);
+  RunUntil(*a, 1, 20);
+  ASSERT_EQ(a->answers.size(), 1u);
+  EXPECT_EQ(a->answers[0].route.size(), 10u);
+  EXPECT_EQ(finder->pendingCount(), 0u);
+}
+
 TEST_F(PathFinderTDTest, ABuildTestInTheMiddleOfASearchLeavesItAlone) {
   RouteAsker* a = Asker();
   finder->pathSmoothing = _PathSmoothing::None;
@@ -267,6 +285,25 @@ TEST_F(PathFinderTDTest, ABuildTestInTheMiddleOfASearchLeavesItAlone) {
   ASSERT_EQ(a->answers.size(), 1u);
   EXPECT_EQ(a->answers[0].route, detail::ReferenceSearch(grid.at(0, 0), grid.at(11, 11), grid.graph, {block}));
   for (NodeTD* n : grid.graph) EXPECT_TRUE(n->walkable);
+}
+
+TEST_F(PathFinderTDTest, ARelinkedOrRemadeGridIsSearchedWithItsNewLinks) {
+  // The searches keep packed copies of a grid's links; a relinked node, or
+  // a grid remade in the same list, must be seen at the next search.
+  HandGrid grid = MakeGrid(3, 3, false);
+  ASSERT_EQ(PathFinderTD::ForceSearch(grid.at(0, 0), grid.at(2, 0), nullptr, grid.graph, -1).size(), 3u);
+  grid.at(1, 0)->SetNeighbour({}, {});  // the middle of the top row no longer leads on
+  EXPECT_EQ(PathFinderTD::ForceSearch(grid.at(0, 0), grid.at(2, 0), nullptr, grid.graph, -1),
+            detail::ReferenceSearch(grid.at(0, 0), grid.at(2, 0), grid.graph));
+  EXPECT_EQ(PathFinderTD::ForceSearch(grid.at(0, 0), grid.at(2, 0), nullptr, grid.graph, -1).size(), 5u);
+
+  // Same list object, same size, new nodes with a wall down the middle.
+  HandGrid walled = MakeGrid(3, 3, false, {false, true, false, false, true, false, false, true, false});
+  for (size_t i = 0; i < grid.graph.size(); ++i) {
+    grid.nodes[i] = std::move(walled.nodes[i]);
+    grid.graph[i] = grid.nodes[i].get();
+  }
+  EXPECT_TRUE(PathFinderTD::ForceSearch(grid.at(0, 0), grid.at(2, 0), nullptr, grid.graph, -1).empty());
 }
 
 TEST(PathFinderLevelsTest, ALevelLeftMidSearchDoesNotHoldUpTheNext) {
