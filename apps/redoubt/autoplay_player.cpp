@@ -399,7 +399,14 @@ bool AutoplayPlayer::Try(const Option& o) {
         std::to_string(tw->GetLevel() + 1) + " for " + Costs(cost));
     return true;
   }
-  return BuildAt(o.tile, *o.tmpl);
+  if (BuildAt(o.tile, *o.tmpl)) return true;
+  // The tile that was cleared for a better tower turned it down: the
+  // player goes back to building anywhere rather than wait on it.
+  if (o.tile == pendingReplaceTile_) {
+    pendingReplaceTile_ = -1;
+    pendingReplaceTmpl_ = Ref<UnitTower>();
+  }
+  return false;
 }
 
 // Points at the tile as a player taps it, reads what the build menu offers

@@ -78,9 +78,9 @@ class AutoplayPlayer {
     int tile = -1;
   };
   struct Option {
-    enum Kind { Build, Upgrade, Replace } kind = Build;
+    enum Kind { Build, Upgrade } kind = Build;
     int tile = -1;
-    int placed = -1;  // for Upgrade and Replace
+    int placed = -1;  // index in towers_, for Upgrade
     UnitTower* tmpl = nullptr;
     float value = 0;
     float price = 0;  // weighted sum over resource kinds

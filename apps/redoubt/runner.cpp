@@ -428,6 +428,11 @@ int RunHeadless(const Options& o) {
                 << (ec ? ec.message() : "not a folder") << "\n";
       return 1;
     }
+    const std::filesystem::path csv = std::filesystem::path(o.report) / "balance.csv";
+    if (!std::ofstream(csv, std::ios::binary | std::ios::app)) {
+      std::cerr << "redoubt: cannot write " << csv.string() << " (the report folder is not writable)\n";
+      return 1;
+    }
   }
   std::vector<SeedRun> runs;
   int won = 0;
