@@ -132,6 +132,27 @@ TEST_F(PlatformRouteTest, ATestedBuildSwapsInTheDetour) {
   EXPECT_TRUE(platform->queue.empty()) << "a swap asks for nothing";
 }
 
+// A test serves one build: building on the same tile again later (the
+// tower sold in between, another one placed across the old detour) asks for
+// new routes instead of swapping in the detour the old test found.
+TEST_F(PlatformRouteTest, ATestIsSpentByTheBuildItPrepared) {
+  Start();
+  ASSERT_FALSE(platform->CheckForBlock(Node(7)->pos, -1));
+  const std::vector<int> detour = RouteIds(Route().altPath);
+  platform->Build(Node(7)->pos, 0, false);
+  platform->UnBuild(Node(7), 0);
+  Settle();
+  const int other = detour[2];
+  ASSERT_NE(other, 7);
+  platform->Prebuild(Node(other)->pos, 0);
+  Settle();
+  platform->Build(Node(7)->pos, 0, false);
+  Settle();
+  const std::vector<int> now = RouteIds(Section().GetSectionPath());
+  EXPECT_FALSE(Passes(now, 7));
+  EXPECT_FALSE(Passes(now, other)) << "the old detour ran through the later tower";
+}
+
 // Smoothing off: a tile no route point comes near cuts nothing and is not
 // searched; building there still re-tags every route so creeps re-route.
 TEST_F(PlatformRouteTest, WithoutSmoothingAFarTileKeepsTheRoutesButReTagsThem) {
@@ -218,6 +239,13 @@ TEST_F(PlatformRouteTest, AnEmptyAnswerKeepsTheRouteInForce) {
     for (int id : {3, 8}) Node(id)->walkable = false;
     platform->Build(Node(13)->pos, 0, false);
     Settle();
+    EXPECT_TRUE(log.Contains(line));
+  }
+  {
+    // A tested build whose test found no way round swaps nothing in.
+    LogCapture log;
+    ASSERT_TRUE(platform->CheckForBlock(Node(6)->pos, -1));
+    EXPECT_EQ(platform->Build(Node(6)->pos, -1, false), Node(6));
     EXPECT_TRUE(log.Contains(line));
   }
   EXPECT_EQ(Section().GetSectionPath(), before);
