@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "building/build_manager.h"
+#include "building/build_test_support.h"
 #include "paths/build_grid.h"
 #include "paths/node_td.h"
 #include "paths/platform_td.h"
@@ -636,6 +638,100 @@ TEST_F(TowerConstructionTest, OffABuildPointThePreviewSitsWhereThePointerMeetsTh
   glm::vec3 origin, dir;
   camera->ScreenPointToRay(glm::vec2(camera->WorldToScreenPoint(far)), origin, dir);
   EXPECT_NEAR(glm::distance(preview->transform().position(), origin + dir * 30.0f), 0, 1e-3);
+}
+
+
+// ---- drag-and-drop with the build manager ------------------------------------------------------
+
+// The shipped towers and the real build manager: the preview it activates
+// runs the drag, and the drop places the tower through it.
+class TowerDragBuildTest : public test::BuildTest {
+ protected:
+  TowerDragBuildTest() {
+    auto owned = std::make_unique<HeadlessInput>();
+    input = owned.get();
+    engine.SetInput(std::move(owned));
+  }
+  ~TowerDragBuildTest() override { UnitTower::onDragNDropE.Clear(); }
+
+  // A press and release of the primary button, a frame each.
+  void Click() {
+    input->PressButton(PointerButton::Primary);
+    engine.RunFrame();
+    input->ReleaseButton(PointerButton::Primary);
+    engine.RunFrame();
+  }
+  UnitTower* ShownPreview() const {
+    for (const Ref<UnitTower>& t : manager->sampleTower)
+      if (t.get() && t->object().activeSelf()) return t.get();
+    return nullptr;
+  }
+
+  HeadlessInput* input = nullptr;
+};
+
+TEST_F(TowerDragBuildTest, ADropOffThePlatformBuildsNothingAndADropOnATileBuildsThere) {
+  Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
+  Manager([&](BuildManager& m) { m.platforms = {slab}; });
+  PastLoad();
+  std::vector<std::string> messages;
+  Subscription s = UnitTower::onDragNDropE.Subscribe([&](std::string m) { messages.push_back(std::move(m)); });
+  UnitTower& cannon = *Template("Cannon");
+
+  input->MovePointer(Screen(glm::vec3(9, 0, 9)));
+  ASSERT_EQ(BuildManager::BuildTowerDragNDrop(cannon), "");
+  UnitTower* preview = ShownPreview();
+  ASSERT_NE(preview, nullptr);
+  test::RunSeconds(engine, 0.1);
+  Click();
+  EXPECT_EQ(messages, std::vector<std::string>{"Invalid BuildPoint"});
+  EXPECT_EQ(BuildManager::LastBuiltTower(), nullptr);
+  EXPECT_FALSE(manager->DnDInProgress);
+  EXPECT_FALSE(preview->object().activeSelf());
+  EXPECT_EQ(Gold(), 200);
+
+  input->MovePointer(Screen(glm::vec3(1.4f, 0.1f, 1.4f)));
+  ASSERT_EQ(BuildManager::BuildTowerDragNDrop(cannon), "");
+  test::RunSeconds(engine, 0.1);
+  EXPECT_NEAR(preview->transform().position().x, 1.5f, 1e-3);
+  EXPECT_NEAR(preview->transform().position().z, 1.5f, 1e-3);
+  Click();
+  EXPECT_EQ(messages, (std::vector<std::string>{"Invalid BuildPoint", ""}));
+  UnitTower* built = BuildManager::LastBuiltTower();
+  ASSERT_NE(built, nullptr);
+  EXPECT_NE(built, preview);
+  EXPECT_EQ(built->prefabID, cannon.prefabID);
+  EXPECT_NEAR(built->transform().position().x, 1.5f, 1e-3);
+  EXPECT_NEAR(built->transform().position().z, 1.5f, 1e-3);
+  EXPECT_EQ(Gold(), 200 - cannon.GetCost()[0]);
+  EXPECT_FALSE(manager->DnDInProgress);
+  EXPECT_FALSE(preview->object().activeSelf());
+}
+
+
+TEST_F(TowerDragBuildTest, TheShippedBeamTowerIsReplacedByTheLanceTower) {
+  Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
+  Manager([&](BuildManager& m) { m.platforms = {slab}; });
+  PastLoad();
+  resources->resources->at(0).value = 10000;
+  ASSERT_EQ(BuildManager::CheckBuildPoint(Screen(glm::vec3(1.4f, 0.1f, 1.4f))), _TileStatus::Available);
+  ASSERT_EQ(BuildManager::BuildTowerPointNBuild(*Template("BeamTower")), "");
+  UnitTower* beam = BuildManager::LastBuiltTower();
+  ASSERT_NE(beam, nullptr);
+  for (int i = 0; i < 1200 && !beam->IsBuilt(); ++i) engine.RunFrame();
+  const int id = beam->GetTowerID();
+  const OccupiedPlatform cell = beam->occupiedPlatform;
+
+  UnitTower* lance = nullptr;
+  Subscription s = UnitTower::onTowerSelectedE.Subscribe([&](UnitTower& t) { lance = &t; });
+  ASSERT_EQ(beam->Upgrade(), "");
+  ASSERT_NE(lance, nullptr);
+  EXPECT_EQ(lance->prefabID, Template("LanceTower")->prefabID);
+  EXPECT_EQ(lance->GetTowerID(), id);
+  EXPECT_EQ(lance->occupiedPlatform.node, cell.node);
+  EXPECT_TRUE(lance->object().activeInHierarchy());
+  for (int i = 0; i < 1200 && !lance->IsBuilt(); ++i) engine.RunFrame();
+  EXPECT_TRUE(lance->IsBuilt());
 }
 
 }  // namespace
