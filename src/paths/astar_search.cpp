@@ -9,8 +9,14 @@ namespace rd {
 namespace {
 
 // std::push_heap keeps the greatest on top; "greater" puts the least
-// (scoreF, slot) there, which is what the slot scan would take.
-bool After(const auto& a, const auto& b) { return a.f > b.f || (a.f == b.f && a.slot > b.slot); }
+// (scoreF, slot) there, which is what the slot scan would take. A type, not
+// a function pointer, so the heap's comparisons inline.
+struct After {
+  template <typename E>
+  bool operator()(const E& a, const E& b) const {
+    return a.f > b.f || (a.f == b.f && a.slot > b.slot);
+  }
+};
 
 }  // namespace
 
@@ -87,7 +93,7 @@ void AStarSearch::Expand(const NodeTD& n) {
         q.g = g;
         q.f = q.g + q.h;
         heap_.push_back({q.f, q.slot, m});
-        std::push_heap(heap_.begin(), heap_.end(), After<Entry, Entry>);
+        std::push_heap(heap_.begin(), heap_.end(), After{});
       }
     }
   }
@@ -99,13 +105,13 @@ void AStarSearch::Expand(const NodeTD& n) {
     q.state = _ListStateTD::Open;
     q.slot = freedHead_ < freed_.size() ? freed_[freedHead_++] : slotsUsed_++;
     heap_.push_back({q.f, q.slot, m});
-    std::push_heap(heap_.begin(), heap_.end(), After<Entry, Entry>);
+    std::push_heap(heap_.begin(), heap_.end(), After{});
   }
 }
 
 const NodeTD* AStarSearch::PopBest() {
   while (!heap_.empty()) {
-    std::pop_heap(heap_.begin(), heap_.end(), After<Entry, Entry>);
+    std::pop_heap(heap_.begin(), heap_.end(), After{});
     const Entry e = heap_.back();
     heap_.pop_back();
     const Rec& q = recs_[static_cast<size_t>(e.node->ID)];
