@@ -73,6 +73,16 @@ void ForEachInTree(Object& root, F&& f) {
   for (Transform* child : root.transform().children()) ForEachInTree<T>(child->object(), f);
 }
 
+void StripColliders(Object& root) {
+  std::vector<Collider*> colliders;
+  ForEachInTree<Collider>(root, [&](Collider& c) { colliders.push_back(&c); });
+  for (Collider* c : colliders) {
+    // Out of every query at once; the component itself goes at the end of the step.
+    c->SetEnabled(false);
+    c->object().DestroyComponent(c);
+  }
+}
+
 void Tint(Object& root, glm::vec3 tint) {
   ForEachInTree<MeshRenderer>(root, [&](MeshRenderer& m) { m.color = glm::vec4(tint, m.color.a); });
 }
@@ -167,25 +177,37 @@ void BuildManager::MakeSample(size_t index) {
   Object* model = tmpl ? (tmpl->previewPrefab.get() ? tmpl->previewPrefab.get() : &tmpl->object()) : nullptr;
   UnitTower* preview = nullptr;
   if (model) {
-    Object* o = object().engine()->Instantiate(*model, transform().position(), glm::quat(1, 0, 0, 0));
+    // Made under a hidden holder, so that the preview's own creation (which
+    // sets up its perk figures) waits until it is first shown. Created now,
+    // in the level's first moments, it would take itself for a tower the
+    // designer placed and start fighting when a drag first shows it.
+    Engine& engine = *object().engine();
+    Object* holder = engine.CreateObject("Preview holder");
+    holder->SetActive(false);
+    Object* o = engine.Instantiate(*model, transform().position(), glm::quat(1, 0, 0, 0), &holder->transform());
+    o->SetActive(false);
+    o->transform().SetParent(&transform(), true);
+    engine.Destroy(holder);
     preview = o->GetComponent<UnitTower>();
     if (!preview) {
       Log::Write("BuildManager: the preview of " + tmpl->object().name() + " carries no UnitTower");
-      object().engine()->Destroy(o);
+      engine.Destroy(o);
     }
   }
   if (sampleTower.size() <= index) sampleTower.resize(index + 1);
   sampleTower[index] = preview;
   if (!preview) return;
-  preview->InitPerkParameters();
   Object& o = preview->object();
-  o.transform().SetParent(&transform(), true);
   if (!retainPrefabShaderForSamples)
     ForEachInTree<MeshRenderer>(o, [](MeshRenderer& m) { m.blend = BlendMode::Additive; });
-  std::vector<Collider*> colliders;
-  ForEachInTree<Collider>(o, [&](Collider& c) { colliders.push_back(&c); });
-  for (Collider* c : colliders) c->object().DestroyComponent(c);
-  o.SetActive(false);
+  StripColliders(o);
+}
+
+void BuildManager::Reveal(UnitTower& preview) {
+  preview.object().SetActive(true);
+  // A tower gives itself a collider when it is created; a preview must
+  // never stand in the way of the tile it hovers over.
+  StripColliders(preview.object());
 }
 
 bool BuildManager::IsSample(const UnitTower& tower) const {
@@ -195,8 +217,12 @@ bool BuildManager::IsSample(const UnitTower& tower) const {
 }
 
 void BuildManager::OnPerkBuffTowerRange(const TowerPerkChange& perk) {
+  // Only hidden previews that were shown before: one not shown yet reads
+  // every perk in force when it is created, and a shown one hears the perk
+  // itself, as every active tower does.
   for (const Ref<UnitTower>& s : sampleTower)
-    if (UnitTower* t = s.get(); t && t->prefabID == perk.towerID) t->OnPerkBuffTowerRange(perk);
+    if (UnitTower* t = s.get(); t && t->created() && !t->IsActiveAndEnabled() && t->prefabID == perk.towerID)
+      t->OnPerkBuffTowerRange(perk);
 }
 
 // ---- the tower list ------------------------------------------------------------
@@ -548,7 +574,7 @@ std::string BuildManager::BuildTowerDragNDrop(UnitTower& tower) {
     if (m->availableTowers[i].get() == &tower) index = i;
   UnitTower* preview = index < m->sampleTower.size() ? m->sampleTower[index].get() : nullptr;
   if (!preview) return "";
-  preview->object().SetActive(true);
+  m->Reveal(*preview);
   level.DragNDropIndicator(*preview);
   preview->DragNDropRoutineStart(!m->retainPrefabShaderForSamples);
   m->DnDInProgress = true;
@@ -591,7 +617,7 @@ void BuildManager::ShowSampleTower(int ID) {
     Tint(preview->object(), enabled ? kValidTint : kInvalidTint);
   }
   preview->transform().SetPosition(info.position);
-  preview->object().SetActive(true);
+  m->Reveal(*preview);
   TowerLevelHooks::Current().ShowIndicator(*preview);
 }
 

@@ -6,6 +6,7 @@
 #include "building/build_test_support.h"
 #include "paths/build_grid.h"
 #include "platform/core/log.h"
+#include "platform/input/input_headless.h"
 #include "platform/render/mesh_renderer.h"
 #include "units/tower_perk_events.h"
 
@@ -128,6 +129,23 @@ TEST_F(BuildTest, DisabledCollidersOfAPlatformAreDropped) {
   engine.RunFrame();
   EXPECT_EQ(child->GetComponent<Collider>(), nullptr);
   EXPECT_NE(slab->GetComponent<Collider>(), nullptr);
+}
+
+TEST_F(BuildTest, PlatformsFoundByLayerUntilRemoved) {
+  Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
+  engine.RunFrame();
+  Manager([](BuildManager& m) { m.autoSearchForPlatform = true; });
+  ASSERT_EQ(manager->buildPlatforms.size(), 1u);
+  PlatformTD* platform = manager->buildPlatforms[0].get();
+  EXPECT_EQ(&platform->object(), slab);
+  const glm::vec2 tap = Screen(glm::vec3(0, 0.1f, 0));
+  ASSERT_EQ(BuildManager::CheckBuildPoint(tap), _TileStatus::Available);
+  EXPECT_TRUE(BuildManager::GetBuildInfo()->buildable);
+
+  manager->RemovePlatform(platform);
+  EXPECT_TRUE(manager->buildPlatforms.empty());
+  ASSERT_EQ(BuildManager::CheckBuildPoint(tap), _TileStatus::Available);
+  EXPECT_FALSE(BuildManager::GetBuildInfo()->buildable);
 }
 
 // ---- tiles ----------------------------------------------------------------------
@@ -326,6 +344,8 @@ TEST_F(BuildTest, SecondDragWhileOneRunsDoesNothing) {
   EXPECT_TRUE(manager->sampleTower[0]->object().activeSelf());
   engine.RunFrame();
   EXPECT_EQ(BuildManager::GetTowerCount(), 0) << "a preview takes no tower id";
+  EXPECT_EQ(manager->sampleTower[0]->GetLevel(), 0) << "a preview is never set up as a fighting tower";
+  EXPECT_EQ(manager->sampleTower[0]->object().GetComponentInChildren<Collider>(true), nullptr);
 
   resources->resources->at(0).value = 0;
   EXPECT_EQ(BuildManager::BuildTowerDragNDrop(*Template("FrostTower")), "");
@@ -449,12 +469,20 @@ TEST_F(BuildTest, NoMarkersInModeNone) {
 
 TEST_F(BuildTest, RangePerkReachesOnlyThatTowersPreview) {
   Manager();
+  PastLoad();
+  ASSERT_EQ(BuildManager::BuildTowerDragNDrop(*Template("FrostTower")), "");
+  ASSERT_EQ(manager->sampleTower[2]->prefabID, 2);
   TowerPerkChange perk;
   perk.towerID = 2;
   perk.value = {3};
   TowerPerkEvents::onBuffTowerRangeE.Raise(perk);
   for (const Ref<UnitTower>& s : manager->sampleTower)
     EXPECT_FLOAT_EQ(s->rangeBuffVal, s->prefabID == 2 ? 3 : 0) << s->object().name();
+  // Hidden again after the drag, the preview still hears range perks, once.
+  BuildManager::DragNDropCompleted();
+  manager->sampleTower[2]->object().SetActive(false);
+  TowerPerkEvents::onBuffTowerRangeE.Raise(perk);
+  EXPECT_FLOAT_EQ(manager->sampleTower[2]->rangeBuffVal, 6);
 }
 
 TEST_F(BuildTest, PrePlacementOffTheListNamesWhatItHit) {
@@ -478,6 +506,56 @@ TEST_F(BuildTest, PrePlacementOffTheListNamesWhatItHit) {
   EXPECT_TRUE(Logged("main camera not found"));
   EXPECT_EQ(t->GetComponent<UnitTower>()->GetTowerID(), 3);
 }
+
+// ---- drag-and-drop end to end -----------------------------------------------------
+
+struct DropCase {
+  const char* name;
+  glm::vec3 pointer;  // world point under the pointer
+  const char* message;
+  bool placed;
+};
+
+class DragDrop : public BuildTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DragDrop, ThePressEndsTheDrag) {
+  const DropCase& c = GetParam();
+  auto owned = std::make_unique<HeadlessInput>();
+  HeadlessInput* input = owned.get();
+  engine.SetInput(std::move(owned));
+  Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
+  Manager([&](BuildManager& m) { m.platforms = {slab}; });
+  PastLoad();
+  std::vector<std::string> messages;
+  Subscription sub = UnitTower::onDragNDropE.Subscribe([&](std::string m) { messages.push_back(std::move(m)); });
+
+  UnitTower& frost = *Template("FrostTower");
+  input->MovePointer(Screen(c.pointer));
+  ASSERT_EQ(BuildManager::BuildTowerDragNDrop(frost), "");
+  for (int i = 0; i < 3; ++i) engine.RunFrame();
+  input->PressButton(PointerButton::Primary);
+  engine.RunFrame();
+  input->ReleaseButton(PointerButton::Primary);
+  engine.RunFrame();
+
+  EXPECT_EQ(messages, std::vector<std::string>{c.message});
+  EXPECT_FALSE(manager->DnDInProgress);
+  EXPECT_FALSE(manager->sampleTower[2]->object().activeSelf());
+  EXPECT_EQ(Gold(), c.placed ? 200 - frost.GetCost()[0] : 200);
+  ASSERT_EQ(BuildManager::LastBuiltTower() != nullptr, c.placed);
+  if (c.placed) {
+    EXPECT_EQ(BuildManager::LastBuiltTower()->prefabID, frost.prefabID);
+    EXPECT_NEAR(BuildManager::LastBuiltTower()->transform().position().x, 1.5f, 1e-3);
+  }
+  UnitTower::onDragNDropE.Clear();
+}
+
+const DropCase kDrops[] = {
+    {"OnATile", {1.3f, 0.1f, 0.2f}, "", true},
+    {"OffThePlatforms", {9, 0, 9}, "Invalid BuildPoint", false},
+};
+INSTANTIATE_TEST_SUITE_P(Ends, DragDrop, ::testing::ValuesIn(kDrops),
+                         [](const ::testing::TestParamInfo<DropCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace rd::test
