@@ -39,7 +39,8 @@ void Component::SyncActiveInScope(Engine* engine) {
   bool want = IsActiveAndEnabled();
   if (want && !notifiedActive_) {
     notifiedActive_ = true;
-    engine->MarkComponentActive(*this, true);
+    // Most components (renderers, colliders, tags) are in no hook list.
+    if (hooks_) engine->MarkComponentActive(*this, true);
     OnActivate();
     if (!started_ && !startQueued_) {
       startQueued_ = true;
@@ -47,7 +48,7 @@ void Component::SyncActiveInScope(Engine* engine) {
     }
   } else if (!want && notifiedActive_) {
     notifiedActive_ = false;
-    engine->MarkComponentActive(*this, false);
+    if (hooks_) engine->MarkComponentActive(*this, false);
     OnDeactivate();
     // After the hook, which may still raise events it listens to.
     whileActive_.clear();
