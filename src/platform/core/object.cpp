@@ -92,7 +92,38 @@ void Object::MarkUnder(bool parentActive, std::vector<Object*>& changed) {
   }
 }
 
-void Object::NotifyHierarchy(const std::vector<Object*>& changed) {
+// A component's hook state brought in line with IsActiveAndEnabled
+// (component.h). Defined here, beside the activation walk that calls it for
+// every component of a subtree, so that the walk runs it in its own frame:
+// the call and its register saves cost as much as the sync itself.
+void Component::SyncActiveInScope(Engine* engine) {
+  if (!created_ && object_->activeInHierarchy() && !destroyed_) {
+    created_ = true;
+    OnCreate();
+  }
+  // IsActiveAndEnabled, spelt out so it inlines too.
+  bool want = enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
+  if (want && !notifiedActive_) {
+    notifiedActive_ = true;
+    // Most components (renderers, colliders, tags) are in no hook list.
+    if (hooks_) engine->MarkComponentActive(*this, true);
+    OnActivate();
+    if (!started_ && !startQueued_) {
+      startQueued_ = true;
+      engine->QueueFirstFrame(*this);
+    }
+  } else if (!want && notifiedActive_) {
+    notifiedActive_ = false;
+    if (hooks_) engine->MarkComponentActive(*this, false);
+    OnDeactivate();
+    // After the hook, which may still raise events it listens to.
+    whileActive_.clear();
+  }
+}
+
+// Flattened: every call in it whose body this file sees (the component sync
+// above, the engine's inline list updates) runs in its frame.
+__attribute__((flatten)) void Object::NotifyHierarchy(const std::vector<Object*>& changed) {
   Engine* const scope = changed.front()->engine_;
   HookScope hooks(scope);
   // The components of an object that waited long inactive (a pool's oldest
