@@ -44,6 +44,9 @@
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/vector_relational.hpp>
@@ -1157,10 +1160,51 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const bool withTriggers = triggers == TriggerQuery::Include;
     const auto run = [&](const physics_detail::SphereColumns& cols, uint32_t begin, uint32_t end) {
       const uint32_t* sel = withTriggers ? cols.all.data() : cols.solid.data();
+#if defined(__SSE2__)
+      // Four entries a step through a looser MayMeet (the same sums, a
+      // reach and a slack a hair wider for any rounding apart), so that the
+      // mask and path tests, a coin toss per entry, cost no mispredictions:
+      // only the few entries the loose test keeps are offered, and
+      // OfferSphere decides them exactly. The columns run kPad entries past
+      // the end, zero in the selections.
+      const __m128 ox = _mm_set1_ps(origin.x), oy = _mm_set1_ps(origin.y), oz = _mm_set1_ps(origin.z);
+      const __m128 dx = _mm_set1_ps(dir.x), dy = _mm_set1_ps(dir.y), dz = _mm_set1_ps(dir.z);
+      const __m128 r = _mm_set1_ps(radius), len = _mm_set1_ps(maxDistance);
+      const __m128 grow = _mm_set1_ps(1.01f), pad = _mm_set1_ps(1e-3f), padAlong = _mm_set1_ps(1e-5f);
+      const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+      const __m128i qm = _mm_set1_epi32(static_cast<int>(mask));
+      const __m128i none = _mm_set1_epi32(static_cast<int>(kNoSlot));
+      const __m128i zero = _mm_setzero_si128();
+      for (uint32_t e = begin; e < end; e += 4) {
+        const __m128 mx = _mm_sub_ps(_mm_loadu_ps(cols.x.data() + e), ox);
+        const __m128 my = _mm_sub_ps(_mm_loadu_ps(cols.y.data() + e), oy);
+        const __m128 mz = _mm_sub_ps(_mm_loadu_ps(cols.z.data() + e), oz);
+        const __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, dx), _mm_mul_ps(my, dy)), _mm_mul_ps(mz, dz));
+        const __m128 reach = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_loadu_ps(cols.bound.data() + e), r), grow), pad);
+        const __m128 px = _mm_sub_ps(mx, _mm_mul_ps(dx, along));
+        const __m128 py = _mm_sub_ps(my, _mm_mul_ps(dy, along));
+        const __m128 pz = _mm_sub_ps(mz, _mm_mul_ps(dz, along));
+        const __m128 perp2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, px), _mm_mul_ps(py, py)), _mm_mul_ps(pz, pz));
+        const __m128 slack = _mm_add_ps(reach, _mm_mul_ps(padAlong, _mm_and_ps(along, signless)));
+        __m128 keep = _mm_cmpge_ps(along, _mm_sub_ps(_mm_setzero_ps(), reach));
+        keep = _mm_and_ps(keep, _mm_cmple_ps(_mm_sub_ps(along, reach), len));
+        keep = _mm_and_ps(keep, _mm_cmple_ps(perp2, _mm_mul_ps(slack, slack)));
+        const __m128i selected = _mm_andnot_si128(
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sel + e)), qm), zero),
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cols.slot.data() + e)), none));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(keep, _mm_castsi128_ps(selected))));
+        if (end - e < 4) bits &= (1u << (end - e)) - 1;
+        for (; bits; bits &= bits - 1) {
+          const uint32_t k = e + static_cast<uint32_t>(std::countr_zero(bits));
+          line.OfferSphere(glm::vec3(cols.x[k], cols.y[k], cols.z[k]), cols.bound[k], cols.id[k], best);
+        }
+      }
+#else
       for (uint32_t e = begin; e < end; ++e) {
         if (!(sel[e] & mask) || cols.slot[e] != kNoSlot) continue;
         line.OfferSphere(glm::vec3(cols.x[e], cols.y[e], cols.z[e]), cols.bound[e], cols.id[e], best);
       }
+#endif
     };
     // The snapshot's cells follow the overlaps' radii; a cast asks for
     // narrow ones, as it reads the cells along a thin path.
