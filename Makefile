@@ -34,7 +34,8 @@ help:
 	@echo "Redoubt make targets:"
 	@echo "  make run     build the release preset and start the game"
 	@echo "               on its first level (windowed with a display, else"
-	@echo "               --headless --autoplay: the level plays itself to its end);"
+	@echo "               --headless --autoplay: a player builds towers and plays it"
+	@echo "               to its end; docs/autoplay.md);"
 	@echo "               extra arguments via ARGS=\"...\""
 	@echo "  make test    build the $(TEST_PRESET) preset and run every unit test"
 	@echo "               (TEST_PRESET=release to pick another preset)"
@@ -65,7 +66,7 @@ run: deps
 	@if [[ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]]; then \
 	  set -x; exec $(GAME) $(ARGS); \
 	else \
-	  echo "No display found: playing the first level headless to its end (--autoplay)."; \
+	  echo "No display found: the autoplay builds and plays the first level headless to its end (--autoplay)."; \
 	  set -x; exec $(GAME) --headless --autoplay $(ARGS); \
 	fi
 

@@ -55,6 +55,16 @@ std::string At(glm::vec3 p) {
   return buf;
 }
 
+// Read off the resource counts the interface shows: the level's own check
+// writes a line to the log for every refusal, and a player who can read
+// the counter does not press a button that would be refused.
+bool Affordable(const std::vector<int>& cost) {
+  const std::vector<int> have = GameControl::GetAllResourceVal();
+  for (size_t i = 0; i < cost.size(); ++i)
+    if (cost[i] > (i < have.size() ? have[i] : 0)) return false;
+  return true;
+}
+
 bool Offered(const std::vector<TowerAvailability>& list, int id) {
   for (const TowerAvailability& a : list)
     if (a.ID == id) return a.enabledInLvl;
@@ -121,6 +131,7 @@ void AutoplayPlayer::FindTiles() {
 // walking order, sampled evenly. A platform route that changes length is
 // reported, as a player would notice the creeps' new detour.
 void AutoplayPlayer::WatchRoutes() {
+  std::vector<glm::vec3> previous = std::move(routeSamples_);
   routeSamples_.clear();
   for (const PathTD* path : engine_.FindComponents<PathTD>()) {
     std::vector<glm::vec3> line;
@@ -153,6 +164,7 @@ void AutoplayPlayer::WatchRoutes() {
     }
     if (!line.empty()) routeSamples_.push_back(line.back());
   }
+  if (routeSamples_ != previous) distances_.clear();
 }
 
 void AutoplayPlayer::WatchCreeps() {
@@ -163,19 +175,29 @@ void AutoplayPlayer::WatchCreeps() {
   }
 }
 
+// The distances from `p` to every route sample, nearest first, kept until
+// the routes change: a look scores every tile against every tower, and the
+// tiles stay where they are.
+const std::vector<float>& AutoplayPlayer::Distances(glm::vec3 p) const {
+  const std::pair<long, long> key(std::lround(p.x * 10), std::lround(p.z * 10));
+  auto it = distances_.find(key);
+  if (it != distances_.end()) return it->second;
+  std::vector<float> d;
+  d.reserve(routeSamples_.size());
+  for (const glm::vec3& s : routeSamples_) d.push_back(Horizontal(s, p));
+  std::sort(d.begin(), d.end());
+  return distances_.emplace(key, std::move(d)).first->second;
+}
+
 float AutoplayPlayer::Coverage(glm::vec3 p, float range) const {
   if (range <= 0) return 0;
-  int n = 0;
-  for (const glm::vec3& s : routeSamples_)
-    if (Horizontal(s, p) <= range) ++n;
-  return n * kSampleStep;
+  const std::vector<float>& d = Distances(p);
+  return static_cast<float>(std::upper_bound(d.begin(), d.end(), range) - d.begin()) * kSampleStep;
 }
 
 bool AutoplayPlayer::OnRoute(glm::vec3 p) const {
-  const float h = BuildManager::GetGridSize() * 0.5f;
-  for (const glm::vec3& s : routeSamples_)
-    if (Horizontal(s, p) < h) return true;
-  return false;
+  const std::vector<float>& d = Distances(p);
+  return !d.empty() && d.front() < BuildManager::GetGridSize() * 0.5f;
 }
 
 // Against the armour mix watched so far (plain armour before the first
@@ -333,7 +355,7 @@ void AutoplayPlayer::Decide() {
         }
       }
     }
-    if (worst >= 0 && bestTmpl && GameControl::HaveSufficientResource(bestTmpl->GetCost())) {
+    if (worst >= 0 && bestTmpl && Affordable(bestTmpl->GetCost())) {
       UnitTower* tw = towers_[worst].tower.get();
       Say("selling " + tw->unitName + " at " + At(tw->transform().position()) + " to put a " + bestTmpl->unitName +
           " there");
@@ -353,7 +375,7 @@ void AutoplayPlayer::Decide() {
   constexpr int kTriesPerLook = 4;
   int tries = 0;
   for (const Option& o : options) {
-    if (!GameControl::HaveSufficientResource(o.cost)) {
+    if (!Affordable(o.cost)) {
       doneSpending_ = true;
       return;
     }
@@ -377,7 +399,14 @@ bool AutoplayPlayer::Try(const Option& o) {
         std::to_string(tw->GetLevel() + 1) + " for " + Costs(cost));
     return true;
   }
-  return BuildAt(o.tile, *o.tmpl);
+  if (BuildAt(o.tile, *o.tmpl)) return true;
+  // The tile that was cleared for a better tower turned it down: the
+  // player goes back to building anywhere rather than wait on it.
+  if (o.tile == pendingReplaceTile_) {
+    pendingReplaceTile_ = -1;
+    pendingReplaceTmpl_ = Ref<UnitTower>();
+  }
+  return false;
 }
 
 // Points at the tile as a player taps it, reads what the build menu offers

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -77,9 +78,9 @@ class AutoplayPlayer {
     int tile = -1;
   };
   struct Option {
-    enum Kind { Build, Upgrade, Replace } kind = Build;
+    enum Kind { Build, Upgrade } kind = Build;
     int tile = -1;
-    int placed = -1;  // for Upgrade and Replace
+    int placed = -1;  // index in towers_, for Upgrade
     UnitTower* tmpl = nullptr;
     float value = 0;
     float price = 0;  // weighted sum over resource kinds
@@ -93,6 +94,7 @@ class AutoplayPlayer {
   bool Try(const Option& o);
   bool BuildAt(int tile, UnitTower& tmpl);
 
+  const std::vector<float>& Distances(glm::vec3 p) const;
   // Path length (world units) within `range` of `p`, over every route.
   float Coverage(glm::vec3 p, float range) const;
   // Whether a route point lies within half a cell of `p`.
@@ -115,6 +117,8 @@ class AutoplayPlayer {
   int pendingReplaceTile_ = -1;
   Ref<UnitTower> pendingReplaceTmpl_;
   std::vector<glm::vec3> routeSamples_;  // every half unit along every route
+  // Sorted distances to the samples, by position in tenths of a unit.
+  mutable std::map<std::pair<long, long>, std::vector<float>> distances_;
   std::map<std::string, float> routeLength_;
   std::map<int, double> armourSeen_;  // armour type id -> creep sightings
   double flyingSeen_ = 0, groundSeen_ = 0;

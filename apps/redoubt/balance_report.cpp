@@ -87,14 +87,17 @@ std::filesystem::path FindOnPath(const std::string& name) {
   return {};
 }
 
-PlotResult PlotBalance(const std::filesystem::path& dir, size_t resourceKinds, std::string& message) {
+PlotResult PlotBalance(const std::filesystem::path& dir, const std::vector<std::string>& resourceNames,
+                       std::string& message) {
+  const size_t resourceKinds = resourceNames.size();
   const std::filesystem::path gnuplot = FindOnPath("gnuplot");
   if (gnuplot.empty()) {
     message = "gnuplot is not installed (not found on PATH), so no " + (dir / kPng).string() +
               " was drawn; the CSV is complete (tools/install-deps.sh installs gnuplot-nox)";
     return PlotResult::NoGnuplot;
   }
-  // Columns: 1 seed, 2 wave, 3 life, then start and end of each resource
+  // Titles are the CSV's column names (letters, digits, underscores), so
+  // no quote from the content reaches the script. Columns: 1 seed, 2 wave, 3 life, then start and end of each resource
   // kind, then towers and won.
   const int firstEnd = 5, towers = 4 + 2 * static_cast<int>(resourceKinds), won = towers + 1;
   const std::filesystem::path script = dir / kScript;
@@ -121,7 +124,7 @@ PlotResult PlotBalance(const std::filesystem::path& dir, size_t resourceKinds, s
       gp << "plot ";
       for (size_t i = 0; i < resourceKinds; ++i)
         gp << (i ? ", " : "") << "'" << kCsv << "' skip 1 using 2:" << firstEnd + 2 * static_cast<int>(i)
-           << " smooth unique with linespoints title columnheader(" << firstEnd + 2 * static_cast<int>(i) << ")";
+           << " smooth unique with linespoints title '" << Column(resourceNames[i]) << "'";
       gp << "\n";
     } else {
       gp << "plot 0 notitle\n";

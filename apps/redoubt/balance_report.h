@@ -42,7 +42,8 @@ enum class PlotResult { Written, NoGnuplot, Failed };
 // Writes dir/balance.gp and runs gnuplot on it, which draws dir/balance.png
 // from dir/balance.csv. `message` says what went wrong (or which program
 // drew it).
-PlotResult PlotBalance(const std::filesystem::path& dir, size_t resourceKinds, std::string& message);
+PlotResult PlotBalance(const std::filesystem::path& dir, const std::vector<std::string>& resourceNames,
+                       std::string& message);
 
 // The first executable `name` on $PATH, or empty.
 std::filesystem::path FindOnPath(const std::string& name);

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "level/control/game_control.h"
+#include "level/services/resource_manager.h"
 #include "platform/core/engine.h"
 #include "units/unit_creep.h"
-#include "level/services/resource_manager.h"
 #include "waves/spawn_manager.h"
 
 namespace rd {

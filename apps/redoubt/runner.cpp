@@ -370,7 +370,12 @@ int RunOne(const Options& o, uint64_t seed, bool quiet, SeedRun* run) {
     if (untilEnd && ended()) break;
     ++ran;
     if (player) player->InjectThrough(static_cast<int64_t>(engine.time().frameCount));
-    engine.RunFrame();
+    // The autoplay looks at nothing the render pass makes, and the pass
+    // changes no game state: its runs (a report's fifty of them) skip it.
+    if (o.autoplay)
+      engine.Simulate();
+    else
+      engine.RunFrame();
     if (level) level->AfterFrame();
     if (progress && (f + 1) % 300 == 0)
       std::fprintf(stderr, "frame %lld, game time %.1f s, %zu objects\n", f + 1, engine.time().time,
@@ -423,6 +428,11 @@ int RunHeadless(const Options& o) {
                 << (ec ? ec.message() : "not a folder") << "\n";
       return 1;
     }
+    const std::filesystem::path csv = std::filesystem::path(o.report) / "balance.csv";
+    if (!std::ofstream(csv, std::ios::binary | std::ios::app)) {
+      std::cerr << "redoubt: cannot write " << csv.string() << " (the report folder is not writable)\n";
+      return 1;
+    }
   }
   std::vector<SeedRun> runs;
   int won = 0;
@@ -453,7 +463,7 @@ int RunHeadless(const Options& o) {
   const std::filesystem::path csv = std::filesystem::path(o.report) / "balance.csv";
   if (!o.quiet) std::fprintf(stderr, "report: %s\n", csv.string().c_str());
   std::string message;
-  switch (PlotBalance(o.report, names.size(), message)) {
+  switch (PlotBalance(o.report, names, message)) {
     case PlotResult::Written:
       if (!o.quiet)
         std::fprintf(stderr, "report: %s (%s)\n", (std::filesystem::path(o.report) / "balance.png").string().c_str(),

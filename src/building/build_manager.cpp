@@ -73,6 +73,16 @@ void ForEachInTree(Object& root, F&& f) {
   for (Transform* child : root.transform().children()) ForEachInTree<T>(child->object(), f);
 }
 
+void StripColliders(Object& root) {
+  std::vector<Collider*> colliders;
+  ForEachInTree<Collider>(root, [&](Collider& c) { colliders.push_back(&c); });
+  for (Collider* c : colliders) {
+    // Out of every query at once; the component itself goes at the end of the step.
+    c->SetEnabled(false);
+    c->object().DestroyComponent(c);
+  }
+}
+
 void Tint(Object& root, glm::vec3 tint) {
   ForEachInTree<MeshRenderer>(root, [&](MeshRenderer& m) { m.color = glm::vec4(tint, m.color.a); });
 }
@@ -106,7 +116,9 @@ void BuildManager::OnCreate() {
   InitPlatform();
 }
 
-void BuildManager::OnActivate() { ListenWhileActive(TowerPerkEvents::onBuffTowerRangeE, &BuildManager::OnPerkBuffTowerRange); }
+void BuildManager::OnActivate() {
+  ListenWhileActive(TowerPerkEvents::onBuffTowerRangeE, &BuildManager::OnPerkBuffTowerRange);
+}
 
 void BuildManager::OnDestroyed() {
   TowerPlacementHooks::Uninstall(&managerPlacementHooks);
@@ -140,7 +152,7 @@ void BuildManager::OnFirstFrame() {
                  (why.empty() ? "expected a MeshRenderer on the template, found none" : why));
     for (Ref<Object>* slot : {&indicator_, &indicator2_}) {
       Object* o = engine.CreatePrimitive(PrimitiveKind::Cube, slot == &indicator_ ? "indicator" : "indicator2");
-      for (Collider* c : o->GetComponents<Collider>()) o->DestroyComponent(c);
+      StripColliders(*o);
       o->transform().SetParent(&transform(), false);
       o->transform().SetLocalScale(glm::vec3(gridSize, 0.025f, gridSize));
       if (MeshRenderer* m = o->GetComponent<MeshRenderer>()) {
@@ -167,25 +179,37 @@ void BuildManager::MakeSample(size_t index) {
   Object* model = tmpl ? (tmpl->previewPrefab.get() ? tmpl->previewPrefab.get() : &tmpl->object()) : nullptr;
   UnitTower* preview = nullptr;
   if (model) {
-    Object* o = object().engine()->Instantiate(*model, transform().position(), glm::quat(1, 0, 0, 0));
+    // Made under a hidden holder, so that the preview's own creation (which
+    // sets up its perk figures) waits until it is first shown. Created now,
+    // in the level's first moments, it would take itself for a tower the
+    // designer placed and start fighting when a drag first shows it.
+    Engine& engine = *object().engine();
+    Object* holder = engine.CreateObject("Preview holder");
+    holder->SetActive(false);
+    Object* o = engine.Instantiate(*model, transform().position(), glm::quat(1, 0, 0, 0), &holder->transform());
+    o->SetActive(false);
+    o->transform().SetParent(&transform(), true);
+    engine.Destroy(holder);
     preview = o->GetComponent<UnitTower>();
     if (!preview) {
       Log::Write("BuildManager: the preview of " + tmpl->object().name() + " carries no UnitTower");
-      object().engine()->Destroy(o);
+      engine.Destroy(o);
     }
   }
   if (sampleTower.size() <= index) sampleTower.resize(index + 1);
   sampleTower[index] = preview;
   if (!preview) return;
-  preview->InitPerkParameters();
   Object& o = preview->object();
-  o.transform().SetParent(&transform(), true);
   if (!retainPrefabShaderForSamples)
     ForEachInTree<MeshRenderer>(o, [](MeshRenderer& m) { m.blend = BlendMode::Additive; });
-  std::vector<Collider*> colliders;
-  ForEachInTree<Collider>(o, [&](Collider& c) { colliders.push_back(&c); });
-  for (Collider* c : colliders) c->object().DestroyComponent(c);
-  o.SetActive(false);
+  StripColliders(o);
+}
+
+void BuildManager::Reveal(UnitTower& preview) {
+  preview.object().SetActive(true);
+  // A tower gives itself a collider when it is created; a preview must
+  // never stand in the way of the tile it hovers over.
+  StripColliders(preview.object());
 }
 
 bool BuildManager::IsSample(const UnitTower& tower) const {
@@ -195,8 +219,12 @@ bool BuildManager::IsSample(const UnitTower& tower) const {
 }
 
 void BuildManager::OnPerkBuffTowerRange(const TowerPerkChange& perk) {
+  // Only hidden previews that were shown before: one not shown yet reads
+  // every perk in force when it is created, and a shown one hears the perk
+  // itself, as every active tower does.
   for (const Ref<UnitTower>& s : sampleTower)
-    if (UnitTower* t = s.get(); t && t->prefabID == perk.towerID) t->OnPerkBuffTowerRange(perk);
+    if (UnitTower* t = s.get(); t && t->created() && !t->IsActiveAndEnabled() && t->prefabID == perk.towerID)
+      t->OnPerkBuffTowerRange(perk);
 }
 
 // ---- the tower list ------------------------------------------------------------
@@ -310,9 +338,13 @@ bool BuildManager::AddTower(int towerID) {
 
 void BuildManager::InitPlatform() {
   if (autoSearchForPlatform) {
+    // Every collider on the platform layer, in creation order. Asked of the
+    // scene rather than of physics: while a level loads, the objects after
+    // this one exist but their colliders join physics only as each is created.
     platforms.clear();
-    for (Collider* c : Physics::OverlapSphere(glm::vec3(0), kInfinity, PlatformMask()))
-      if (std::find(platforms.begin(), platforms.end(), Ref<Object>(&c->object())) == platforms.end())
+    for (Collider* c : object().engine()->FindComponents<Collider>())
+      if (c->enabled() && c->object().layer() == LayerManager::LayerPlatform() &&
+          std::find(platforms.begin(), platforms.end(), Ref<Object>(&c->object())) == platforms.end())
         platforms.push_back(&c->object());
   }
   // AddPlatform may list a platform it is given; walk a copy.
@@ -548,7 +580,7 @@ std::string BuildManager::BuildTowerDragNDrop(UnitTower& tower) {
     if (m->availableTowers[i].get() == &tower) index = i;
   UnitTower* preview = index < m->sampleTower.size() ? m->sampleTower[index].get() : nullptr;
   if (!preview) return "";
-  preview->object().SetActive(true);
+  m->Reveal(*preview);
   level.DragNDropIndicator(*preview);
   preview->DragNDropRoutineStart(!m->retainPrefabShaderForSamples);
   m->DnDInProgress = true;
@@ -591,7 +623,7 @@ void BuildManager::ShowSampleTower(int ID) {
     Tint(preview->object(), enabled ? kValidTint : kInvalidTint);
   }
   preview->transform().SetPosition(info.position);
-  preview->object().SetActive(true);
+  m->Reveal(*preview);
   TowerLevelHooks::Current().ShowIndicator(*preview);
 }
 

@@ -131,6 +131,8 @@ class BuildManager final : public Component {
   bool IsMine(int prefabID) const;
   // The preview tower of availableTowers[index], made the way every preview is.
   void MakeSample(size_t index);
+  // Shows a preview (its creation runs the first time).
+  void Reveal(UnitTower& preview);
   bool IsSample(const UnitTower& tower) const;
   void OnPerkBuffTowerRange(const TowerPerkChange& perk);
 };

@@ -1,6 +1,7 @@
 #include "paths/astar_search.h"
 
 #include <algorithm>
+#include <bit>
 
 #include <glm/geometric.hpp>
 
@@ -8,15 +9,9 @@ namespace rd {
 
 namespace {
 
-// std::push_heap keeps the greatest on top; "greater" puts the least
-// (scoreF, slot) there, which is what the slot scan would take. A type, not
-// a function pointer, so the heap's comparisons inline.
-struct After {
-  template <typename E>
-  bool operator()(const E& a, const E& b) const {
-    return a.f > b.f || (a.f == b.f && a.slot > b.slot);
-  }
-};
+uint64_t KeyOf(float f, int32_t slot) {
+  return (static_cast<uint64_t>(std::bit_cast<uint32_t>(f)) << 32) | static_cast<uint32_t>(slot);
+}
 
 // Link copies kept per search object: the platforms of a level, searched in
 // turn, each keep theirs.
@@ -71,11 +66,10 @@ void AStarSearch::Begin(const std::vector<NodeTD*>& graph, NodeTD* start, NodeTD
   graphSize_ = graph.size();
   if (recs_.size() < graphSize_) {
     recs_.resize(graphSize_);
-    mark_.resize(graphSize_);
   }
   if (++stamp_ >= (1u << (32 - kFlagBits))) {
     // After 2^29 searches: every old mark must read stale again.
-    std::fill(mark_.begin(), mark_.end(), 0u);
+    for (Rec& r : recs_) r.mark = 0;
     stamp_ = 1;
   }
   heap_.clear();
@@ -104,23 +98,23 @@ void AStarSearch::Begin(const std::vector<NodeTD*>& graph, NodeTD* start, NodeTD
 }
 
 uint32_t AStarSearch::Flags(int32_t id) {
-  uint32_t& m = mark_[static_cast<size_t>(id)];
-  if ((m >> kFlagBits) != stamp_) {
-    m = stamp_ << kFlagBits;
-    recs_[static_cast<size_t>(id)].parent = -1;
+  Rec& r = recs_[static_cast<size_t>(id)];
+  if ((r.mark >> kFlagBits) != stamp_) {
+    r.mark = stamp_ << kFlagBits;
+    r.parent = -1;
   }
-  return m & ((1u << kFlagBits) - 1);
+  return r.mark & ((1u << kFlagBits) - 1);
 }
 
 void AStarSearch::Block(NodeTD* node) {
   if (!node || node->ID < 0 || static_cast<size_t>(node->ID) >= graphSize_ || nodes_[node->ID] != node) return;
   Flags(node->ID);
-  mark_[static_cast<size_t>(node->ID)] |= kBlocked;
+  recs_[static_cast<size_t>(node->ID)].mark |= kBlocked;
 }
 
 void AStarSearch::Expand(int32_t id) {
   Flags(id);
-  uint32_t& self = mark_[static_cast<size_t>(id)];
+  uint32_t& self = recs_[static_cast<size_t>(id)].mark;
   self = (self & ~kOpen) | kClose;
   ++expanded_;
   const float base = recs_[static_cast<size_t>(id)].g;
@@ -146,8 +140,7 @@ void AStarSearch::Expand(int32_t id) {
         q.parent = id;
         q.g = g;
         q.f = q.g + q.h;
-        heap_.push_back({q.f, q.slot, j});
-        std::push_heap(heap_.begin(), heap_.end(), After{});
+        Push(q.f, q.slot, j);
       }
     } else {
       if ((flags & kBlocked) || !nodes_[j]->walkable) continue;
@@ -159,29 +152,55 @@ void AStarSearch::Expand(int32_t id) {
   }
   for (int32_t k = begin; k < end; ++k) {
     const int32_t j = to[k];
-    uint32_t& mark = mark_[static_cast<size_t>(j)];
-    if ((mark & (kOpen | kClose | kBlocked)) != 0 || !nodes_[j]->walkable) continue;
     Rec& q = recs_[static_cast<size_t>(j)];
-    mark |= kOpen;
+    if ((q.mark & (kOpen | kClose | kBlocked)) != 0 || !nodes_[j]->walkable) continue;
+    q.mark |= kOpen;
     q.slot = freedHead_ < freed_.size() ? freed_[freedHead_++] : slotsUsed_++;
-    heap_.push_back({q.f, q.slot, j});
-    std::push_heap(heap_.begin(), heap_.end(), After{});
+    Push(q.f, q.slot, j);
   }
+}
+
+void AStarSearch::Push(float f, int32_t slot, int32_t id) {
+  const Entry e{KeyOf(f, slot), id};
+  size_t i = heap_.size();
+  heap_.push_back(e);
+  while (i > 0) {
+    const size_t parent = (i - 1) / 4;
+    if (heap_[parent].key <= e.key) break;
+    heap_[i] = heap_[parent];
+    i = parent;
+  }
+  heap_[i] = e;
 }
 
 int32_t AStarSearch::PopBest() {
   while (!heap_.empty()) {
-    std::pop_heap(heap_.begin(), heap_.end(), After{});
-    const Entry e = heap_.back();
+    const Entry top = heap_[0];
+    const Entry last = heap_.back();
     heap_.pop_back();
-    const Rec& q = recs_[static_cast<size_t>(e.id)];
+    const size_t n = heap_.size();
+    if (n > 0) {
+      size_t i = 0;
+      for (;;) {
+        const size_t c = 4 * i + 1;
+        if (c >= n) break;
+        size_t best = c;
+        const size_t end = std::min(c + 4, n);
+        for (size_t k = c + 1; k < end; ++k) best = heap_[k].key < heap_[best].key ? k : best;
+        if (heap_[best].key >= last.key) break;
+        heap_[i] = heap_[best];
+        i = best;
+      }
+      heap_[i] = last;
+    }
+    const Rec& q = recs_[static_cast<size_t>(top.id)];
     // An entry from before the node's score dropped, or for a node already
     // chosen, is skipped. A chosen node stays Open until it is expanded,
     // as in the slot list, but its slot is free: the slot tells.
-    if ((mark_[static_cast<size_t>(e.id)] & kOpen) == 0 || q.f != e.f || q.slot < 0) continue;
+    if ((q.mark & kOpen) == 0 || q.slot < 0 || KeyOf(q.f, q.slot) != top.key) continue;
     freed_.push_back(q.slot);
-    recs_[static_cast<size_t>(e.id)].slot = -1;
-    return e.id;
+    recs_[static_cast<size_t>(top.id)].slot = -1;
+    return top.id;
   }
   return -1;
 }

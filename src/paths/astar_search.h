@@ -5,15 +5,17 @@
 // with two of these never see each other: a build test made while a sliced
 // search is paused cannot disturb it.
 //
-// The order of choice is the one of the open list the search was designed
-// with: one slot per opened node, freed slots reused oldest first, the node
-// of least scoreF chosen and ties going to the lowest slot. A linear scan of
-// the slots gives that order at O(open) per choice; here a binary heap keyed
-// on (scoreF, slot) gives the same choice at O(log open), with the slots
+// The order of choice is the one of the open list the search was first
+// written with: one slot per opened node, freed slots reused oldest first,
+// the node of least scoreF chosen and ties going to the lowest slot. A
+// linear scan of the slots gives that order at O(open) per choice; here a
+// heap keyed on (scoreF, slot) gives the same choice at O(log open), with the slots
 // themselves assigned exactly as the array would (a first-in-first-out list
 // of freed slot numbers). A node whose score drops gets a fresh heap entry;
 // the old one is skipped when it surfaces (a lazy decrease-key, cheaper here
-// than keeping heap positions up to date).
+// than keeping heap positions up to date). The heap is 4-ary, half as deep
+// as a binary one, with branch-free child choice: on a grid's frontier of a
+// few hundred nodes most of a pop is otherwise mispredicted comparisons.
 //
 // The links are read from a packed copy per graph (neighbour IDs and costs
 // in one array, a few recent graphs kept), made on a graph's first search
@@ -59,21 +61,23 @@ class AStarSearch {
   int64_t expanded() const { return expanded_; }
 
  private:
-  // 20 bytes, by node ID; read only for nodes of this search (see mark_).
+  // 24 bytes, by node ID. `mark` holds the search's stamp above three flag
+  // bits, so one read tells a node of this search from a stale one and
+  // gives its state; the rest is valid only for nodes of this search. One
+  // record, not parallel arrays: a neighbour check then touches one cache
+  // line per grid row instead of one per array.
   struct Rec {
+    uint32_t mark = 0;
     float g = 0, h = 0, f = 0;
     int32_t parent = -1;
     int32_t slot = -1;
   };
-  // By node ID: the search's stamp above three flag bits, so one 4-byte
-  // read tells a node of this search from a stale one and gives its state.
-  // The neighbour checks read mostly this; on a grid of 16k nodes it is
-  // 64 KiB where the records are 320.
   enum : uint32_t { kOpen = 1, kClose = 2, kBlocked = 4, kFlagBits = 3 };
-  // 12 bytes; (f, slot) decides, the node rides along.
+  // (scoreF, slot) as one integer: scores are never negative (costs are
+  // distances), so their bit patterns order as the floats do, and the slot
+  // below breaks ties.
   struct Entry {
-    float f;
-    int32_t slot;
+    uint64_t key;
     int32_t id;
   };
   struct Links {
@@ -92,9 +96,9 @@ class AStarSearch {
   uint32_t Flags(int32_t id);
   void Expand(int32_t id);
   int32_t PopBest();
+  void Push(float f, int32_t slot, int32_t id);
 
   std::vector<Rec> recs_;
-  std::vector<uint32_t> mark_;
   std::vector<Entry> heap_;
   std::vector<int32_t> freed_;  // freed slot numbers, oldest at freedHead_
   size_t freedHead_ = 0;

@@ -219,12 +219,17 @@ std::vector<const OverlapHit*> candidateHits;  // the hit of each candidate, in 
 // object clears it there (Unit::OnCreate, Unit::OnDestroyed), so it
 // answers as UnitOf would. A collider without a unit is looked at afresh
 // each time; the towers' masks rarely find one.
-Unit* UnitOfHit(const OverlapHit& h) {
-  if (h.tag) return static_cast<Unit*>(h.tag);
-  auto* collider = static_cast<Collider*>(h.user);
-  Unit* unit = UnitOf(*collider);
-  if (unit) collider->SetTag(unit);
+Unit* CacheUnitOf(Collider& collider) {
+  Unit* unit = UnitOf(collider);
+  if (unit) collider.SetTag(unit);
   return unit;
+}
+Unit* UnitOfHit(const OverlapHit& h) {
+  return h.tag ? static_cast<Unit*>(h.tag) : CacheUnitOf(*static_cast<Collider*>(h.user));
+}
+Unit* CachedUnitOf(Collider& collider) {
+  void* tag = collider.tag();
+  return tag ? static_cast<Unit*>(tag) : CacheUnitOf(collider);
 }
 
 bool IsTargetingTower(UnitTower::_TowerType type) {
@@ -340,8 +345,8 @@ void UnitTower::LookForTarget(bool cone) {
   // needs no unit, the others no distance. The unit of the chosen one is
   // looked up after the choice.
   const bool byDistance = targetPriority == _TargetPriority::Nearest;
-  const bool byUnit = targetPriority == _TargetPriority::Weakest || targetPriority == _TargetPriority::Toughest ||
-                      targetPriority == _TargetPriority::First;
+  const bool byHP = targetPriority == _TargetPriority::Weakest || targetPriority == _TargetPriority::Toughest;
+  const bool byUnit = byHP || targetPriority == _TargetPriority::First;
   if (!byDistance && !byUnit) {
     // Random draws an index, so it needs the overlap's own (id) order.
     LookForTargetInOrder(cone);
@@ -359,15 +364,21 @@ void UnitTower::LookForTarget(bool cone) {
   }
   candidates.clear();
   candidateHits.clear();
+  // The units' HP are scattered over the heap: their loads are started for
+  // every hit at once rather than one candidate after another.
+  if (byHP)
+    for (const OverlapHit& h : hits)
+      if (h.tag) __builtin_prefetch(&static_cast<const Unit*>(h.tag)->HPAttribute.HP);
   const ConeTest inCone(scanQuaternion, targetingFOV);
   for (const OverlapHit& h : hits) {
     TargetCandidate k;
     k.order = h.id;
     if (cone && !inCone.Inside(h.position - pos)) continue;
     if (byDistance) k.distance = glm::distance(pos, h.position);
+    // Each priority reads the one figure it compares.
     if (byUnit && (k.unit = UnitOfHit(h))) {
-      k.hp = k.unit->GetCurrentHP();
-      k.distanceMoved = k.unit->GetDistanceMovedCreep();
+      if (byHP) k.hp = k.unit->GetCurrentHP();
+      else k.distanceMoved = k.unit->GetDistanceMovedCreep();
     }
     candidates.push_back(k);
     candidateHits.push_back(&h);
@@ -439,6 +450,10 @@ Routine UnitTower::ScanForTargetStraightLine() {
   const glm::vec3 scale = transform().localScale();
   const glm::vec3 start = transform().TransformPoint(glm::vec3(0, scale.y * 0.5f, 0));
   const float radius = (scale.x + scale.y + scale.z) * 0.5f / 3;
+  // The scan direction of the last angle seen: the angle rarely changes,
+  // and its cosine and sine are most of a step's own work.
+  float seenDirection = NAN;
+  glm::vec3 seenScan(0);
   for (;;) {
     if (targetingArea != _TargetingArea::StraightLine) {
       const auto& names = EnumNames<_TargetingArea>::names;
@@ -448,11 +463,15 @@ Routine UnitTower::ScanForTargetStraightLine() {
     }
     if (generation != scanGeneration_) co_return;
     if (built && !stunned) {
-      scanDirection = DirectionOf(targetingDirection, 0);
+      if (!(targetingDirection == seenDirection)) {
+        seenDirection = targetingDirection;
+        seenScan = DirectionOf(targetingDirection, 0);
+      }
+      scanDirection = seenScan;
       target = nullptr;
       RaycastHit hit;
       if (Physics::SphereCast(start, radius, scanDirection, effRange, maskTarget, hit))
-        if (Unit* unit = UnitOf(*hit.collider))
+        if (Unit* unit = CachedUnitOf(*hit.collider))
           if (unit->GetCurrentHP() > 0 && !KillUponPotentialHit(unit)) target = unit;
     }
     co_await NextFrame();

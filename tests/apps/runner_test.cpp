@@ -397,7 +397,8 @@ TEST(Runner, AutoplayPlaysTheFirstLevelAndPlainHeadlessRunsKeepTheDemo) {
   const std::string content = std::string(" --content ") + REDOUBT_CONTENT_DIR;
   ExecResult play = Exec("--autoplay" + content);
   ASSERT_EQ(play.code, 0) << play.output;
-  for (const char* line : {"wave 1 of 12 started: ", "result: scene ExLinearSinglePathUI lost after "})
+  // The autoplay builds, so the first level is won.
+  for (const char* line : {"wave 1 of 12 started: ", "result: scene ExLinearSinglePathUI won after "})
     EXPECT_NE(play.output.find(line), std::string::npos) << line << "\n" << play.output;
 
   auto file = TempFile("plain.json");
@@ -413,7 +414,7 @@ TEST(Runner, HelpDocumentsEveryOption) {
   ExecResult r = Exec("--help");
   ASSERT_EQ(r.code, 0);
   for (const char* opt : {"--headless", "--scene", "--content", "--seed", "--frames", "--until-end", "--timescale",
-                          "--size", "--dump", "--autoplay", "--input", "--record"})
+                          "--size", "--dump", "--autoplay", "--seeds", "--report", "--input", "--record"})
     EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
 }
 

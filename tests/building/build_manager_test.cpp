@@ -1,5 +1,13 @@
+// The build manager on plain platforms: grid size, the shipped tower list and
+// the level's availability, unlocking, platform fitting, tile snapping, tile
+// statuses and markers, previews, refusals and what a placement pays and
+// creates, tower ids, and drag-and-drop with the tower's own routine.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +40,8 @@ TEST_F(BuildTest, ShippedListOffersEveryTowerWithItsIndexAsId) {
   Manager();
   const std::vector<Ref<UnitTower>>& list = BuildManager::GetTowerList();
   ASSERT_EQ(list.size(), 12u);
-  for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i]->prefabID, static_cast<int>(i)) << list[i]->object().name();
+  for (size_t i = 0; i < list.size(); ++i)
+    EXPECT_EQ(list[i]->prefabID, static_cast<int>(i)) << list[i]->object().name();
   // One preview per offered tower, hidden, without colliders, priced in
   // the level's one resource kind.
   ASSERT_EQ(manager->sampleTower.size(), list.size());
@@ -344,6 +353,8 @@ TEST_F(BuildTest, SecondDragWhileOneRunsDoesNothing) {
   EXPECT_TRUE(manager->sampleTower[0]->object().activeSelf());
   engine.RunFrame();
   EXPECT_EQ(BuildManager::GetTowerCount(), 0) << "a preview takes no tower id";
+  EXPECT_EQ(manager->sampleTower[0]->GetLevel(), 0) << "a preview is never set up as a fighting tower";
+  EXPECT_EQ(manager->sampleTower[0]->object().GetComponentInChildren<Collider>(true), nullptr);
 
   resources->resources->at(0).value = 0;
   EXPECT_EQ(BuildManager::BuildTowerDragNDrop(*Template("FrostTower")), "");
@@ -467,12 +478,20 @@ TEST_F(BuildTest, NoMarkersInModeNone) {
 
 TEST_F(BuildTest, RangePerkReachesOnlyThatTowersPreview) {
   Manager();
+  PastLoad();
+  ASSERT_EQ(BuildManager::BuildTowerDragNDrop(*Template("FrostTower")), "");
+  ASSERT_EQ(manager->sampleTower[2]->prefabID, 2);
   TowerPerkChange perk;
   perk.towerID = 2;
   perk.value = {3};
   TowerPerkEvents::onBuffTowerRangeE.Raise(perk);
   for (const Ref<UnitTower>& s : manager->sampleTower)
     EXPECT_FLOAT_EQ(s->rangeBuffVal, s->prefabID == 2 ? 3 : 0) << s->object().name();
+  // Hidden again after the drag, the preview still hears range perks, once.
+  BuildManager::DragNDropCompleted();
+  manager->sampleTower[2]->object().SetActive(false);
+  TowerPerkEvents::onBuffTowerRangeE.Raise(perk);
+  EXPECT_FLOAT_EQ(manager->sampleTower[2]->rangeBuffVal, 6);
 }
 
 TEST_F(BuildTest, PrePlacementOffTheListNamesWhatItHit) {
@@ -546,6 +565,50 @@ const DropCase kDrops[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Ends, DragDrop, ::testing::ValuesIn(kDrops),
                          [](const ::testing::TestParamInfo<DropCase>& i) { return std::string(i.param.name); });
+
+// ---- a level as content lists it ------------------------------------------------
+
+// The shipped content with one scene of its own: the manager first, the
+// platforms after it, as a designer writes a level.
+class LoadedLevel : public ::testing::Test {
+ protected:
+  LoadedLevel() {
+    LevelStatics::ResetAll();
+    const std::filesystem::path shipped = REDOUBT_CONTENT_DIR;
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "scenes");
+    for (const auto& entry : std::filesystem::directory_iterator(shipped))
+      if (entry.path().filename() != "scenes")
+        std::filesystem::create_symlink(entry.path(), root_ / entry.path().filename());
+  }
+  ~LoadedLevel() override {
+    LevelStatics::ResetAll();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  void Scene(const std::string& text) { std::ofstream(root_ / "scenes" / "Built.json") << text; }
+
+  const std::filesystem::path root_ =
+      std::filesystem::temp_directory_path() / ("redoubt-build-test-" + std::to_string(::getpid()));
+};
+
+TEST_F(LoadedLevel, SearchFindsPlatformsListedAfterTheManager) {
+  Scene(R"({"objects": [
+    {"name": "BuildManager", "components": {"BuildManager": {"autoSearchForPlatform": true}}},
+    {"name": "West", "layer": 28, "position": [-5, 0, 0], "scale": [3, 1, 3], "components": {"BoxCollider": {}}},
+    {"name": "East", "layer": 28, "position": [5, 0, 0], "scale": [4.4, 1, 3], "components": {"BoxCollider": {}}},
+    {"name": "Rock", "position": [0, 0, 5], "components": {"BoxCollider": {}}}
+  ]})");
+  Engine engine{EngineOptions{root_}};
+  std::string error;
+  ASSERT_TRUE(engine.LoadSceneNow("Built", &error)) << error;
+  BuildManager* m = BuildManager::Instance();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->buildPlatforms.size(), 2u);
+  EXPECT_EQ(m->buildPlatforms[0]->object().name(), "West");
+  EXPECT_EQ(m->buildPlatforms[1]->object().name(), "East");
+  EXPECT_NEAR(m->buildPlatforms[1]->transform().lossyScale().x, 4.5f, 1e-4);
+}
 
 }  // namespace
 }  // namespace rd::test

@@ -132,25 +132,61 @@ TEST_F(PlatformRouteTest, ATestedBuildSwapsInTheDetour) {
   EXPECT_TRUE(platform->queue.empty()) << "a swap asks for nothing";
 }
 
+// A test serves one build: building on the same tile again later (the
+// tower sold in between, another one placed across the old detour) asks for
+// new routes instead of swapping in the detour the old test found.
+TEST_F(PlatformRouteTest, ATestIsSpentByTheBuildItPrepared) {
+  Start();
+  ASSERT_FALSE(platform->CheckForBlock(Node(7)->pos, -1));
+  const std::vector<int> detour = RouteIds(Route().altPath);
+  platform->Build(Node(7)->pos, 0, false);
+  platform->UnBuild(Node(7), 0);
+  Settle();
+  const int other = detour[2];
+  ASSERT_NE(other, 7);
+  platform->Prebuild(Node(other)->pos, 0);
+  Settle();
+  platform->Build(Node(7)->pos, 0, false);
+  Settle();
+  const std::vector<int> now = RouteIds(Section().GetSectionPath());
+  EXPECT_FALSE(Passes(now, 7));
+  EXPECT_FALSE(Passes(now, other)) << "the old detour ran through the later tower";
+}
+
 // Smoothing off: a tile no route point comes near cuts nothing and is not
 // searched; building there still re-tags every route so creeps re-route.
 TEST_F(PlatformRouteTest, WithoutSmoothingAFarTileKeepsTheRoutesButReTagsThem) {
   Start();
-  const std::vector<glm::vec3> before = Section().GetSectionPath();
-  const int tag = Section().GetPathID();
-  EXPECT_FALSE(platform->CheckForBlock(Node(2)->pos, -1));
-  EXPECT_EQ(Route().altPath, Route().currentPath);
-  platform->Build(Node(2)->pos, 0, false);
-  EXPECT_EQ(Section().GetSectionPath(), before);
-  EXPECT_NE(Section().GetPathID(), tag);
-  EXPECT_EQ(Unwalkable(), std::vector<int>{2});
+  // A second crossing, down the middle column (cells 2, 7, 12).
+  PathTD* across = world.Path({world.Point({0, 0.6f, -8}), &platform->object(), world.Point({0, 0.6f, 8})}, "Across");
+  Settle();
+  ASSERT_EQ(platform->pathObjects.size(), 2u);
+  std::vector<PathSection*> sections = {&Section(), &across->GetPath()[1]};
+  std::vector<std::vector<glm::vec3>> before;
+  std::vector<int> tags;
+  for (PathSection* s : sections) {
+    before.push_back(s->GetSectionPath());
+    tags.push_back(s->GetPathID());
+  }
+  EXPECT_FALSE(platform->CheckForBlock(Node(0)->pos, -1));
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Route(i).altPath, Route(i).currentPath) << i;
+  platform->Build(Node(0)->pos, 0, false);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(sections[i]->GetSectionPath(), before[i]) << i;
+    EXPECT_NE(sections[i]->GetPathID(), tags[i]) << i;
+  }
+  EXPECT_EQ(Unwalkable(), std::vector<int>{0});
 }
 
-TEST_F(PlatformRouteTest, AMineChangesNothing) {
+// A mine stands on a cell without taking it; a platform no path crosses has
+// no cells to take.
+TEST_F(PlatformRouteTest, AMineOrAPlatformOffThePathsChangesNothing) {
   Start();
   const int tag = Section().GetPathID();
   ASSERT_FALSE(platform->CheckForBlock(Node(7)->pos, -1));
   EXPECT_EQ(platform->Build(Node(7)->pos, 1, true), nullptr);
+  platform->SetWalkable(false);
+  EXPECT_EQ(platform->Build(Node(7)->pos, 1, false), nullptr);
   EXPECT_TRUE(Unwalkable().empty());
   EXPECT_EQ(Section().GetPathID(), tag);
   EXPECT_TRUE(platform->queue.empty());
@@ -220,6 +256,13 @@ TEST_F(PlatformRouteTest, AnEmptyAnswerKeepsTheRouteInForce) {
     Settle();
     EXPECT_TRUE(log.Contains(line));
   }
+  {
+    // A tested build whose test found no way round swaps nothing in.
+    LogCapture log;
+    ASSERT_TRUE(platform->CheckForBlock(Node(6)->pos, -1));
+    EXPECT_EQ(platform->Build(Node(6)->pos, -1, false), Node(6));
+    EXPECT_TRUE(log.Contains(line));
+  }
   EXPECT_EQ(Section().GetSectionPath(), before);
   EXPECT_EQ(Section().GetPathID(), tag);
 }
@@ -267,6 +310,21 @@ TEST_F(PlatformRouteTest, AnAnswerOlderThanTheRouteInForceIsDropped) {
   platform->UnBuild(Node(7), 0);
   Settle();
   EXPECT_NE(Section().GetPathID(), tag);
+}
+
+// The build test searches the same grid while a route search spread over
+// frames is half done on it; that search still ends in the right route.
+TEST_F(PlatformRouteTest, ATestDuringASlicedSearchLeavesItsRouteIntact) {
+  Start();
+  PathFinderTD::Instance()->ScanNodeLimitPerFrame = 1;
+  platform->SearchForNewPath(&Section());
+  ASSERT_EQ(platform->queue.size(), 1u);
+  const int tag = Section().GetPathID();
+  for (int id : {6, 7, 8}) EXPECT_FALSE(platform->CheckForBlock(Node(id)->pos, -1)) << id;
+  Settle();
+  EXPECT_NE(Section().GetPathID(), tag);
+  EXPECT_EQ(RouteIds(Section().GetSectionPath()), (std::vector<int>{5, 6, 7, 8, 9}));
+  EXPECT_TRUE(Unwalkable().empty());
 }
 
 TEST_F(PlatformRouteTest, TheDumpShowsTheGridAndTheRoutesByNode) {

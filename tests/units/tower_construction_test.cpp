@@ -708,5 +708,31 @@ TEST_F(TowerDragBuildTest, ADropOffThePlatformBuildsNothingAndADropOnATileBuilds
   EXPECT_FALSE(preview->object().activeSelf());
 }
 
+
+TEST_F(TowerDragBuildTest, TheShippedBeamTowerIsReplacedByTheLanceTower) {
+  Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
+  Manager([&](BuildManager& m) { m.platforms = {slab}; });
+  PastLoad();
+  resources->resources->at(0).value = 10000;
+  ASSERT_EQ(BuildManager::CheckBuildPoint(Screen(glm::vec3(1.4f, 0.1f, 1.4f))), _TileStatus::Available);
+  ASSERT_EQ(BuildManager::BuildTowerPointNBuild(*Template("BeamTower")), "");
+  UnitTower* beam = BuildManager::LastBuiltTower();
+  ASSERT_NE(beam, nullptr);
+  for (int i = 0; i < 1200 && !beam->IsBuilt(); ++i) engine.RunFrame();
+  const int id = beam->GetTowerID();
+  const OccupiedPlatform cell = beam->occupiedPlatform;
+
+  UnitTower* lance = nullptr;
+  Subscription s = UnitTower::onTowerSelectedE.Subscribe([&](UnitTower& t) { lance = &t; });
+  ASSERT_EQ(beam->Upgrade(), "");
+  ASSERT_NE(lance, nullptr);
+  EXPECT_EQ(lance->prefabID, Template("LanceTower")->prefabID);
+  EXPECT_EQ(lance->GetTowerID(), id);
+  EXPECT_EQ(lance->occupiedPlatform.node, cell.node);
+  EXPECT_TRUE(lance->object().activeInHierarchy());
+  for (int i = 0; i < 1200 && !lance->IsBuilt(); ++i) engine.RunFrame();
+  EXPECT_TRUE(lance->IsBuilt());
+}
+
 }  // namespace
 }  // namespace rd

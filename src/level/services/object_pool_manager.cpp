@@ -200,9 +200,17 @@ void ObjectPoolManager::Pool::WarmCopy(const Ref<Object>& instance) const {
   // rest of the copy. An instance destroyed since only wastes the requests.
   const char* from = static_cast<const char*>(instance.address());
   if (!from) return;
+  // Four lines a turn: a copy is thirty-odd lines, and the loop's own count
+  // and test cost as much as the requests. The last turn may ask for up to
+  // three lines past the copy, the start of the next one (or nothing: a
+  // prefetch never faults).
   const uintptr_t end = reinterpret_cast<uintptr_t>(from) + instanceBytes_;
-  for (uintptr_t p = reinterpret_cast<uintptr_t>(from) & ~uintptr_t{63}; p < end; p += 64)
+  for (uintptr_t p = reinterpret_cast<uintptr_t>(from) & ~uintptr_t{63}; p < end; p += 256) {
     __builtin_prefetch(reinterpret_cast<const void*>(p));
+    __builtin_prefetch(reinterpret_cast<const void*>(p + 64));
+    __builtin_prefetch(reinterpret_cast<const void*>(p + 128));
+    __builtin_prefetch(reinterpret_cast<const void*>(p + 192));
+  }
 }
 
 void ObjectPoolManager::Pool::WarmUpcoming() const {

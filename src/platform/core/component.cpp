@@ -31,29 +31,6 @@ void Component::SyncActive() {
   SyncActiveInScope(engine);
 }
 
-void Component::SyncActiveInScope(Engine* engine) {
-  if (!created_ && object_->activeInHierarchy() && !destroyed_) {
-    created_ = true;
-    OnCreate();
-  }
-  bool want = IsActiveAndEnabled();
-  if (want && !notifiedActive_) {
-    notifiedActive_ = true;
-    engine->MarkComponentActive(*this, true);
-    OnActivate();
-    if (!started_ && !startQueued_) {
-      startQueued_ = true;
-      engine->QueueFirstFrame(*this);
-    }
-  } else if (!want && notifiedActive_) {
-    notifiedActive_ = false;
-    engine->MarkComponentActive(*this, false);
-    OnDeactivate();
-    // After the hook, which may still raise events it listens to.
-    whileActive_.clear();
-  }
-}
-
 RoutineHandle Component::StartRoutine(Routine routine, std::string_view name) {
   if (!object_ || !object_->IsLive()) return {};
   // A routine cannot start on an inactive object: it would be stopped anyway.

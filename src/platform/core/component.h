@@ -142,7 +142,8 @@ class Component : public Tracked {
   // caller already holds: an activation walk syncs every component of the
   // subtree under one scope, and entering and leaving a nested one for each
   // (a read-modify-write of the engine's depth either way) cost a tenth of a
-  // pooled spawn/unspawn pair (bench/pool_bench.cpp).
+  // pooled spawn/unspawn pair (bench/pool_bench.cpp). Defined in object.cpp,
+  // where that walk inlines it.
   void SyncActiveInScope(Engine* engine);
 
   // What an activation change reads and writes (the vtable pointer, the

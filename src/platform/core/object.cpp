@@ -65,31 +65,82 @@ void Object::RefreshActiveInHierarchy() {
 }
 
 void Object::MarkHierarchy(std::vector<Object*>& changed) {
-  bool parentActive = !transform_.parent() || transform_.parent()->object().activeInHierarchy_;
+  MarkUnder(!transform_.parent() || transform_.parent()->object().activeInHierarchy_, changed);
+}
+
+// Inlined into its callers: a call per object cost as much as the marking.
+[[gnu::always_inline]] inline bool Object::MarkSelf(bool parentActive, std::vector<Object*>& changed) {
   bool now = engine_ && !pendingDestroy_ && activeSelf_ && parentActive;
-  if (now == activeInHierarchy_) return;
+  if (now == activeInHierarchy_) return false;
   activeInHierarchy_ = now;
   if (engine_) engine_->MarkObjectActive(*this, now);
   changed.push_back(this);
-  for (Transform* c : transform_.children()) c->object().MarkHierarchy(changed);
+  return true;
 }
 
-void Object::NotifyHierarchy(const std::vector<Object*>& changed) {
+void Object::MarkUnder(bool parentActive, std::vector<Object*>& changed) {
+  if (!MarkSelf(parentActive, changed)) return;
+  // Nothing runs while the flags change, so a child's parent state is the
+  // one just set. A leaf (most parts of a pooled instance: a body, an HP
+  // bar) is marked in this frame rather than by a call of its own.
+  for (Transform* c : transform_.children()) {
+    Object& child = c->object();
+    if (child.transform_.children().empty())
+      child.MarkSelf(activeInHierarchy_, changed);
+    else
+      child.MarkUnder(activeInHierarchy_, changed);
+  }
+}
+
+// A component's hook state brought in line with IsActiveAndEnabled
+// (component.h). Defined here, beside the activation walk that calls it for
+// every component of a subtree, so that the walk runs it in its own frame:
+// the call and its register saves cost as much as the sync itself.
+void Component::SyncActiveInScope(Engine* engine) {
+  if (!created_ && object_->activeInHierarchy() && !destroyed_) {
+    created_ = true;
+    OnCreate();
+  }
+  // IsActiveAndEnabled, spelt out so it inlines too.
+  bool want = enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
+  if (want && !notifiedActive_) {
+    notifiedActive_ = true;
+    // Most components (renderers, colliders, tags) are in no hook list.
+    if (hooks_) engine->MarkComponentActive(*this, true);
+    OnActivate();
+    if (!started_ && !startQueued_) {
+      startQueued_ = true;
+      engine->QueueFirstFrame(*this);
+    }
+  } else if (!want && notifiedActive_) {
+    notifiedActive_ = false;
+    if (hooks_) engine->MarkComponentActive(*this, false);
+    OnDeactivate();
+    // After the hook, which may still raise events it listens to.
+    whileActive_.clear();
+  }
+}
+
+// Flattened: every call in it whose body this file sees (the component sync
+// above, the engine's inline list updates) runs in its frame.
+__attribute__((flatten)) void Object::NotifyHierarchy(const std::vector<Object*>& changed) {
   Engine* const scope = changed.front()->engine_;
   HookScope hooks(scope);
-  for (Object* o : changed)
-    if (!o->activeInHierarchy_ && o->hostedRoutines_ && o->engine_) o->engine_->routines().StopAllOf(o);
   // The components of an object that waited long inactive (a pool's oldest
   // spare) are out of the cache, and SyncActive would meet them one miss
   // after another. Their addresses are all known here, so they are asked for
   // together first; the hooks below then find them loaded. Two lines each:
-  // the hook flags and the subscription list lie past the first.
-  for (Object* o : changed)
+  // the hook flags and the subscription list lie past the first. In the same
+  // pass as the routines are stopped (which runs no hook), so the list is
+  // walked once before the hooks rather than twice.
+  for (Object* o : changed) {
+    if (!o->activeInHierarchy_ && o->hostedRoutines_ && o->engine_) o->engine_->routines().StopAllOf(o);
     for (const auto& c : o->components_) {
       const char* at = reinterpret_cast<const char*>(c.get());
       __builtin_prefetch(at);
       __builtin_prefetch(at + 64);
     }
+  }
   // A hook may switch objects of the list again; SyncActive brings each
   // component in line with the state of the moment, so nothing runs twice.
   for (Object* o : changed) {

@@ -110,6 +110,11 @@ class Object : public Tracked {
   // root of a scene) change first, then hooks run object by object in tree
   // order, so a hook already sees every object that is active with it.
   void MarkHierarchy(std::vector<Object*>& changed);
+  // MarkHierarchy's steps below the root, with the parent's state passed
+  // down: MarkSelf switches this object's flag alone and says whether it
+  // changed; MarkUnder does that and then the same for the subtree.
+  bool MarkSelf(bool parentActive, std::vector<Object*>& changed);
+  void MarkUnder(bool parentActive, std::vector<Object*>& changed);
   static void NotifyHierarchy(const std::vector<Object*>& changed);
 
   // What activation reads and writes comes first: the engine, the

@@ -44,6 +44,9 @@
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/vector_relational.hpp>
@@ -220,6 +223,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       poses_.emplace_back();
       cold_.emplace_back();
       movers_.emplace_back();
+      centred_.push_back(0);
     }
     const ColliderId id = static_cast<ColliderId>(slotOfId_.size());
     slotOfId_.push_back(slot);
@@ -411,28 +415,21 @@ class BulletPhysicsWorld final : public PhysicsWorld {
                      TriggerQuery triggers) override {
     out.clear();
     if (!(radius >= 0.0f) || mask == 0) return;
-    OverlapIds(center, radius, mask, triggers, true, out);
+    OverlapIds(center, radius, mask, triggers, out);
   }
 
   void OverlapSphereHits(glm::vec3 center, float radius, uint32_t mask, std::vector<OverlapHit>& out,
                          TriggerQuery triggers) override {
     out.clear();
     if (!(radius >= 0.0f) || mask == 0) return;
+    if (!ScanIsCheaper(radius) && UseSnapshot(radius) && SnapshotHits(center, radius, mask, triggers, out)) return;
+    // Otherwise the ordered answer: by the scan, or by the grid, which
+    // would take the snapshot now were it usable.
     userScratch_.clear();
-    OverlapIds(center, radius, mask, triggers, false, userScratch_);
+    OverlapIds(center, radius, mask, triggers, userScratch_, false);
     out.resize(userScratch_.size());
     OverlapHit* o = out.data();
-    const uint32_t* slots = slotOfId_.data();
-    const ColliderPose* poses = poses_.data();
-    void* const* users = userOfId_.data();
-    void* const* tags = tagOfId_.data();
-    for (ColliderId id : userScratch_) {
-      o->position = poses[slots[id]].position;
-      o->id = id;
-      o->user = users[id];
-      o->tag = tags[id];
-      ++o;
-    }
+    for (ColliderId id : userScratch_) *o++ = HitOf(id, poses_[slotOfId_[id]].position);
   }
 
   void OverlapSphereUsers(glm::vec3 center, float radius, uint32_t mask, std::vector<void*>& out,
@@ -450,13 +447,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
 
  private:
   // OverlapSphere's set into `out` (emptied first by the caller) for a
-  // radius that is not negative and a mask that is not zero. ordered =
-  // false lets the snapshot's answer out in the snapshot's order, each hit
-  // once: its runs and the oversize list hold every entry at most once
-  // between them. The other paths answer in id order either way (the scan
-  // by construction; the grid is rare in batches).
-  void OverlapIds(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers, bool ordered,
-                  std::vector<ColliderId>& out) {
+  // radius that is not negative and a mask that is not zero, in id order.
+  void OverlapIds(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers, std::vector<ColliderId>& out,
+                  bool askSnapshot = true) {
     if (ScanIsCheaper(radius)) {
       ScanOverlap(center, radius, mask, triggers, out);
       return;
@@ -475,17 +468,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       count += hit;
     };
     IdMarks marks;
-    const bool snapshot = UseSnapshot(radius);
-    if (snapshot && !ordered) {
-      // The snapshot's hits first, then the oversize list's behind them.
-      const uint32_t n = SnapshotIds(center, radius, mask, triggers, hits);
-      if (n != physics_detail::OverlapSnapshot::kNone) {
-        hits += n;
-        for (uint32_t slot : oversize_) test(grid_[slot]);
-        out.assign(hitScratch_.data(), hitScratch_.data() + n + count);
-        return;
-      }
-    } else if (snapshot && SnapshotOverlap(center, radius, mask, triggers, marks)) {
+    if (askSnapshot && UseSnapshot(radius) && SnapshotOverlap(center, radius, mask, triggers, marks)) {
       for (uint32_t slot : oversize_) test(grid_[slot]);
       MarkAll(marks, hits, count);
       EmitMarked(marks, out);
@@ -640,6 +623,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const bool plain = shape.kind == ShapeKind::Sphere && shape.center == glm::vec3(0.0f);
     h.flags = plain ? (h.flags | kPlainSphere) : (h.flags & ~kPlainSphere);
     h.localRadius = plain ? std::max(shape.radius, 0.0f) : 0.0f;
+    centred_[slot] = plain;
   }
 
   // Rebuilds the world shape after a pose or shape change and re-files the slot.
@@ -916,27 +900,45 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     return true;
   }
 
-  // SnapshotOverlap's hits as ids into ids[0...], in the snapshot's order,
-  // with room for every live collider; returns how many, or kNone for a
-  // disk that is not finite.
-  uint32_t SnapshotIds(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers, ColliderId* ids) {
+  OverlapHit HitOf(ColliderId id, glm::vec3 position) const {
+    return OverlapHit{position, id, userOfId_[id], tagOfId_[id]};
+  }
+
+  // OverlapSphereHits from the snapshot, which must be valid, and the
+  // oversize list. A plain sphere's centre in the columns is its pose's
+  // position to the bit (SetPose and Refresh store it unchanged), and the
+  // query has just read it: only other shapes look their pose up. Returns
+  // false, finding nothing, for a disk that is not finite.
+  bool SnapshotHits(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers,
+                    std::vector<OverlapHit>& out) {
     const bool withTriggers = triggers == TriggerQuery::Include;
-    if (snap_.ExactCount() == 0) {
-      const uint32_t count = snap_.Query<true>(center, radius, maxGridBound_, mask, withTriggers);
-      if (count != physics_detail::OverlapSnapshot::kNone) std::copy_n(snap_.Hits(), count, ids);
-      return count;
-    }
     const uint32_t count = snap_.Query<false>(center, radius, maxGridBound_, mask, withTriggers);
-    if (count == physics_detail::OverlapSnapshot::kNone) return count;
+    if (count == physics_detail::OverlapSnapshot::kNone) return false;
+    out.resize(count);
+    OverlapHit* o = out.data();
     const uint32_t* hits = snap_.Hits();
     const physics_detail::SphereColumns& cols = snap_.Columns();
+    const uint32_t* slots = slotOfId_.data();
+    const uint8_t* centred = centred_.data();
     uint32_t kept = 0;
     for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t slot = cols.slot[hits[i]];
-      ids[kept] = cols.id[hits[i]];
-      kept += slot == kNoSlot || SphereTouches(shapes_[slot], center, radius);
+      const uint32_t e = hits[i];
+      const uint32_t exact = cols.slot[e];
+      if (exact != kNoSlot && !SphereTouches(shapes_[exact], center, radius)) continue;
+      const ColliderId id = cols.id[e];
+      const uint32_t slot = slots[id];
+      o[kept++] = HitOf(id, centred[slot] ? glm::vec3(cols.x[e], cols.y[e], cols.z[e]) : poses_[slot].position);
     }
-    return kept;
+    out.resize(kept);
+    const uint8_t reject = triggers == TriggerQuery::Ignore ? uint8_t{kTriggerFlag} : uint8_t{0};
+    for (uint32_t slot : oversize_) {
+      const Hot& h = grid_[slot];
+      const glm::vec3 d = h.center - center;
+      bool hit = OnMask(h, mask) && !(h.flags & reject) && BoundsMeet(d.x, d.y, d.z, radius + h.bound);
+      if (hit && !(h.flags & kSphereFlag)) hit = SphereTouches(shapes_[slot], center, radius);
+      if (hit) out.push_back(HitOf(h.id, poses_[slot].position));
+    }
+    return true;
   }
 
   // Calls fn(hot) for every active slot that may touch the sphere; the
@@ -1158,10 +1160,51 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const bool withTriggers = triggers == TriggerQuery::Include;
     const auto run = [&](const physics_detail::SphereColumns& cols, uint32_t begin, uint32_t end) {
       const uint32_t* sel = withTriggers ? cols.all.data() : cols.solid.data();
+#if defined(__SSE2__)
+      // Four entries a step through a looser MayMeet (the same sums, a
+      // reach and a slack a hair wider for any rounding apart), so that the
+      // mask and path tests, a coin toss per entry, cost no mispredictions:
+      // only the few entries the loose test keeps are offered, and
+      // OfferSphere decides them exactly. The columns run kPad entries past
+      // the end, zero in the selections.
+      const __m128 ox = _mm_set1_ps(origin.x), oy = _mm_set1_ps(origin.y), oz = _mm_set1_ps(origin.z);
+      const __m128 dx = _mm_set1_ps(dir.x), dy = _mm_set1_ps(dir.y), dz = _mm_set1_ps(dir.z);
+      const __m128 r = _mm_set1_ps(radius), len = _mm_set1_ps(maxDistance);
+      const __m128 grow = _mm_set1_ps(1.01f), pad = _mm_set1_ps(1e-3f), padAlong = _mm_set1_ps(1e-5f);
+      const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+      const __m128i qm = _mm_set1_epi32(static_cast<int>(mask));
+      const __m128i none = _mm_set1_epi32(static_cast<int>(kNoSlot));
+      const __m128i zero = _mm_setzero_si128();
+      for (uint32_t e = begin; e < end; e += 4) {
+        const __m128 mx = _mm_sub_ps(_mm_loadu_ps(cols.x.data() + e), ox);
+        const __m128 my = _mm_sub_ps(_mm_loadu_ps(cols.y.data() + e), oy);
+        const __m128 mz = _mm_sub_ps(_mm_loadu_ps(cols.z.data() + e), oz);
+        const __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, dx), _mm_mul_ps(my, dy)), _mm_mul_ps(mz, dz));
+        const __m128 reach = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_loadu_ps(cols.bound.data() + e), r), grow), pad);
+        const __m128 px = _mm_sub_ps(mx, _mm_mul_ps(dx, along));
+        const __m128 py = _mm_sub_ps(my, _mm_mul_ps(dy, along));
+        const __m128 pz = _mm_sub_ps(mz, _mm_mul_ps(dz, along));
+        const __m128 perp2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, px), _mm_mul_ps(py, py)), _mm_mul_ps(pz, pz));
+        const __m128 slack = _mm_add_ps(reach, _mm_mul_ps(padAlong, _mm_and_ps(along, signless)));
+        __m128 keep = _mm_cmpge_ps(along, _mm_sub_ps(_mm_setzero_ps(), reach));
+        keep = _mm_and_ps(keep, _mm_cmple_ps(_mm_sub_ps(along, reach), len));
+        keep = _mm_and_ps(keep, _mm_cmple_ps(perp2, _mm_mul_ps(slack, slack)));
+        const __m128i selected = _mm_andnot_si128(
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sel + e)), qm), zero),
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cols.slot.data() + e)), none));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(keep, _mm_castsi128_ps(selected))));
+        if (end - e < 4) bits &= (1u << (end - e)) - 1;
+        for (; bits; bits &= bits - 1) {
+          const uint32_t k = e + static_cast<uint32_t>(std::countr_zero(bits));
+          line.OfferSphere(glm::vec3(cols.x[k], cols.y[k], cols.z[k]), cols.bound[k], cols.id[k], best);
+        }
+      }
+#else
       for (uint32_t e = begin; e < end; ++e) {
         if (!(sel[e] & mask) || cols.slot[e] != kNoSlot) continue;
         line.OfferSphere(glm::vec3(cols.x[e], cols.y[e], cols.z[e]), cols.bound[e], cols.id[e], best);
       }
+#endif
     };
     // The snapshot's cells follow the overlaps' radii; a cast asks for
     // narrow ones, as it reads the cells along a thin path.
@@ -1219,6 +1262,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   std::vector<void*> userOfId_;
   std::vector<void*> tagOfId_;  // by id, see SetTag
   std::vector<Mover> movers_;           // by slot
+  std::vector<uint8_t> centred_;        // by slot: a sphere centred on its owner (kPlainSphere, packed)
   physics_detail::ScanList scan_;       // every live collider, by id
   std::vector<uint32_t> freeSlots_;
   std::vector<uint64_t> idBits_;        // a bit per id; all zero outside OverlapSphere
