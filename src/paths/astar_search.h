@@ -5,11 +5,11 @@
 // with two of these never see each other: a build test made while a sliced
 // search is paused cannot disturb it.
 //
-// The order of choice is the one of the open list the search was designed
-// with: one slot per opened node, freed slots reused oldest first, the node
-// of least scoreF chosen and ties going to the lowest slot. A linear scan of
-// the slots gives that order at O(open) per choice; here a heap keyed
-// on (scoreF, slot) gives the same choice at O(log open), with the slots
+// The order of choice is the one of the open list the search was first
+// written with: one slot per opened node, freed slots reused oldest first,
+// the node of least scoreF chosen and ties going to the lowest slot. A
+// linear scan of the slots gives that order at O(open) per choice; here a
+// heap keyed on (scoreF, slot) gives the same choice at O(log open), with the slots
 // themselves assigned exactly as the array would (a first-in-first-out list
 // of freed slot numbers). A node whose score drops gets a fresh heap entry;
 // the old one is skipped when it surfaces (a lazy decrease-key, cheaper here
