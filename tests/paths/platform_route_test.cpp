@@ -157,21 +157,36 @@ TEST_F(PlatformRouteTest, ATestIsSpentByTheBuildItPrepared) {
 // searched; building there still re-tags every route so creeps re-route.
 TEST_F(PlatformRouteTest, WithoutSmoothingAFarTileKeepsTheRoutesButReTagsThem) {
   Start();
-  const std::vector<glm::vec3> before = Section().GetSectionPath();
-  const int tag = Section().GetPathID();
-  EXPECT_FALSE(platform->CheckForBlock(Node(2)->pos, -1));
-  EXPECT_EQ(Route().altPath, Route().currentPath);
-  platform->Build(Node(2)->pos, 0, false);
-  EXPECT_EQ(Section().GetSectionPath(), before);
-  EXPECT_NE(Section().GetPathID(), tag);
-  EXPECT_EQ(Unwalkable(), std::vector<int>{2});
+  // A second crossing, down the middle column (cells 2, 7, 12).
+  PathTD* across = world.Path({world.Point({0, 0.6f, -8}), &platform->object(), world.Point({0, 0.6f, 8})}, "Across");
+  Settle();
+  ASSERT_EQ(platform->pathObjects.size(), 2u);
+  std::vector<PathSection*> sections = {&Section(), &across->GetPath()[1]};
+  std::vector<std::vector<glm::vec3>> before;
+  std::vector<int> tags;
+  for (PathSection* s : sections) {
+    before.push_back(s->GetSectionPath());
+    tags.push_back(s->GetPathID());
+  }
+  EXPECT_FALSE(platform->CheckForBlock(Node(0)->pos, -1));
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Route(i).altPath, Route(i).currentPath) << i;
+  platform->Build(Node(0)->pos, 0, false);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(sections[i]->GetSectionPath(), before[i]) << i;
+    EXPECT_NE(sections[i]->GetPathID(), tags[i]) << i;
+  }
+  EXPECT_EQ(Unwalkable(), std::vector<int>{0});
 }
 
-TEST_F(PlatformRouteTest, AMineChangesNothing) {
+// A mine stands on a cell without taking it; a platform no path crosses has
+// no cells to take.
+TEST_F(PlatformRouteTest, AMineOrAPlatformOffThePathsChangesNothing) {
   Start();
   const int tag = Section().GetPathID();
   ASSERT_FALSE(platform->CheckForBlock(Node(7)->pos, -1));
   EXPECT_EQ(platform->Build(Node(7)->pos, 1, true), nullptr);
+  platform->SetWalkable(false);
+  EXPECT_EQ(platform->Build(Node(7)->pos, 1, false), nullptr);
   EXPECT_TRUE(Unwalkable().empty());
   EXPECT_EQ(Section().GetPathID(), tag);
   EXPECT_TRUE(platform->queue.empty());
@@ -295,6 +310,21 @@ TEST_F(PlatformRouteTest, AnAnswerOlderThanTheRouteInForceIsDropped) {
   platform->UnBuild(Node(7), 0);
   Settle();
   EXPECT_NE(Section().GetPathID(), tag);
+}
+
+// The build test searches the same grid while a route search spread over
+// frames is half done on it; that search still ends in the right route.
+TEST_F(PlatformRouteTest, ATestDuringASlicedSearchLeavesItsRouteIntact) {
+  Start();
+  PathFinderTD::Instance()->ScanNodeLimitPerFrame = 1;
+  platform->SearchForNewPath(&Section());
+  ASSERT_EQ(platform->queue.size(), 1u);
+  const int tag = Section().GetPathID();
+  for (int id : {6, 7, 8}) EXPECT_FALSE(platform->CheckForBlock(Node(id)->pos, -1)) << id;
+  Settle();
+  EXPECT_NE(Section().GetPathID(), tag);
+  EXPECT_EQ(RouteIds(Section().GetSectionPath()), (std::vector<int>{5, 6, 7, 8, 9}));
+  EXPECT_TRUE(Unwalkable().empty());
 }
 
 TEST_F(PlatformRouteTest, TheDumpShowsTheGridAndTheRoutesByNode) {
