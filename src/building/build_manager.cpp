@@ -116,7 +116,9 @@ void BuildManager::OnCreate() {
   InitPlatform();
 }
 
-void BuildManager::OnActivate() { ListenWhileActive(TowerPerkEvents::onBuffTowerRangeE, &BuildManager::OnPerkBuffTowerRange); }
+void BuildManager::OnActivate() {
+  ListenWhileActive(TowerPerkEvents::onBuffTowerRangeE, &BuildManager::OnPerkBuffTowerRange);
+}
 
 void BuildManager::OnDestroyed() {
   TowerPlacementHooks::Uninstall(&managerPlacementHooks);
@@ -150,7 +152,7 @@ void BuildManager::OnFirstFrame() {
                  (why.empty() ? "expected a MeshRenderer on the template, found none" : why));
     for (Ref<Object>* slot : {&indicator_, &indicator2_}) {
       Object* o = engine.CreatePrimitive(PrimitiveKind::Cube, slot == &indicator_ ? "indicator" : "indicator2");
-      for (Collider* c : o->GetComponents<Collider>()) o->DestroyComponent(c);
+      StripColliders(*o);
       o->transform().SetParent(&transform(), false);
       o->transform().SetLocalScale(glm::vec3(gridSize, 0.025f, gridSize));
       if (MeshRenderer* m = o->GetComponent<MeshRenderer>()) {

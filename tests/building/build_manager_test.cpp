@@ -40,7 +40,8 @@ TEST_F(BuildTest, ShippedListOffersEveryTowerWithItsIndexAsId) {
   Manager();
   const std::vector<Ref<UnitTower>>& list = BuildManager::GetTowerList();
   ASSERT_EQ(list.size(), 12u);
-  for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i]->prefabID, static_cast<int>(i)) << list[i]->object().name();
+  for (size_t i = 0; i < list.size(); ++i)
+    EXPECT_EQ(list[i]->prefabID, static_cast<int>(i)) << list[i]->object().name();
   // One preview per offered tower, hidden, without colliders, priced in
   // the level's one resource kind.
   ASSERT_EQ(manager->sampleTower.size(), list.size());
@@ -577,7 +578,8 @@ class LoadedLevel : public ::testing::Test {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "scenes");
     for (const auto& entry : std::filesystem::directory_iterator(shipped))
-      if (entry.path().filename() != "scenes") std::filesystem::create_symlink(entry.path(), root_ / entry.path().filename());
+      if (entry.path().filename() != "scenes")
+        std::filesystem::create_symlink(entry.path(), root_ / entry.path().filename());
   }
   ~LoadedLevel() override {
     LevelStatics::ResetAll();
