@@ -121,6 +121,20 @@ TEST(Autoplay, TheMazeLevelIsPlayedByBuildingOnTheFloorAndTheRouteGrows) {
   EXPECT_NE(r.output.find("result: scene ExMazeMultiPath&PlatformUI won after "), std::string::npos) << r.output;
 }
 
+// The player's choices come from the frame and its own seeded stream, so
+// the same seed builds the same maze and plays the same game.
+TEST(Autoplay, TheSameSeedPlaysTheSameGame) {
+  std::string hashes[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto file = TempFile("maze-seed" + std::to_string(i) + ".json");
+    const ProgramRun r =
+        rd::test::RunProgram("--autoplay --quiet --scene 'ExMazeMultiPath&PlatformUI' --seed 2 --dump " + file.string());
+    ASSERT_EQ(r.code, 0) << r.output;
+    hashes[i] = rd::test::ReadDump(file).Find("stateHash")->AsString();
+  }
+  EXPECT_EQ(hashes[0], hashes[1]);
+}
+
 TEST(BalanceReport, WritesARowPerWavePerSeedAndThePlot) {
   const auto dir = TempFile("report-small") / "made" / "here";
   std::filesystem::remove_all(dir.parent_path());
