@@ -42,6 +42,10 @@ constexpr glm::vec3 kInvalidTint{1, 0, 0};
 class ManagerPlacementHooks final : public TowerPlacementHooks {
  public:
   int PrePlaceTower(UnitTower& tower) override { return BuildManager::PrePlaceTower(tower); }
+  bool IsPreview(const UnitTower& tower) const override {
+    BuildManager* m = BuildManager::Instance();
+    return m && m->IsSample(tower);
+  }
   bool CheckBuildPoint(glm::vec2 pointer, int footprint, int towerPrefabID) override {
     return BuildManager::CheckBuildPoint(pointer, footprint, towerPrefabID);
   }

@@ -99,6 +99,8 @@ class BuildManager final : public Component {
   static void DragNDropCompleted();
   static void ShowSampleTower(int ID);
   static void ClearSampleTower();
+  // One of this manager's hidden previews.
+  bool IsSample(const UnitTower& tower) const;
   // A tower standing in the level at load: registers its cell, returns its id.
   static int PrePlaceTower(UnitTower& tower);
 
@@ -133,7 +135,6 @@ class BuildManager final : public Component {
   void MakeSample(size_t index);
   // Shows a preview (its creation runs the first time).
   void Reveal(UnitTower& preview);
-  bool IsSample(const UnitTower& tower) const;
   void OnPerkBuffTowerRange(const TowerPerkChange& perk);
 };
 

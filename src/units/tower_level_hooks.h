@@ -61,6 +61,9 @@ class TowerPlacementHooks {
   // A tower already in the scene when the level loads: registers it (and
   // the platform cell under it) and returns its tower id.
   virtual int PrePlaceTower(UnitTower& tower) = 0;
+  // A hidden preview of the build menus: never a tower of the level, so it
+  // neither takes an id nor starts its attack when it first runs.
+  virtual bool IsPreview(const UnitTower&) const { return false; }
 
   // The drag-and-drop placement a preview tower runs (screen positions in
   // pixels): whether `towerPrefabID` may go at the build point under the

@@ -267,6 +267,7 @@ void UnitTower::OnFirstFrame() {
   object().SetLayer(LayerManager::LayerTower());
   if (createdInScene_) {
     createdInScene_ = false;
+    if (TowerPlacementHooks* hooks = TowerPlacementHooks::Current(); hooks && hooks->IsPreview(*this)) return;
     baseStat.buildDuration = 0;
     InitTower(TowerPlacementHooks::PrePlace(*this), false);
   }

@@ -419,6 +419,22 @@ TEST_F(BuildTest, PreviewShowsOnTheSelectedTile) {
   EXPECT_EQ(manager->currentSampleID, -1);
 }
 
+TEST_F(BuildTest, APreviewShownAtTheStartNeverBecomesATower) {
+  // Shown in the level's first moments, when a tower that starts up takes
+  // itself for one the designer placed: the preview must still stay a
+  // preview, with no id, no construction and no attack.
+  Object* slab = Slab(glm::vec3(0), glm::vec2(4.5f, 4.5f));
+  Manager([&](BuildManager& m) { m.platforms = {slab}; });
+  ASSERT_EQ(BuildManager::CheckBuildPoint(Screen(glm::vec3(0, 0.1f, 0))), _TileStatus::Available);
+  BuildManager::ShowSampleTower(0);
+  UnitTower& preview = *manager->sampleTower[0];
+  ASSERT_TRUE(preview.object().activeSelf());
+  for (int i = 0; i < 30; ++i) engine.RunFrame();
+  EXPECT_FALSE(preview.IsBuilt());
+  EXPECT_LE(preview.GetTowerID(), 0) << "a preview holds no tower id";
+  EXPECT_EQ(BuildManager::GetTowerCount(), 0);
+}
+
 
 // ---- the hover marker -----------------------------------------------------------
 
