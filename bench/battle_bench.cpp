@@ -54,6 +54,7 @@
 #include "level/services/level_statics.h"
 #include "level/services/object_pool_manager.h"
 #include "paths/path_td.h"
+#include "platform/audio/audio_headless.h"
 #include "platform/content/resources.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
@@ -77,6 +78,7 @@ constexpr std::array<const char*, 8> kRoster = {"Towers/Cannon",     "Towers/Mis
 // member ever has out at once at 8,000 creeps, so no spawn grows a pool.
 constexpr int kShotSpares = 600;
 constexpr size_t kSlowRoom = 64;
+constexpr size_t kSoundWindow = 64;
 
 template <typename F>
 double CountAllocs(F tick) {
@@ -98,6 +100,11 @@ class BattleLevel {
     LevelStatics::ResetAll();
     engine_.CreateObject("Main Camera")->AddComponent<Camera>()->main = true;
     ObjectPoolManager::Init();
+    // The headless recorder gives each slot of its window of recent sounds
+    // its room on first use; the idle level sounds only every few ticks and
+    // was still filling the 4,096 slots in its timed ticks. Nothing here
+    // reads the window.
+    if (auto* audio = dynamic_cast<HeadlessAudio*>(&engine_.audio())) audio->SetEventWindow(kSoundWindow);
     Rng rng(42);
     for (int p = 0; p < kPaths; ++p) paths_.push_back(bench::MakeRandomPath(engine_, rng, 10 + (p * 10) / (kPaths - 1)));
     engine_.RunFrame();  // the paths build their sections
