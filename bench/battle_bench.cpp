@@ -54,6 +54,7 @@
 #include "level/services/level_statics.h"
 #include "level/services/object_pool_manager.h"
 #include "paths/path_td.h"
+#include "platform/audio/audio_headless.h"
 #include "platform/content/resources.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
@@ -77,6 +78,7 @@ constexpr std::array<const char*, 8> kRoster = {"Towers/Cannon",     "Towers/Mis
 // member ever has out at once at 8,000 creeps, so no spawn grows a pool.
 constexpr int kShotSpares = 600;
 constexpr size_t kSlowRoom = 64;
+constexpr size_t kSoundWindow = 64;
 
 template <typename F>
 double CountAllocs(F tick) {
@@ -98,6 +100,11 @@ class BattleLevel {
     LevelStatics::ResetAll();
     engine_.CreateObject("Main Camera")->AddComponent<Camera>()->main = true;
     ObjectPoolManager::Init();
+    // The headless recorder gives each slot of its window of recent sounds
+    // its room on first use; the idle level sounds only every few ticks and
+    // was still filling the 4,096 slots in its timed ticks. Nothing here
+    // reads the window.
+    if (auto* audio = dynamic_cast<HeadlessAudio*>(&engine_.audio())) audio->SetEventWindow(kSoundWindow);
     Rng rng(42);
     for (int p = 0; p < kPaths; ++p) paths_.push_back(bench::MakeRandomPath(engine_, rng, 10 + (p * 10) / (kPaths - 1)));
     engine_.RunFrame();  // the paths build their sections
@@ -205,10 +212,16 @@ class BattleLevel {
   // The pools hold far more spares than are ever out at once, so without
   // this every tick for thousands kept meeting first lives.
   // Each goes at the target its tower holds, so it lands as a tower's own
-  // shot does: one sent across the field after a creep that then walks
-  // further off than the launch distance holds its launch pitch and never
-  // comes down.
+  // shot does; yet one whose creep walks further off than the launch
+  // distance (a warp back to the spawn) holds its launch pitch and never
+  // comes down, so the warm-up's stragglers go back to the pool at its end,
+  // leaving the count in flight to the towers' own shots.
   void FlyEverySpare(Rng& rng) {
+    struct Flight {
+      Ref<Object> shot;
+      Ref<Unit> target;
+    };
+    std::vector<Flight> flights;
     for (const Object* shot : shotTemplates_) {
       std::vector<UnitTower*> from;
       for (UnitTower* t : towers_)
@@ -220,10 +233,19 @@ class BattleLevel {
         UnitTower* tower = from[static_cast<size_t>(rng.Range(0, static_cast<int>(from.size())))];
         Object* o = ObjectPoolManager::Spawn(shot, tower->transform().position() + glm::vec3(0, 1, 0),
                                              glm::quat(1, 0, 0, 0));
-        if (auto* so = o ? o->GetComponent<ShootObject>() : nullptr) so->Shoot(tower->target.get(), tower);
+        if (auto* so = o ? o->GetComponent<ShootObject>() : nullptr) {
+          so->Shoot(tower->target.get(), tower);
+          flights.push_back({Ref<Object>(o), so->target});
+        }
       }
     }
     for (int f = 0; f < kWarmUpFrames; ++f) engine_.RunFrame();
+    for (const Flight& f : flights) {
+      Object* o = f.shot.get();
+      auto* so = o && o->activeSelf() ? o->GetComponent<ShootObject>() : nullptr;
+      if (so && !so->hit && so->target.get() == f.target.get()) so->Unspawn();
+    }
+    for (int f = 0; f < kWarmUpFrames / 3; ++f) engine_.RunFrame();
   }
 
   Engine engine_;

@@ -23,8 +23,8 @@
 //                         cone test; an analytic sphere sweep for the
 //                         line), then the same choice.
 //
-// Before any timing main() runs one pass of both and checks that every
-// tower chose the same creep. After the runs it prints Brute/Engine and
+// Before any timing main() runs twenty passes of both and checks that every
+// tower chose the same creep each time, ties of HP included. After the runs it prints Brute/Engine and
 // Brute/(Engine - Floor). The bar: the engine scan at least 10x faster than
 // the brute force, and 0 allocations per pass (allocs_per_pass, counted at
 // the malloc level; tests/support/alloc_counter.h).
@@ -187,6 +187,9 @@ class ScanField {
   void SyncMoved() {
     for (int i = 0; i < kCreeps; ++i) moved_[i] = creeps_[i]->distanceMoved;
   }
+  // Counts, while on, the towers whose HP priority chose among equals.
+  void CountTies(bool on) { countTies_ = on; }
+  int Ties() const { return ties_; }
 
  private:
   int BruteTower(int t) {
@@ -219,6 +222,12 @@ class ScanField {
       index_.push_back(i);
     }
     const int k = ChooseTarget(candidates_, priority_[t]);
+    if (countTies_ && k >= 0 && (priority_[t] == P::Weakest || priority_[t] == P::Toughest))
+      for (size_t j = 0; j < candidates_.size(); ++j)
+        if (static_cast<int>(j) != k && candidates_[j].unit && candidates_[j].hp == candidates_[static_cast<size_t>(k)].hp) {
+          ++ties_;
+          break;
+        }
     const int i = k < 0 ? -1 : index_[static_cast<size_t>(k)];
     index_.clear();
     return i;
@@ -268,6 +277,8 @@ class ScanField {
   std::vector<TargetCandidate> candidates_;
   std::vector<int> index_;
   std::vector<int> chosen_;
+  bool countTies_ = false;
+  int ties_ = 0;
 };
 
 ScanField& Shared() {
@@ -342,13 +353,24 @@ class MedianReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   using namespace rd;
   {
+    // Twenty passes a step apart. The engine's hits come in no order and
+    // its ties go to the lower id, the brute force's to the earlier creep:
+    // HP are whole numbers from 10 to 99, so the weakest and toughest meet
+    // ties among their equals in most passes, and both must choose alike.
     ScanField& f = Shared();
-    f.Step();
-    f.EnginePass();
-    f.SyncMoved();
-    f.BrutePass();
-    const int bad = f.Mismatches();
-    std::printf("check: %d towers with a target, %d differ between engine and brute force\n", f.Targets(), bad);
+    int targets = 0, bad = 0;
+    f.CountTies(true);
+    for (int pass = 0; pass < 20; ++pass) {
+      f.Step();
+      f.EnginePass();
+      f.SyncMoved();
+      f.BrutePass();
+      targets += f.Targets();
+      bad += f.Mismatches();
+    }
+    f.CountTies(false);
+    std::printf("check: 20 passes, %d choices with a target (%d among equal HP), %d differ between engine and brute force\n",
+                targets, f.Ties(), bad);
     if (bad != 0) return 1;
   }
   benchmark::Initialize(&argc, argv);

@@ -364,8 +364,9 @@ class UnitTower : public Unit {
   // Starts the scan routine of the current targeting area.
   void StartScan();
 
-  // The scratch list the scans and area attacks fill, kept so that a scan
-  // allocates nothing once it has grown.
+  // The scratch list the Random scan and the area attacks fill, kept so
+  // that they allocate nothing once it has grown (the other scans read the
+  // physics world's unordered hits, into a list tower_targeting.cpp shares).
   std::vector<Collider*> overlap_;
 
   // ---- private state of the model and construction (unit_tower.cpp) ----

@@ -114,7 +114,13 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string
   ++live_;
   if (host) {
     host->MarkRoutineHost();
-    byHost_[host].push_back(index);
+    std::vector<uint32_t>& hosted = byHost_[host];
+    // A new host's list starts with room for a few: a pooled shot hosts its
+    // flight, a boost and its return at once, and growing one by one cost
+    // every spare's first life two more allocations (the list keeps its
+    // room across lives, see StopAllOf).
+    if (hosted.capacity() == 0) hosted.reserve(kFirstHostRoom);
+    hosted.push_back(index);
   }
   RoutineHandle handle{index, hr.generation};
   Resume(index);

@@ -162,6 +162,7 @@ class RoutineScheduler {
   // Records by host, so deactivating an object with no routines costs one
   // failed lookup.
   std::unordered_map<const Object*, std::vector<uint32_t>> byHost_;
+  static constexpr size_t kFirstHostRoom = 4;
   // Id lists the stop calls work from, one per nesting depth (stopping a
   // routine destroys its frame, which may stop others), kept for their room.
   std::deque<std::vector<uint32_t>> stopScratch_;  // a deque: growing it keeps the outer depths' lists in place
