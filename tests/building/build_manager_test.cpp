@@ -466,7 +466,9 @@ TEST_P(HoverMarker, ShowsWhetherTheTileIsFree) {
   ASSERT_NE(marker, nullptr);
   EXPECT_EQ(marker->activeSelf(), c.shown);
   EXPECT_NEAR(marker->transform().position().x, 1.5f, 1e-3);
-  if (c.shown) EXPECT_EQ(glm::vec3(marker->GetComponent<MeshRenderer>()->color), c.tint);
+  if (c.shown) {
+    EXPECT_EQ(glm::vec3(marker->GetComponent<MeshRenderer>()->color), c.tint);
+  }
   BuildManager::SetIndicator(Screen(glm::vec3(9, 0, 9)));
   EXPECT_FALSE(marker->activeSelf());
 }
