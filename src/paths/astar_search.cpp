@@ -46,6 +46,7 @@ const AStarSearch::Links& AStarSearch::LinksOf(const std::vector<NodeTD*>& graph
   slot->to.clear();
   slot->cost.clear();
   slot->pos.clear();
+  slot->repeats = false;
   for (const NodeTD* n : graph) {
     slot->first.push_back(static_cast<int32_t>(slot->to.size()));
     slot->pos.push_back(n ? n->pos : glm::vec3(0));
@@ -54,6 +55,8 @@ const AStarSearch::Links& AStarSearch::LinksOf(const std::vector<NodeTD*>& graph
       const NodeTD* m = n->neighbourNode[i];
       if (!m || m->ID < 0 || static_cast<size_t>(m->ID) >= graph.size() || graph[static_cast<size_t>(m->ID)] != m)
         continue;
+      for (size_t k = static_cast<size_t>(slot->first.back()); k < slot->to.size(); ++k)
+        slot->repeats = slot->repeats || slot->to[k] == m->ID;
       slot->to.push_back(m->ID);
       slot->cost.push_back(n->neighbourCost[i]);
     }
@@ -112,6 +115,19 @@ void AStarSearch::Block(NodeTD* node) {
   recs_[static_cast<size_t>(node->ID)].mark |= kBlocked;
 }
 
+bool AStarSearch::Walkable(int32_t id) {
+  if (walkValid_) return walk_[static_cast<size_t>(id)] != 0;
+  // Read from the node until this call has read enough of them to pay for
+  // copying them all: a search of a few dozen nodes must not pay for the
+  // whole grid, and a long one must not miss the cache on every node (the
+  // nodes lie far apart in memory, with their link lists between them).
+  if (++liveReads_ <= graphSize_ / 16 + 8) return nodes_[id]->walkable;
+  walk_.resize(graphSize_);
+  for (size_t i = 0; i < graphSize_; ++i) walk_[i] = nodes_[i] && nodes_[i]->walkable ? 1 : 0;
+  walkValid_ = true;
+  return walk_[static_cast<size_t>(id)] != 0;
+}
+
 void AStarSearch::Expand(int32_t id) {
   Flags(id);
   uint32_t& self = recs_[static_cast<size_t>(id)].mark;
@@ -122,13 +138,41 @@ void AStarSearch::Expand(int32_t id) {
   const float* cost = cur_->cost.data();
   const glm::vec3* pos = cur_->pos.data();
   const int32_t begin = cur_->first[static_cast<size_t>(id)], end = cur_->first[static_cast<size_t>(id) + 1];
+  if (!cur_->repeats) {
+    // No node lists a neighbour twice, so scoring and opening in one pass
+    // opens the same nodes, in the same order, with the same scores as the
+    // two passes below.
+    for (int32_t k = begin; k < end; ++k) {
+      const int32_t j = to[k];
+      const uint32_t flags = Flags(j);
+      if (flags & kClose) continue;
+      Rec& q = recs_[static_cast<size_t>(j)];
+      if (flags & kOpen) {
+        const float g = base + cost[k];
+        if (g < q.g) {
+          q.parent = id;
+          q.g = g;
+          q.f = q.g + q.h;
+          Push(q.f, q.slot, j);
+        }
+      } else {
+        if ((flags & kBlocked) || !Walkable(j)) continue;
+        q.g = base + cost[k];
+        q.h = glm::distance(pos[j], goalPos_);
+        q.f = q.g + q.h;
+        q.parent = id;
+        q.mark |= kOpen;
+        q.slot = freedHead_ < freed_.size() ? freed_[freedHead_++] : slotsUsed_++;
+        Push(q.f, q.slot, j);
+      }
+    }
+    return;
+  }
   // Relaxation first, over every neighbour, then the opening pass, as two
   // loops: a neighbour listed twice then scores from its last listing, as
   // in the node-field form of the step. A neighbour that is not usable now
   // gets no scores: it is never opened from here, and whoever opens it
-  // later scores it afresh first. Walkable is read from the node when it
-  // is needed: a tower may have come or gone since the last frame of this
-  // search.
+  // later scores it afresh first.
   for (int32_t k = begin; k < end; ++k) {
     const int32_t j = to[k];
     const uint32_t flags = Flags(j);
@@ -143,7 +187,7 @@ void AStarSearch::Expand(int32_t id) {
         Push(q.f, q.slot, j);
       }
     } else {
-      if ((flags & kBlocked) || !nodes_[j]->walkable) continue;
+      if ((flags & kBlocked) || !Walkable(j)) continue;
       q.g = base + cost[k];
       q.h = glm::distance(pos[j], goalPos_);
       q.f = q.g + q.h;
@@ -153,7 +197,7 @@ void AStarSearch::Expand(int32_t id) {
   for (int32_t k = begin; k < end; ++k) {
     const int32_t j = to[k];
     Rec& q = recs_[static_cast<size_t>(j)];
-    if ((q.mark & (kOpen | kClose | kBlocked)) != 0 || !nodes_[j]->walkable) continue;
+    if ((q.mark & (kOpen | kClose | kBlocked)) != 0 || !Walkable(j)) continue;
     q.mark |= kOpen;
     q.slot = freedHead_ < freed_.size() ? freed_[freedHead_++] : slotsUsed_++;
     Push(q.f, q.slot, j);
@@ -207,6 +251,10 @@ int32_t AStarSearch::PopBest() {
 
 AStarSearch::Status AStarSearch::Run(int64_t chooseBudget) {
   if (status_ != Status::Running) return status_;
+  // Flags may have changed since the last call (a tower between frames),
+  // never during one.
+  walkValid_ = false;
+  liveReads_ = 0;
   int64_t chosen = 0;
   while (current_ != goal_) {
     Expand(current_);

@@ -21,9 +21,11 @@
 // in one array, a few recent graphs kept), made on a graph's first search
 // and again whenever NodeTD::LinkGeneration says some node was made or
 // relinked since: a search then walks two flat arrays instead of every
-// node's own lists. Walkable flags and positions are read from the nodes
-// at the moment the search needs them, since towers change flags between
-// the frames of a search.
+// node's own lists. Walkable flags are read from the nodes, and once a
+// call to Run has read a sixteenth of the grid's they are copied into a
+// byte array for the rest of that call only: towers change flags between
+// the frames of a search, never inside one. Where no node lists a
+// neighbour twice, scoring and opening are one pass over the links.
 //
 // It owns nothing but its scratch arrays and link copies; the graph must
 // outlive a search in flight. Node IDs must be the nodes' indices in the
@@ -89,11 +91,14 @@ class AStarSearch {
     std::vector<int32_t> to;
     std::vector<float> cost;
     std::vector<glm::vec3> pos;  // set with the node, never moved
+    bool repeats = false;        // some node lists one neighbour twice
   };
 
   const Links& LinksOf(const std::vector<NodeTD*>& graph);
   // The flags of `id` in this search, a stale record made fresh first.
   uint32_t Flags(int32_t id);
+  // Whether `id` can be stood on now: the node's flag, or this call's copy.
+  bool Walkable(int32_t id);
   void Expand(int32_t id);
   int32_t PopBest();
   void Push(float f, int32_t slot, int32_t id);
@@ -104,6 +109,9 @@ class AStarSearch {
   size_t freedHead_ = 0;
   int32_t slotsUsed_ = 0;
   uint32_t stamp_ = 0;  // below 2^29, so it fits above the flag bits
+  std::vector<uint8_t> walk_;  // walkable flags by ID, copied within one Run call
+  bool walkValid_ = false;
+  size_t liveReads_ = 0;
   std::vector<Links> links_;  // a few recent graphs
   uint64_t uses_ = 0;
   const Links* cur_ = nullptr;
