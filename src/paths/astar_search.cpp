@@ -69,6 +69,8 @@ void AStarSearch::Begin(const std::vector<NodeTD*>& graph, NodeTD* start, NodeTD
   graphSize_ = graph.size();
   if (recs_.size() < graphSize_) {
     recs_.resize(graphSize_);
+    parents_.resize(graphSize_);
+    slotOwner_.resize(graphSize_);
   }
   if (++stamp_ >= (1u << (32 - kFlagBits))) {
     // After 2^29 searches: every old mark must read stale again.
@@ -97,6 +99,7 @@ void AStarSearch::Begin(const std::vector<NodeTD*>& graph, NodeTD* start, NodeTD
   // Scores count from 0 at the start, whatever an earlier search left.
   Flags(current_);
   recs_[static_cast<size_t>(current_)].g = 0;
+  parents_[static_cast<size_t>(current_)] = -1;
   status_ = start == goal ? Status::Found : Status::Running;
 }
 
@@ -104,7 +107,6 @@ uint32_t AStarSearch::Flags(int32_t id) {
   Rec& r = recs_[static_cast<size_t>(id)];
   if ((r.mark >> kFlagBits) != stamp_) {
     r.mark = stamp_ << kFlagBits;
-    r.parent = -1;
   }
   return r.mark & ((1u << kFlagBits) - 1);
 }
@@ -142,29 +144,34 @@ void AStarSearch::Expand(int32_t id) {
     // No node lists a neighbour twice, so scoring and opening in one pass
     // opens the same nodes, in the same order, with the same scores as the
     // two passes below.
+    // Members copied to locals: the compiler cannot tell that writes to
+    // the records leave them alone, and would read them again per link.
+    const uint32_t fresh = stamp_ << kFlagBits;
+    Rec* recs = recs_.data();
+    int32_t* parents = parents_.data();
+    const glm::vec3 goalPos = goalPos_;
     for (int32_t k = begin; k < end; ++k) {
       const int32_t j = to[k];
-      const uint32_t flags = Flags(j);
-      if (flags & kClose) continue;
-      Rec& q = recs_[static_cast<size_t>(j)];
-      if (flags & kOpen) {
-        const float g = base + cost[k];
-        if (g < q.g) {
-          q.parent = id;
-          q.g = g;
-          q.f = q.g + q.h;
-          Push(q.f, q.slot, j);
-        }
-      } else {
-        if ((flags & kBlocked) || !Walkable(j)) continue;
-        q.g = base + cost[k];
-        q.h = glm::distance(pos[j], goalPos_);
-        q.f = q.g + q.h;
-        q.parent = id;
-        q.mark |= kOpen;
-        q.slot = freedHead_ < freed_.size() ? freed_[freedHead_++] : slotsUsed_++;
-        Push(q.f, q.slot, j);
+      Rec& q = recs[j];
+      // A stale mark reads as a fresh one with no flags; it is written back
+      // only when the node is opened, as nothing else reads it before.
+      const uint32_t mark = (q.mark & ~((1u << kFlagBits) - 1)) == fresh ? q.mark : fresh;
+      if (mark & kClose) continue;
+      const float g = base + cost[k];
+      if (mark & kOpen) {
+        if (!(g < q.g)) continue;
+        parents[j] = id;
+        q.g = g;
+        Push(g + q.h, q.slot, j);
+        continue;
       }
+      if ((mark & kBlocked) || !(walkValid_ ? walk_[static_cast<size_t>(j)] != 0 : Walkable(j))) continue;
+      q.mark = mark | kOpen;
+      q.g = g;
+      q.h = glm::distance(pos[j], goalPos);
+      parents[j] = id;
+      q.slot = freedHead_ < freed_.size() ? freed_[freedHead_++] : slotsUsed_++;
+      Push(g + q.h, q.slot, j);
     }
     return;
   }
@@ -181,17 +188,15 @@ void AStarSearch::Expand(int32_t id) {
     if (flags & kOpen) {
       const float g = base + cost[k];
       if (g < q.g) {
-        q.parent = id;
+        parents_[static_cast<size_t>(j)] = id;
         q.g = g;
-        q.f = q.g + q.h;
-        Push(q.f, q.slot, j);
+        Push(q.g + q.h, q.slot, j);
       }
     } else {
       if ((flags & kBlocked) || !Walkable(j)) continue;
       q.g = base + cost[k];
       q.h = glm::distance(pos[j], goalPos_);
-      q.f = q.g + q.h;
-      q.parent = id;
+      parents_[static_cast<size_t>(j)] = id;
     }
   }
   for (int32_t k = begin; k < end; ++k) {
@@ -200,27 +205,28 @@ void AStarSearch::Expand(int32_t id) {
     if ((q.mark & (kOpen | kClose | kBlocked)) != 0 || !Walkable(j)) continue;
     q.mark |= kOpen;
     q.slot = freedHead_ < freed_.size() ? freed_[freedHead_++] : slotsUsed_++;
-    Push(q.f, q.slot, j);
+    Push(q.g + q.h, q.slot, j);
   }
 }
 
 void AStarSearch::Push(float f, int32_t slot, int32_t id) {
-  const Entry e{KeyOf(f, slot), id};
+  const uint64_t key = KeyOf(f, slot);
+  slotOwner_[static_cast<size_t>(slot)] = id;
   size_t i = heap_.size();
-  heap_.push_back(e);
+  heap_.push_back(key);
   while (i > 0) {
     const size_t parent = (i - 1) / 4;
-    if (heap_[parent].key <= e.key) break;
+    if (heap_[parent] <= key) break;
     heap_[i] = heap_[parent];
     i = parent;
   }
-  heap_[i] = e;
+  heap_[i] = key;
 }
 
 int32_t AStarSearch::PopBest() {
   while (!heap_.empty()) {
-    const Entry top = heap_[0];
-    const Entry last = heap_.back();
+    const uint64_t top = heap_[0];
+    const uint64_t last = heap_.back();
     heap_.pop_back();
     const size_t n = heap_.size();
     if (n > 0) {
@@ -230,21 +236,25 @@ int32_t AStarSearch::PopBest() {
         if (c >= n) break;
         size_t best = c;
         const size_t end = std::min(c + 4, n);
-        for (size_t k = c + 1; k < end; ++k) best = heap_[k].key < heap_[best].key ? k : best;
-        if (heap_[best].key >= last.key) break;
+        for (size_t k = c + 1; k < end; ++k) best = heap_[k] < heap_[best] ? k : best;
+        if (heap_[best] >= last) break;
         heap_[i] = heap_[best];
         i = best;
       }
       heap_[i] = last;
     }
-    const Rec& q = recs_[static_cast<size_t>(top.id)];
-    // An entry from before the node's score dropped, or for a node already
-    // chosen, is skipped. A chosen node stays Open until it is expanded,
-    // as in the slot list, but its slot is free: the slot tells.
-    if ((q.mark & kOpen) == 0 || q.slot < 0 || KeyOf(q.f, q.slot) != top.key) continue;
+    const int32_t slot = static_cast<int32_t>(static_cast<uint32_t>(top));
+    const int32_t id = slotOwner_[static_cast<size_t>(slot)];
+    Rec& q = recs_[static_cast<size_t>(id)];
+    // An entry from before the node's score dropped, or for a slot since
+    // freed, is skipped. A chosen node stays Open until it is expanded, as
+    // in the slot list, but its slot is free: the slot tells. An old entry
+    // of a slot's earlier holder with the very key of its new one stands
+    // for the new one: equal keys, the same choice.
+    if ((q.mark & kOpen) == 0 || q.slot != slot || KeyOf(q.g + q.h, q.slot) != top) continue;
     freed_.push_back(q.slot);
-    recs_[static_cast<size_t>(top.id)].slot = -1;
-    return top.id;
+    q.slot = -1;
+    return id;
   }
   return -1;
 }
@@ -272,7 +282,7 @@ void AStarSearch::RouteTo(std::vector<glm::vec3>& out) const {
   // Back-links only ever point at nodes expanded earlier, so the walk ends
   // at the start; the bound is there all the same. Counted first so a
   // fresh list is allocated once.
-  const auto parentOf = [&](int32_t id) { return recs_[static_cast<size_t>(id)].parent; };
+  const auto parentOf = [&](int32_t id) { return parents_[static_cast<size_t>(id)]; };
   size_t length = 0;
   for (int32_t id = goal_; id >= 0 && length <= graphSize_; id = parentOf(id)) ++length;
   out.resize(length);

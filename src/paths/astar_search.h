@@ -63,25 +63,25 @@ class AStarSearch {
   int64_t expanded() const { return expanded_; }
 
  private:
-  // 24 bytes, by node ID. `mark` holds the search's stamp above three flag
+  // 16 bytes, by node ID. `mark` holds the search's stamp above three flag
   // bits, so one read tells a node of this search from a stale one and
   // gives its state; the rest is valid only for nodes of this search. One
-  // record, not parallel arrays: a neighbour check then touches one cache
-  // line per grid row instead of one per array.
+  // record of what a neighbour check reads, not parallel arrays: a check
+  // then touches one cache line per grid row instead of one per array.
+  // scoreF is not kept: g + h, summed the same way each time, gives the
+  // same bits. The back-links, written often but read only by RouteTo,
+  // live apart (parents_).
   struct Rec {
     uint32_t mark = 0;
-    float g = 0, h = 0, f = 0;
-    int32_t parent = -1;
+    float g = 0, h = 0;
     int32_t slot = -1;
   };
   enum : uint32_t { kOpen = 1, kClose = 2, kBlocked = 4, kFlagBits = 3 };
-  // (scoreF, slot) as one integer: scores are never negative (costs are
-  // distances), so their bit patterns order as the floats do, and the slot
-  // below breaks ties.
-  struct Entry {
-    uint64_t key;
-    int32_t id;
-  };
+  // Heap entries are (scoreF, slot) as one integer: scores are never
+  // negative (costs are distances), so their bit patterns order as the
+  // floats do, and the slot below breaks ties. The node is the slot's
+  // holder (slotOwner_), so an entry is 8 bytes and four children share
+  // half a cache line.
   struct Links {
     const NodeTD* const* nodes = nullptr;  // the graph's own array, for identity
     size_t size = 0;
@@ -104,7 +104,9 @@ class AStarSearch {
   void Push(float f, int32_t slot, int32_t id);
 
   std::vector<Rec> recs_;
-  std::vector<Entry> heap_;
+  std::vector<int32_t> parents_;    // back-links by node ID
+  std::vector<uint64_t> heap_;
+  std::vector<int32_t> slotOwner_;  // the node each slot was last given to
   std::vector<int32_t> freed_;  // freed slot numbers, oldest at freedHead_
   size_t freedHead_ = 0;
   int32_t slotsUsed_ = 0;
