@@ -78,6 +78,7 @@ void AStarSearch::Begin(const std::vector<NodeTD*>& graph, NodeTD* start, NodeTD
     stamp_ = 1;
   }
   heap_.clear();
+  held_ = kNoKey;
   freed_.clear();
   freedHead_ = 0;
   slotsUsed_ = 0;
@@ -210,8 +211,13 @@ void AStarSearch::Expand(int32_t id) {
 }
 
 void AStarSearch::Push(float f, int32_t slot, int32_t id) {
-  const uint64_t key = KeyOf(f, slot);
+  uint64_t key = KeyOf(f, slot);
   slotOwner_[static_cast<size_t>(slot)] = id;
+  // The least key pushed since the last choice waits beside the heap: along
+  // a corridor or straight at the goal it is the next choice, taken without
+  // a heap push and pop.
+  if (key < held_) std::swap(key, held_);
+  if (key == kNoKey) return;
   size_t i = heap_.size();
   heap_.push_back(key);
   while (i > 0) {
@@ -224,24 +230,30 @@ void AStarSearch::Push(float f, int32_t slot, int32_t id) {
 }
 
 int32_t AStarSearch::PopBest() {
-  while (!heap_.empty()) {
-    const uint64_t top = heap_[0];
-    const uint64_t last = heap_.back();
-    heap_.pop_back();
-    const size_t n = heap_.size();
-    if (n > 0) {
-      size_t i = 0;
-      for (;;) {
-        const size_t c = 4 * i + 1;
-        if (c >= n) break;
-        size_t best = c;
-        const size_t end = std::min(c + 4, n);
-        for (size_t k = c + 1; k < end; ++k) best = heap_[k] < heap_[best] ? k : best;
-        if (heap_[best] >= last) break;
-        heap_[i] = heap_[best];
-        i = best;
+  while (held_ != kNoKey || !heap_.empty()) {
+    uint64_t top;
+    if (heap_.empty() || held_ < heap_[0]) {
+      top = held_;
+      held_ = kNoKey;
+    } else {
+      top = heap_[0];
+      const uint64_t last = heap_.back();
+      heap_.pop_back();
+      const size_t n = heap_.size();
+      if (n > 0) {
+        size_t i = 0;
+        for (;;) {
+          const size_t c = 4 * i + 1;
+          if (c >= n) break;
+          size_t best = c;
+          const size_t end = std::min(c + 4, n);
+          for (size_t k = c + 1; k < end; ++k) best = heap_[k] < heap_[best] ? k : best;
+          if (heap_[best] >= last) break;
+          heap_[i] = heap_[best];
+          i = best;
+        }
+        heap_[i] = last;
       }
-      heap_[i] = last;
     }
     const int32_t slot = static_cast<int32_t>(static_cast<uint32_t>(top));
     const int32_t id = slotOwner_[static_cast<size_t>(slot)];

@@ -106,6 +106,8 @@ class AStarSearch {
   std::vector<Rec> recs_;
   std::vector<int32_t> parents_;    // back-links by node ID
   std::vector<uint64_t> heap_;
+  static constexpr uint64_t kNoKey = ~uint64_t{0};  // a NaN score: no real key
+  uint64_t held_ = kNoKey;  // the least key pushed since the last choice, off the heap
   std::vector<int32_t> slotOwner_;  // the node each slot was last given to
   std::vector<int32_t> freed_;  // freed slot numbers, oldest at freedHead_
   size_t freedHead_ = 0;
