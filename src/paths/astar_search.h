@@ -9,13 +9,15 @@
 // written with: one slot per opened node, freed slots reused oldest first,
 // the node of least scoreF chosen and ties going to the lowest slot. A
 // linear scan of the slots gives that order at O(open) per choice; here a
-// heap keyed on (scoreF, slot) gives the same choice at O(log open), with the slots
-// themselves assigned exactly as the array would (a first-in-first-out list
-// of freed slot numbers). A node whose score drops gets a fresh heap entry;
-// the old one is skipped when it surfaces (a lazy decrease-key, cheaper here
-// than keeping heap positions up to date). The heap is 4-ary, half as deep
-// as a binary one, with branch-free child choice: on a grid's frontier of a
-// few hundred nodes most of a pop is otherwise mispredicted comparisons.
+// heap keyed on (scoreF, slot) gives the same choice at O(log open), with
+// the slots themselves assigned exactly as the array would (a
+// first-in-first-out list of freed slot numbers). A node whose score drops
+// gets a fresh heap entry; the old one is skipped when it surfaces (a lazy
+// decrease-key: on the benchmark grids at most about a third of the
+// entries are such duplicates, and the heap holds a few hundred at most).
+// The heap is 4-ary, half as deep as a binary one, with branch-free child
+// choice; the least key pushed since the last choice is held beside it,
+// since along a corridor it is most often the next choice.
 //
 // The links are read from a packed copy per graph (neighbour IDs and costs
 // in one array, a few recent graphs kept), made on a graph's first search
