@@ -53,6 +53,7 @@
 
 #include "level/services/level_statics.h"
 #include "paths/astar_reference.h"
+#include "paths/astar_search.h"
 #include "paths/path_finder_grid_support.h"
 #include "paths/path_finder_td.h"
 #include "platform/core/engine.h"
@@ -249,8 +250,12 @@ int main(int argc, char** argv) {
     const auto route = PathFinderTD::ForceSearch(c->start, c->goal, nullptr, c->grid.graph, -1);
     const bool same = route == detail::ReferenceSearch(c->start, c->goal, c->grid.graph);
     const float graphCost = c->GraphSearch();
-    std::printf("check %-16s %5zu points, cost %.4f, graph library %.4f%s\n", c->name.c_str(), route.size(),
-                Cost(route), graphCost, same ? "" : ", SLOT SCAN DIFFERS");
+    AStarSearch counted;
+    counted.Begin(c->grid.graph, c->start, c->goal);
+    counted.Run(-1);
+    std::printf("check %-16s %5zu points, %6lld expanded, cost %.4f, graph library %.4f%s\n", c->name.c_str(),
+                route.size(), static_cast<long long>(counted.expanded()), Cost(route), graphCost,
+                same ? "" : ", SLOT SCAN DIFFERS");
     if (!same || route.empty() || std::abs(Cost(route) - graphCost) > 1e-4f) return 1;
   }
   for (const auto& c : Cases()) {

@@ -46,6 +46,7 @@ const AStarSearch::Links& AStarSearch::LinksOf(const std::vector<NodeTD*>& graph
   slot->to.clear();
   slot->cost.clear();
   slot->pos.clear();
+  slot->repeats = false;
   for (const NodeTD* n : graph) {
     slot->first.push_back(static_cast<int32_t>(slot->to.size()));
     slot->pos.push_back(n ? n->pos : glm::vec3(0));
@@ -54,6 +55,8 @@ const AStarSearch::Links& AStarSearch::LinksOf(const std::vector<NodeTD*>& graph
       const NodeTD* m = n->neighbourNode[i];
       if (!m || m->ID < 0 || static_cast<size_t>(m->ID) >= graph.size() || graph[static_cast<size_t>(m->ID)] != m)
         continue;
+      for (size_t k = static_cast<size_t>(slot->first.back()); k < slot->to.size(); ++k)
+        slot->repeats = slot->repeats || slot->to[k] == m->ID;
       slot->to.push_back(m->ID);
       slot->cost.push_back(n->neighbourCost[i]);
     }
@@ -66,6 +69,8 @@ void AStarSearch::Begin(const std::vector<NodeTD*>& graph, NodeTD* start, NodeTD
   graphSize_ = graph.size();
   if (recs_.size() < graphSize_) {
     recs_.resize(graphSize_);
+    parents_.resize(graphSize_);
+    slotOwner_.resize(graphSize_);
   }
   if (++stamp_ >= (1u << (32 - kFlagBits))) {
     // After 2^29 searches: every old mark must read stale again.
@@ -73,6 +78,7 @@ void AStarSearch::Begin(const std::vector<NodeTD*>& graph, NodeTD* start, NodeTD
     stamp_ = 1;
   }
   heap_.clear();
+  held_ = kNoKey;
   freed_.clear();
   freedHead_ = 0;
   slotsUsed_ = 0;
@@ -94,6 +100,7 @@ void AStarSearch::Begin(const std::vector<NodeTD*>& graph, NodeTD* start, NodeTD
   // Scores count from 0 at the start, whatever an earlier search left.
   Flags(current_);
   recs_[static_cast<size_t>(current_)].g = 0;
+  parents_[static_cast<size_t>(current_)] = -1;
   status_ = start == goal ? Status::Found : Status::Running;
 }
 
@@ -101,7 +108,6 @@ uint32_t AStarSearch::Flags(int32_t id) {
   Rec& r = recs_[static_cast<size_t>(id)];
   if ((r.mark >> kFlagBits) != stamp_) {
     r.mark = stamp_ << kFlagBits;
-    r.parent = -1;
   }
   return r.mark & ((1u << kFlagBits) - 1);
 }
@@ -110,6 +116,19 @@ void AStarSearch::Block(NodeTD* node) {
   if (!node || node->ID < 0 || static_cast<size_t>(node->ID) >= graphSize_ || nodes_[node->ID] != node) return;
   Flags(node->ID);
   recs_[static_cast<size_t>(node->ID)].mark |= kBlocked;
+}
+
+bool AStarSearch::Walkable(int32_t id) {
+  if (walkValid_) return walk_[static_cast<size_t>(id)] != 0;
+  // Read from the node until this call has read enough of them to pay for
+  // copying them all: a search of a few dozen nodes must not pay for the
+  // whole grid, and a long one must not miss the cache on every node (the
+  // nodes lie far apart in memory, with their link lists between them).
+  if (++liveReads_ <= graphSize_ / 16 + 8) return nodes_[id]->walkable;
+  walk_.resize(graphSize_);
+  for (size_t i = 0; i < graphSize_; ++i) walk_[i] = nodes_[i] && nodes_[i]->walkable ? 1 : 0;
+  walkValid_ = true;
+  return walk_[static_cast<size_t>(id)] != 0;
 }
 
 void AStarSearch::Expand(int32_t id) {
@@ -122,13 +141,46 @@ void AStarSearch::Expand(int32_t id) {
   const float* cost = cur_->cost.data();
   const glm::vec3* pos = cur_->pos.data();
   const int32_t begin = cur_->first[static_cast<size_t>(id)], end = cur_->first[static_cast<size_t>(id) + 1];
+  if (!cur_->repeats) {
+    // No node lists a neighbour twice, so scoring and opening in one pass
+    // opens the same nodes, in the same order, with the same scores as the
+    // two passes below.
+    // Members copied to locals: the compiler cannot tell that writes to
+    // the records leave them alone, and would read them again per link.
+    const uint32_t fresh = stamp_ << kFlagBits;
+    Rec* recs = recs_.data();
+    int32_t* parents = parents_.data();
+    const glm::vec3 goalPos = goalPos_;
+    for (int32_t k = begin; k < end; ++k) {
+      const int32_t j = to[k];
+      Rec& q = recs[j];
+      // A stale mark reads as a fresh one with no flags; it is written back
+      // only when the node is opened, as nothing else reads it before.
+      const uint32_t mark = (q.mark & ~((1u << kFlagBits) - 1)) == fresh ? q.mark : fresh;
+      if (mark & kClose) continue;
+      const float g = base + cost[k];
+      if (mark & kOpen) {
+        if (!(g < q.g)) continue;
+        parents[j] = id;
+        q.g = g;
+        Push(g + q.h, q.slot, j);
+        continue;
+      }
+      if ((mark & kBlocked) || !(walkValid_ ? walk_[static_cast<size_t>(j)] != 0 : Walkable(j))) continue;
+      q.mark = mark | kOpen;
+      q.g = g;
+      q.h = glm::distance(pos[j], goalPos);
+      parents[j] = id;
+      q.slot = freedHead_ < freed_.size() ? freed_[freedHead_++] : slotsUsed_++;
+      Push(g + q.h, q.slot, j);
+    }
+    return;
+  }
   // Relaxation first, over every neighbour, then the opening pass, as two
   // loops: a neighbour listed twice then scores from its last listing, as
   // in the node-field form of the step. A neighbour that is not usable now
   // gets no scores: it is never opened from here, and whoever opens it
-  // later scores it afresh first. Walkable is read from the node when it
-  // is needed: a tower may have come or gone since the last frame of this
-  // search.
+  // later scores it afresh first.
   for (int32_t k = begin; k < end; ++k) {
     const int32_t j = to[k];
     const uint32_t flags = Flags(j);
@@ -137,76 +189,94 @@ void AStarSearch::Expand(int32_t id) {
     if (flags & kOpen) {
       const float g = base + cost[k];
       if (g < q.g) {
-        q.parent = id;
+        parents_[static_cast<size_t>(j)] = id;
         q.g = g;
-        q.f = q.g + q.h;
-        Push(q.f, q.slot, j);
+        Push(q.g + q.h, q.slot, j);
       }
     } else {
-      if ((flags & kBlocked) || !nodes_[j]->walkable) continue;
+      if ((flags & kBlocked) || !Walkable(j)) continue;
       q.g = base + cost[k];
       q.h = glm::distance(pos[j], goalPos_);
-      q.f = q.g + q.h;
-      q.parent = id;
+      parents_[static_cast<size_t>(j)] = id;
     }
   }
   for (int32_t k = begin; k < end; ++k) {
     const int32_t j = to[k];
     Rec& q = recs_[static_cast<size_t>(j)];
-    if ((q.mark & (kOpen | kClose | kBlocked)) != 0 || !nodes_[j]->walkable) continue;
+    if ((q.mark & (kOpen | kClose | kBlocked)) != 0 || !Walkable(j)) continue;
     q.mark |= kOpen;
     q.slot = freedHead_ < freed_.size() ? freed_[freedHead_++] : slotsUsed_++;
-    Push(q.f, q.slot, j);
+    Push(q.g + q.h, q.slot, j);
   }
 }
 
 void AStarSearch::Push(float f, int32_t slot, int32_t id) {
-  const Entry e{KeyOf(f, slot), id};
+  uint64_t key = KeyOf(f, slot);
+  slotOwner_[static_cast<size_t>(slot)] = id;
+  // The least key pushed since the last choice waits beside the heap: along
+  // a corridor or straight at the goal it is the next choice, taken without
+  // a heap push and pop.
+  if (key < held_) std::swap(key, held_);
+  if (key == kNoKey) return;
   size_t i = heap_.size();
-  heap_.push_back(e);
+  heap_.push_back(key);
   while (i > 0) {
     const size_t parent = (i - 1) / 4;
-    if (heap_[parent].key <= e.key) break;
+    if (heap_[parent] <= key) break;
     heap_[i] = heap_[parent];
     i = parent;
   }
-  heap_[i] = e;
+  heap_[i] = key;
 }
 
 int32_t AStarSearch::PopBest() {
-  while (!heap_.empty()) {
-    const Entry top = heap_[0];
-    const Entry last = heap_.back();
-    heap_.pop_back();
-    const size_t n = heap_.size();
-    if (n > 0) {
-      size_t i = 0;
-      for (;;) {
-        const size_t c = 4 * i + 1;
-        if (c >= n) break;
-        size_t best = c;
-        const size_t end = std::min(c + 4, n);
-        for (size_t k = c + 1; k < end; ++k) best = heap_[k].key < heap_[best].key ? k : best;
-        if (heap_[best].key >= last.key) break;
-        heap_[i] = heap_[best];
-        i = best;
+  while (held_ != kNoKey || !heap_.empty()) {
+    uint64_t top;
+    if (heap_.empty() || held_ < heap_[0]) {
+      top = held_;
+      held_ = kNoKey;
+    } else {
+      top = heap_[0];
+      const uint64_t last = heap_.back();
+      heap_.pop_back();
+      const size_t n = heap_.size();
+      if (n > 0) {
+        size_t i = 0;
+        for (;;) {
+          const size_t c = 4 * i + 1;
+          if (c >= n) break;
+          size_t best = c;
+          const size_t end = std::min(c + 4, n);
+          for (size_t k = c + 1; k < end; ++k) best = heap_[k] < heap_[best] ? k : best;
+          if (heap_[best] >= last) break;
+          heap_[i] = heap_[best];
+          i = best;
+        }
+        heap_[i] = last;
       }
-      heap_[i] = last;
     }
-    const Rec& q = recs_[static_cast<size_t>(top.id)];
-    // An entry from before the node's score dropped, or for a node already
-    // chosen, is skipped. A chosen node stays Open until it is expanded,
-    // as in the slot list, but its slot is free: the slot tells.
-    if ((q.mark & kOpen) == 0 || q.slot < 0 || KeyOf(q.f, q.slot) != top.key) continue;
+    const int32_t slot = static_cast<int32_t>(static_cast<uint32_t>(top));
+    const int32_t id = slotOwner_[static_cast<size_t>(slot)];
+    Rec& q = recs_[static_cast<size_t>(id)];
+    // An entry from before the node's score dropped, or for a slot since
+    // freed, is skipped. A chosen node stays Open until it is expanded, as
+    // in the slot list, but its slot is free: the slot tells. An old entry
+    // of a slot's earlier holder with the very key of its new one stands
+    // for the new one: equal keys, the same choice.
+    if ((q.mark & kOpen) == 0 || q.slot != slot || KeyOf(q.g + q.h, q.slot) != top) continue;
     freed_.push_back(q.slot);
-    recs_[static_cast<size_t>(top.id)].slot = -1;
-    return top.id;
+    q.slot = -1;
+    return id;
   }
   return -1;
 }
 
 AStarSearch::Status AStarSearch::Run(int64_t chooseBudget) {
   if (status_ != Status::Running) return status_;
+  // Flags may have changed since the last call (a tower between frames),
+  // never during one.
+  walkValid_ = false;
+  liveReads_ = 0;
   int64_t chosen = 0;
   while (current_ != goal_) {
     Expand(current_);
@@ -224,7 +294,7 @@ void AStarSearch::RouteTo(std::vector<glm::vec3>& out) const {
   // Back-links only ever point at nodes expanded earlier, so the walk ends
   // at the start; the bound is there all the same. Counted first so a
   // fresh list is allocated once.
-  const auto parentOf = [&](int32_t id) { return recs_[static_cast<size_t>(id)].parent; };
+  const auto parentOf = [&](int32_t id) { return parents_[static_cast<size_t>(id)]; };
   size_t length = 0;
   for (int32_t id = goal_; id >= 0 && length <= graphSize_; id = parentOf(id)) ++length;
   out.resize(length);

@@ -9,21 +9,25 @@
 // written with: one slot per opened node, freed slots reused oldest first,
 // the node of least scoreF chosen and ties going to the lowest slot. A
 // linear scan of the slots gives that order at O(open) per choice; here a
-// heap keyed on (scoreF, slot) gives the same choice at O(log open), with the slots
-// themselves assigned exactly as the array would (a first-in-first-out list
-// of freed slot numbers). A node whose score drops gets a fresh heap entry;
-// the old one is skipped when it surfaces (a lazy decrease-key, cheaper here
-// than keeping heap positions up to date). The heap is 4-ary, half as deep
-// as a binary one, with branch-free child choice: on a grid's frontier of a
-// few hundred nodes most of a pop is otherwise mispredicted comparisons.
+// heap keyed on (scoreF, slot) gives the same choice at O(log open), with
+// the slots themselves assigned exactly as the array would (a
+// first-in-first-out list of freed slot numbers). A node whose score drops
+// gets a fresh heap entry; the old one is skipped when it surfaces (a lazy
+// decrease-key: on the benchmark grids at most about a third of the
+// entries are such duplicates, and the heap holds a few hundred at most).
+// The heap is 4-ary, half as deep as a binary one, with branch-free child
+// choice; the least key pushed since the last choice is held beside it,
+// since along a corridor it is most often the next choice.
 //
 // The links are read from a packed copy per graph (neighbour IDs and costs
 // in one array, a few recent graphs kept), made on a graph's first search
 // and again whenever NodeTD::LinkGeneration says some node was made or
 // relinked since: a search then walks two flat arrays instead of every
-// node's own lists. Walkable flags and positions are read from the nodes
-// at the moment the search needs them, since towers change flags between
-// the frames of a search.
+// node's own lists. Walkable flags are read from the nodes, and once a
+// call to Run has read a sixteenth of the grid's they are copied into a
+// byte array for the rest of that call only: towers change flags between
+// the frames of a search, never inside one. Where no node lists a
+// neighbour twice, scoring and opening are one pass over the links.
 //
 // It owns nothing but its scratch arrays and link copies; the graph must
 // outlive a search in flight. Node IDs must be the nodes' indices in the
@@ -61,25 +65,25 @@ class AStarSearch {
   int64_t expanded() const { return expanded_; }
 
  private:
-  // 24 bytes, by node ID. `mark` holds the search's stamp above three flag
+  // 16 bytes, by node ID. `mark` holds the search's stamp above three flag
   // bits, so one read tells a node of this search from a stale one and
   // gives its state; the rest is valid only for nodes of this search. One
-  // record, not parallel arrays: a neighbour check then touches one cache
-  // line per grid row instead of one per array.
+  // record of what a neighbour check reads, not parallel arrays: a check
+  // then touches one cache line per grid row instead of one per array.
+  // scoreF is not kept: g + h, summed the same way each time, gives the
+  // same bits. The back-links, written often but read only by RouteTo,
+  // live apart (parents_).
   struct Rec {
     uint32_t mark = 0;
-    float g = 0, h = 0, f = 0;
-    int32_t parent = -1;
+    float g = 0, h = 0;
     int32_t slot = -1;
   };
   enum : uint32_t { kOpen = 1, kClose = 2, kBlocked = 4, kFlagBits = 3 };
-  // (scoreF, slot) as one integer: scores are never negative (costs are
-  // distances), so their bit patterns order as the floats do, and the slot
-  // below breaks ties.
-  struct Entry {
-    uint64_t key;
-    int32_t id;
-  };
+  // Heap entries are (scoreF, slot) as one integer: scores are never
+  // negative (costs are distances), so their bit patterns order as the
+  // floats do, and the slot below breaks ties. The node is the slot's
+  // holder (slotOwner_), so an entry is 8 bytes and four children share
+  // half a cache line.
   struct Links {
     const NodeTD* const* nodes = nullptr;  // the graph's own array, for identity
     size_t size = 0;
@@ -89,21 +93,31 @@ class AStarSearch {
     std::vector<int32_t> to;
     std::vector<float> cost;
     std::vector<glm::vec3> pos;  // set with the node, never moved
+    bool repeats = false;        // some node lists one neighbour twice
   };
 
   const Links& LinksOf(const std::vector<NodeTD*>& graph);
   // The flags of `id` in this search, a stale record made fresh first.
   uint32_t Flags(int32_t id);
+  // Whether `id` can be stood on now: the node's flag, or this call's copy.
+  bool Walkable(int32_t id);
   void Expand(int32_t id);
   int32_t PopBest();
   void Push(float f, int32_t slot, int32_t id);
 
   std::vector<Rec> recs_;
-  std::vector<Entry> heap_;
+  std::vector<int32_t> parents_;    // back-links by node ID
+  std::vector<uint64_t> heap_;
+  static constexpr uint64_t kNoKey = ~uint64_t{0};  // a NaN score: no real key
+  uint64_t held_ = kNoKey;  // the least key pushed since the last choice, off the heap
+  std::vector<int32_t> slotOwner_;  // the node each slot was last given to
   std::vector<int32_t> freed_;  // freed slot numbers, oldest at freedHead_
   size_t freedHead_ = 0;
   int32_t slotsUsed_ = 0;
   uint32_t stamp_ = 0;  // below 2^29, so it fits above the flag bits
+  std::vector<uint8_t> walk_;  // walkable flags by ID, copied within one Run call
+  bool walkValid_ = false;
+  size_t liveReads_ = 0;
   std::vector<Links> links_;  // a few recent graphs
   uint64_t uses_ = 0;
   const Links* cur_ = nullptr;

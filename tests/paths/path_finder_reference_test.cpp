@@ -67,6 +67,33 @@ TEST_F(PathFinderReferenceTest, ForceSearchMatchesTheSlotScanOnRandomGrids) {
   EXPECT_GT(none, 0);
 }
 
+// A node may list a neighbour twice (a hand-linked grid); the second
+// listing's cost is the one that counts, on the search's general path.
+TEST_F(PathFinderReferenceTest, ANeighbourListedTwiceScoresAsInTheSlotScan) {
+  ASSERT_NE(PathFinderTD::Instance(), nullptr);
+  std::mt19937 rng(9191);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int side = 3 + static_cast<int>(rng() % 8);
+    HandGrid grid = MakeGrid(side, side, trial % 2 == 1, RandomObstacles(side, side, 0.2, rng()));
+    for (NodeTD* n : grid.graph) {
+      if (n->neighbourNode.empty() || rng() % 3 != 0) continue;
+      std::vector<NodeTD*> links = n->neighbourNode;
+      std::vector<float> costs = n->neighbourCost;
+      const size_t k = rng() % links.size();
+      const float scale = rng() % 2 == 0 ? 0.5f : 1.75f;
+      const size_t at = rng() % (links.size() + 1);
+      links.insert(links.begin() + static_cast<std::ptrdiff_t>(at), links[k]);
+      costs.insert(costs.begin() + static_cast<std::ptrdiff_t>(at), costs[k] * scale);
+      n->SetNeighbour(links, costs);
+    }
+    NodeTD* start = grid.graph[rng() % grid.graph.size()];
+    NodeTD* goal = grid.graph[rng() % grid.graph.size()];
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " from " << start->ID << " to " << goal->ID);
+    ASSERT_EQ(PathFinderTD::ForceSearch(start, goal, nullptr, grid.graph, -1),
+              detail::ReferenceSearch(start, goal, grid.graph));
+  }
+}
+
 TEST_F(PathFinderReferenceTest, TheSlicedSearchMatchesTheSlotScan) {
   PathFinderTD* finder = PathFinderTD::Instance();
   finder->pathSmoothing = _PathSmoothing::None;
@@ -86,6 +113,37 @@ TEST_F(PathFinderReferenceTest, TheSlicedSearchMatchesTheSlotScan) {
     for (int f = 0; f < 200 && catcher->routes.empty(); ++f) engine.RunFrame();
     ASSERT_EQ(catcher->routes.size(), 1u);
     EXPECT_EQ(catcher->routes[0], detail::ReferenceSearch(start, goal, grid.graph, {block}));
+  }
+}
+
+// The search copies the walkable flags once it has read many of them; a
+// tower built between two frames of a sliced search must still be seen.
+TEST_F(PathFinderReferenceTest, TheSlicedSearchSeesATowerBuiltBetweenItsFrames) {
+  PathFinderTD* finder = PathFinderTD::Instance();
+  finder->pathSmoothing = _PathSmoothing::None;
+  finder->ScanNodeLimitPerFrame = 3;
+  RouteCatcher* catcher = engine.CreateObject("Catcher")->AddComponent<RouteCatcher>();
+  engine.RunFrame();
+  struct Case {
+    const char* name;
+    int rows;
+  };
+  // A one-row corridor has no way round the tower; a three-row one has.
+  for (const Case& c : {Case{"corridor", 1}, Case{"three rows", 3}}) {
+    SCOPED_TRACE(c.name);
+    HandGrid grid = MakeGrid(40, c.rows, false);
+    NodeTD* start = grid.at(0, 0);
+    NodeTD* goal = grid.at(39, 0);
+    NodeTD* tower = grid.at(30, 0);
+    catcher->routes.clear();
+    PathFinderTD::GetPath(start, goal, nullptr, grid.graph, PathCallback::To<&RouteCatcher::OnPath>(catcher), false);
+    engine.RunFrame();
+    ASSERT_TRUE(catcher->routes.empty()) << "the search should take more than one frame";
+    tower->walkable = false;
+    for (int f = 0; f < 200 && catcher->routes.empty(); ++f) engine.RunFrame();
+    ASSERT_EQ(catcher->routes.size(), 1u);
+    EXPECT_EQ(catcher->routes[0], detail::ReferenceSearch(start, goal, grid.graph));
+    for (const glm::vec3& p : catcher->routes[0]) EXPECT_NE(p, tower->pos);
   }
 }
 
