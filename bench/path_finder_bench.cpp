@@ -47,8 +47,13 @@
 #include <string>
 #include <vector>
 
+// The graph library's edge iterators trip GCC's may-be-uninitialized
+// analysis inside its own headers; the warning says nothing about this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/astar_search.hpp>
+#pragma GCC diagnostic pop
 #include <glm/geometric.hpp>
 
 #include "level/services/level_statics.h"
