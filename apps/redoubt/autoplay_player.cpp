@@ -371,6 +371,9 @@ void AutoplayPlayer::Decide() {
     for (size_t pi = 0; pi < towers_.size(); ++pi) {
       UnitTower* tw = towers_[pi].tower.get();
       if (!tw || !tw->IsBuilt() || tw->GetLevel() != 1 || towers_[pi].tile < 0) continue;
+      // A barricade stands for the detour it forces, which no tower on its
+      // cell would add again.
+      if (tw->type == TowerType::Block) continue;
       const Tile& tile = tiles_[towers_[pi].tile];
       // The cell stays a maze cell whichever tower stands on it.
       const float have = TowerValue(*tw, tw->GetCurrentStat(), tile.centre, 0);
@@ -385,13 +388,22 @@ void AutoplayPlayer::Decide() {
         }
       }
     }
-    if (worst >= 0 && bestTmpl && Affordable(bestTmpl->GetCost())) {
+    // Out of reach yet: the player saves for it rather than spend the
+    // money on upgrading the very tower it means to sell.
+    if (worst >= 0 && bestTmpl && !Affordable(bestTmpl->GetCost())) {
+      doneSpending_ = true;
+      return;
+    }
+    if (worst >= 0 && bestTmpl) {
       UnitTower* tw = towers_[worst].tower.get();
       Say("selling " + tw->unitName + " at " + At(tw->transform().position()) + " to put a " + bestTmpl->unitName +
           " there");
       pendingReplaceTile_ = towers_[worst].tile;
       pendingReplaceTmpl_ = Ref<UnitTower>(bestTmpl);
       tiles_[pendingReplaceTile_].refusedUntil = 0;
+      // The menu seen when the tile was built may predate the better
+      // tower (a perk unlocks towers): the tile's offer is read afresh.
+      tiles_[pendingReplaceTile_].offerKnown = false;
       tw->Sell();
       ++sales_;
       doneSpending_ = false;
