@@ -35,6 +35,16 @@ constexpr float kSampleStep = 0.5f;
 constexpr long long kRefusalFrames = 300;
 // A tower is replaced only by one worth this many times more on its tile.
 constexpr float kReplaceGain = 2.5f;
+// A shooting tower on a maze cell is worth this much more per cell of
+// detour it forces (a cell is the grid size), as the creeps walk the
+// detour under its fire and the others'.
+constexpr float kDetourWorthPerCell = 0.15f;
+
+float RouteLength(const std::vector<glm::vec3>& r) {
+  float len = 0;
+  for (size_t i = 1; i < r.size(); ++i) len += glm::distance(r[i - 1], r[i]);
+  return len;
+}
 
 float Horizontal(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
@@ -139,8 +149,7 @@ void AutoplayPlayer::WatchRoutes() {
     for (const PathSection& s : path->GetPath()) {
       if (s.IsPlatform()) {
         const std::vector<glm::vec3>& r = s.GetSectionPath();
-        float len = 0;
-        for (size_t i = 1; i < r.size(); ++i) len += glm::distance(r[i - 1], r[i]);
+        const float len = RouteLength(r);
         const std::string key = path->object().name() + " section " + std::to_string(index);
         auto [it, fresh] = routeLength_.emplace(key, len);
         if (!fresh && std::fabs(it->second - len) > 0.01f) {
@@ -164,7 +173,10 @@ void AutoplayPlayer::WatchRoutes() {
     }
     if (!line.empty()) routeSamples_.push_back(line.back());
   }
-  if (routeSamples_ != previous) distances_.clear();
+  if (routeSamples_ != previous) {
+    distances_.clear();
+    ++probeEpoch_;
+  }
 }
 
 void AutoplayPlayer::WatchCreeps() {
@@ -239,7 +251,8 @@ float AutoplayPlayer::Price(const std::vector<int>& cost) const {
   return p;
 }
 
-float AutoplayPlayer::TowerValue(const UnitTower& t, const TowerStat& s, glm::vec3 at, bool walkableTile) const {
+float AutoplayPlayer::TowerValue(const UnitTower& t, const TowerStat& s, glm::vec3 at, float detour) const {
+  const float cells = detour / BuildManager::GetGridSize();
   switch (t.type) {
     case TowerType::TurretTower:
     case TowerType::AOETower:
@@ -248,13 +261,14 @@ float AutoplayPlayer::TowerValue(const UnitTower& t, const TowerStat& s, glm::ve
       const float reach = Coverage(at, s.range) * (t.type == TowerType::DirectionalAOETower ? 0.5f : 1.0f);
       float v = Strength(t, s) * Effectiveness(t) * reach;
       // A tower on the route is a maze cell as well.
-      if (walkableTile && OnRoute(at)) v *= 1.3f;
+      if (cells > 0) v *= 1 + kDetourWorthPerCell * cells;
       return v;
     }
     case TowerType::Block: {
-      // Worth the detour it forces (about two cells) times the fire the
-      // creeps take while walking it.
-      if (!walkableTile || !OnRoute(at)) return 0;
+      // Worth the detour it forces times the fire the creeps take while
+      // walking it; a cell the creeps can walk round at no cost is worth
+      // nothing.
+      if (detour <= 0) return 0;
       float fire = 0;
       for (const Placed& p : towers_) {
         const UnitTower* tw = p.tower.get();
@@ -262,7 +276,7 @@ float AutoplayPlayer::TowerValue(const UnitTower& t, const TowerStat& s, glm::ve
         if (Horizontal(tw->transform().position(), at) <= tw->GetRange())
           fire += Strength(*tw, tw->GetCurrentStat()) * Effectiveness(*tw);
       }
-      return fire * 2 * BuildManager::GetGridSize();
+      return fire * detour;
     }
     default:
       // Support, resource and mine towers: the player keeps to towers that
@@ -283,10 +297,26 @@ void AutoplayPlayer::Decide() {
       p.tile = -1;
     }
 
+  // A tower that went up or came down elsewhere changes the detours
+  // around it, as the preview would show.
+  const int standing = TowerCount();
+  if (standing != towersSeen_) {
+    towersSeen_ = standing;
+    ++probeEpoch_;
+  }
+
   for (size_t ti = 0; ti < tiles_.size(); ++ti) {
-    const Tile& tile = tiles_[ti];
+    Tile& tile = tiles_[ti];
     if (tile.occupiedBy >= 0 || tile.refusedUntil > frame_) continue;
     if (pendingReplaceTile_ >= 0 && static_cast<int>(ti) != pendingReplaceTile_) continue;
+    // Only a cell on a route can make it longer; off the route the creeps
+    // keep the route they have.
+    float detour = 0;
+    if (tile.walkable && OnRoute(tile.centre)) {
+      if (tile.probedAt != probeEpoch_ && !Probe(static_cast<int>(ti))) continue;
+      if (tile.blocked) continue;
+      detour = tile.detour;
+    }
     for (const Ref<UnitTower>& ref : offer) {
       UnitTower* t = ref.get();
       if (!t) continue;
@@ -305,7 +335,7 @@ void AutoplayPlayer::Decide() {
         if (p.tower && p.tower->prefabID == t->prefabID) ++same;
       // A mix of towers: each copy of one kind is worth a little less, so
       // the damage types spread over the creeps' armour.
-      o.value = TowerValue(*t, t->GetBaseStat(), tile.centre, tile.walkable) * tile.preference / (1 + 0.2f * same);
+      o.value = TowerValue(*t, t->GetBaseStat(), tile.centre, detour) * tile.preference / (1 + 0.2f * same);
       if (o.value > 0) options.push_back(std::move(o));
     }
   }
@@ -314,10 +344,9 @@ void AutoplayPlayer::Decide() {
     if (!tw || tw->IsDead() || !tw->IsBuilt() || tw->IsLevelCapped()) continue;
     if (tw->GetLevel() - 1 >= static_cast<int>(tw->upgradeStat.size())) continue;
     const TowerStat& next = tw->upgradeStat[tw->GetLevel() - 1];
+    // The detour is already paid for: an upgrade only adds fire.
     const glm::vec3 at = tw->transform().position();
-    const bool walkable = towers_[pi].tile >= 0 && tiles_[towers_[pi].tile].walkable;
-    const float gain =
-        TowerValue(*tw, next, at, walkable) - TowerValue(*tw, tw->GetCurrentStat(), at, walkable);
+    const float gain = TowerValue(*tw, next, at, 0) - TowerValue(*tw, tw->GetCurrentStat(), at, 0);
     if (gain <= 0) continue;
     Option o;
     o.kind = Option::Upgrade;
@@ -342,12 +371,16 @@ void AutoplayPlayer::Decide() {
     for (size_t pi = 0; pi < towers_.size(); ++pi) {
       UnitTower* tw = towers_[pi].tower.get();
       if (!tw || !tw->IsBuilt() || tw->GetLevel() != 1 || towers_[pi].tile < 0) continue;
+      // A barricade stands for the detour it forces, which no tower on its
+      // cell would add again.
+      if (tw->type == TowerType::Block) continue;
       const Tile& tile = tiles_[towers_[pi].tile];
-      const float have = TowerValue(*tw, tw->GetCurrentStat(), tile.centre, tile.walkable);
+      // The cell stays a maze cell whichever tower stands on it.
+      const float have = TowerValue(*tw, tw->GetCurrentStat(), tile.centre, 0);
       for (const Ref<UnitTower>& ref : offer) {
         UnitTower* t = ref.get();
         if (!t || t->prefabID == tw->prefabID) continue;
-        const float could = TowerValue(*t, t->GetBaseStat(), tile.centre, tile.walkable);
+        const float could = TowerValue(*t, t->GetBaseStat(), tile.centre, 0);
         if (could > kReplaceGain * std::max(have, 1.0f) && could - have > bestGain) {
           bestGain = could - have;
           worst = static_cast<int>(pi);
@@ -355,13 +388,22 @@ void AutoplayPlayer::Decide() {
         }
       }
     }
-    if (worst >= 0 && bestTmpl && Affordable(bestTmpl->GetCost())) {
+    // Out of reach yet: the player saves for it rather than spend the
+    // money on upgrading the very tower it means to sell.
+    if (worst >= 0 && bestTmpl && !Affordable(bestTmpl->GetCost())) {
+      doneSpending_ = true;
+      return;
+    }
+    if (worst >= 0 && bestTmpl) {
       UnitTower* tw = towers_[worst].tower.get();
       Say("selling " + tw->unitName + " at " + At(tw->transform().position()) + " to put a " + bestTmpl->unitName +
           " there");
       pendingReplaceTile_ = towers_[worst].tile;
       pendingReplaceTmpl_ = Ref<UnitTower>(bestTmpl);
       tiles_[pendingReplaceTile_].refusedUntil = 0;
+      // The menu seen when the tile was built may predate the better
+      // tower (a perk unlocks towers): the tile's offer is read afresh.
+      tiles_[pendingReplaceTile_].offerKnown = false;
       tw->Sell();
       ++sales_;
       doneSpending_ = false;
@@ -407,6 +449,36 @@ bool AutoplayPlayer::Try(const Option& o) {
     pendingReplaceTmpl_ = Ref<UnitTower>();
   }
   return false;
+}
+
+// Points at the cell as a player does before choosing: the build test
+// marks a cell that would seal a route Blocked and prepares, for each
+// route across the platform, the detour a tower there would put in force
+// (what the route preview draws). The detour is measured against the
+// route in force on the same object, so smoothing or none, like is
+// compared with like. The pointer is taken off again; nothing is built.
+bool AutoplayPlayer::Probe(int ti) {
+  Tile& tile = tiles_[ti];
+  tile.probedAt = probeEpoch_;
+  tile.blocked = false;
+  tile.detour = 0;
+  const Camera* cam = engine_.MainCamera();
+  if (!cam) return false;
+  const glm::vec3 screen = cam->WorldToScreenPoint(tile.centre);
+  const glm::vec2 size = cam->ScreenSize();
+  if (screen.z <= 0 || screen.x < 0 || screen.y < 0 || screen.x >= size.x || screen.y >= size.y) return false;
+  const _TileStatus status = BuildManager::CheckBuildPoint(glm::vec2(screen.x, screen.y));
+  const BuildableInfo* info = BuildManager::GetBuildInfo();
+  if (status == _TileStatus::Blocked) {
+    tile.blocked = true;
+  } else if (status == _TileStatus::Available && info && info->platform.get() == tile.platform.get()) {
+    for (const PathOnPlatform& c : tile.platform->pathObjects) {
+      if (!c.path || c.altPath.empty()) continue;
+      tile.detour += std::max(0.0f, RouteLength(c.altPath) - RouteLength(c.currentPath));
+    }
+  }
+  BuildManager::ClearBuildPoint();
+  return status == _TileStatus::Available || status == _TileStatus::Blocked;
 }
 
 // Points at the tile as a player taps it, reads what the build menu offers

@@ -72,6 +72,12 @@ class AutoplayPlayer {
     long long refusedUntil = 0; // frame; a refused tile is asked again later
     bool offerKnown = false;
     std::vector<int> offered;   // prefab ids the build menu offered here
+    // What the route preview showed for a maze cell here, at look
+    // `probedAt` (kept until the routes or the towers change): the world
+    // units the platform's routes would grow by, summed, or Blocked.
+    long long probedAt = -1;
+    bool blocked = false;
+    float detour = 0;
   };
   struct Placed {
     Ref<UnitTower> tower;
@@ -93,6 +99,10 @@ class AutoplayPlayer {
   void Decide();
   bool Try(const Option& o);
   bool BuildAt(int tile, UnitTower& tmpl);
+  // Points at a walkable tile without building and reads the detours the
+  // build test prepared; false when the cell would seal a route or cannot
+  // be pointed at.
+  bool Probe(int tile);
 
   const std::vector<float>& Distances(glm::vec3 p) const;
   // Path length (world units) within `range` of `p`, over every route.
@@ -103,7 +113,8 @@ class AutoplayPlayer {
   float Strength(const UnitTower& t, const TowerStat& s) const;
   float Effectiveness(const UnitTower& t) const;
   float Price(const std::vector<int>& cost) const;
-  float TowerValue(const UnitTower& t, const TowerStat& s, glm::vec3 at, bool walkableTile) const;
+  // `detour`: world units a tower here adds to the routes (a maze cell).
+  float TowerValue(const UnitTower& t, const TowerStat& s, glm::vec3 at, float detour) const;
   void Say(const std::string& line) const;
 
   Engine& engine_;
@@ -115,6 +126,10 @@ class AutoplayPlayer {
   std::vector<Tile> tiles_;
   std::vector<Placed> towers_;
   int pendingReplaceTile_ = -1;
+  // Bumped whenever a probe may be stale: the routes were redrawn, or a
+  // tower went up or was sold (it changes the detours around it).
+  long long probeEpoch_ = 0;
+  int towersSeen_ = -1;
   Ref<UnitTower> pendingReplaceTmpl_;
   std::vector<glm::vec3> routeSamples_;  // every half unit along every route
   // Sorted distances to the samples, by position in tenths of a unit.

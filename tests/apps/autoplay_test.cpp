@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/program_run.h"
@@ -107,19 +108,43 @@ TEST(Autoplay, OneSeedPrintsAWaveLineWithLifeResourcesAndTowers) {
   EXPECT_EQ(r.output.substr(0, firstWave).find("built Mint"), std::string::npos) << r.output;
 }
 
-TEST(Autoplay, TheMazeLevelIsPlayedByBuildingOnTheFloorAndTheRouteGrows) {
-  const ProgramRun r = rd::test::RunProgram("--autoplay --scene 'ExMazeMultiPath&PlatformUI' --seed 1");
+// The route lines of one road, in order: "route of Path A across Maze
+// Floor: 16.0 -> 20.0" gives {16, 20}.
+std::vector<std::pair<float, float>> RouteChanges(const std::string& output, const std::string& path) {
+  std::vector<std::pair<float, float>> changes;
+  const std::string head = "route of " + path + " across Maze Floor: ";
+  for (size_t at = output.find(head); at != std::string::npos; at = output.find(head, at + 1)) {
+    const size_t arrow = output.find(" -> ", at);
+    if (arrow == std::string::npos) break;
+    changes.emplace_back(std::stof(output.substr(at + head.size())), std::stof(output.substr(arrow + 4)));
+  }
+  return changes;
+}
+
+// Both roads cross the floor on routes with many equal-length twins, so a
+// cell merely on the route usually changes nothing; the player picks the
+// cells the route preview shows to lengthen a route, and both roads' routes
+// end longer than they began.
+class MazeLevel : public testing::TestWithParam<int> {};
+
+TEST_P(MazeLevel, MazeCellsLengthenBothRoadsRoutesAndTheLevelIsWon) {
+  const int seed = GetParam();
+  const ProgramRun r =
+      rd::test::RunProgram("--autoplay --scene 'ExMazeMultiPath&PlatformUI' --seed " + std::to_string(seed));
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find(" on the walkable Maze Floor for "), std::string::npos) << r.output;
-  // "route of Path A across Maze Floor: 16.0 -> 20.0"
-  const size_t line = r.output.find("route of Path ");
-  ASSERT_NE(line, std::string::npos) << r.output;
-  const size_t colon = r.output.find(": ", line), arrow = r.output.find(" -> ", line);
-  ASSERT_NE(arrow, std::string::npos);
-  const float before = std::stof(r.output.substr(colon + 2)), after = std::stof(r.output.substr(arrow + 4));
-  EXPECT_GT(after, before) << "a maze cell lengthens the route";
+  for (const char* path : {"Path A", "Path B"}) {
+    const auto changes = RouteChanges(r.output, path);
+    ASSERT_FALSE(changes.empty()) << path << " never changed length\n" << r.output;
+    for (size_t i = 1; i < changes.size(); ++i)
+      EXPECT_FLOAT_EQ(changes[i].first, changes[i - 1].second) << path << ": a line names the length before it";
+    EXPECT_GT(changes.back().second, changes.front().first) << path << "\n" << r.output;
+  }
   EXPECT_NE(r.output.find("result: scene ExMazeMultiPath&PlatformUI won after "), std::string::npos) << r.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MazeLevel, testing::Values(1, 2, 3),
+                         [](const testing::TestParamInfo<int>& i) { return "S" + std::to_string(i.param); });
 
 // The player's choices come from the frame and its own seeded stream, so
 // the same seed builds the same maze and plays the same game.
