@@ -40,7 +40,12 @@ bool MakeFolder(const std::filesystem::path& dir, std::string& error) {
 
 std::string BalanceHeader(const std::vector<std::string>& resourceNames) {
   std::string h = "seed,wave,life";
-  for (const std::string& n : resourceNames) h += "," + Column(n) + "_start," + Column(n) + "_end";
+  // Appended piece by piece: GCC 12 misreads `"," + name + ...` as an
+  // overlapping copy and warns in release builds.
+  for (const std::string& n : resourceNames) {
+    const std::string c = Column(n);
+    h.append(",").append(c).append("_start,").append(c).append("_end");
+  }
   return h + ",towers,won";
 }
 
