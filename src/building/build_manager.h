@@ -56,7 +56,9 @@ class BuildManager final : public Component {
 
   static void Describe(Fields<BuildManager>& f);
 
-  // ---- statics (level statics, level_statics.h) ----
+  // ---- the published manager and what it answers ----
+  // Level static (level_statics.h): the running scene's manager; the rest
+  // read its members, so a scene without one answers as empty.
   static Ref<BuildManager> buildManager;
   static BuildManager* Instance() { return buildManager.get(); }
   static float GetGridSize();
