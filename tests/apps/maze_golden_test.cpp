@@ -4,8 +4,7 @@
 // renderer into a hidden 640 x 360 window (Mesa's software rasteriser
 // without a display) and compared with
 // tests/platform/data/golden/maze_level_frame5040.png, with the tolerance
-// of the other pictures (tests/platform/golden_image_test.cpp): a pixel
-// differs when a channel is more than 16 off, and at most 0.4 % may.
+// of the other pictures (tests/platform/golden_compare.h).
 //
 // To accept a deliberate change, regenerate it with
 //   REDOUBT_UPDATE_GOLDENS=1 ./apps_tests --gtest_filter='MazeGolden*'
@@ -19,6 +18,7 @@
 
 #include "apps/redoubt/level_autoplay.h"
 #include "platform/gl_test_window.h"
+#include "platform/golden_compare.h"
 
 #include "platform/core/engine.h"
 #include "platform/render/image_file.h"
@@ -30,13 +30,7 @@ namespace rd {
 namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
-constexpr int kChannelTolerance = 16;
-constexpr double kPixelFraction = 0.004;
 constexpr int kFrames = 5040;
-
-std::filesystem::path GoldenDir() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "platform" / "data" / "golden";
-}
 
 class MazeGolden : public testing::Test {
  public:
@@ -53,27 +47,14 @@ class MazeGolden : public testing::Test {
 DesktopWindow* MazeGolden::window_ = nullptr;
 std::string MazeGolden::openError_;
 
-Image Frame(GlRenderer& gl) {
-  const glm::ivec2 s = gl.ScreenSize();
-  const std::vector<uint8_t> bottomUp = gl.ReadPixels(0, 0, s.x, s.y);
-  Image image;
-  image.width = s.x;
-  image.height = s.y;
-  image.rgba.resize(bottomUp.size());
-  const size_t row = static_cast<size_t>(s.x) * 4;
-  for (int y = 0; y < s.y; ++y)
-    std::copy_n(bottomUp.data() + row * (s.y - 1 - y), row, image.rgba.data() + row * y);
-  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
-  return image;
-}
-
 // 84 game seconds in, during the fourth wave: the sandy floor in the
 // middle carries the two towers that stood there from the start and the
-// ones the player built, grey barricades among them, laid so that the
-// creeps' route (the thin yellow line) winds between them; yellow runners
-// from both western portals walk that winding route in single file, and
-// the road leads on east to the keep. The grey build points beside the
-// roads are still empty: the floor is where a tower is worth most.
+// ones the player built, with a wall of grey barricades down its western
+// side and along its north, laid so that the creeps' route (the thin yellow
+// line) doubles back between them; yellow runners from both western portals
+// walk that route in single file, and the road leads on east to the keep.
+// The grey build points beside the roads are still empty: the floor is
+// where a tower is worth most.
 TEST_F(MazeGolden, TheBuiltMazeWithCreepsWalkingIt) {
   EngineOptions o;
   o.contentRoot = REDOUBT_CONTENT_DIR;
@@ -100,35 +81,7 @@ TEST_F(MazeGolden, TheBuiltMazeWithCreepsWalkingIt) {
     if (!c->IsDead() && !c->scored) ++walking;
   EXPECT_GE(walking, 3) << "and creeps walking it";
 
-  const Image actual = Frame(*gl);
-  const std::filesystem::path golden = GoldenDir() / "maze_level_frame5040.png";
-  if (const char* update = std::getenv("REDOUBT_UPDATE_GOLDENS"); update && *update && *update != '0') {
-    ASSERT_TRUE(WritePng(golden, actual, &error)) << error;
-    std::cerr << "golden written: " << golden.string() << "\n";
-    return;
-  }
-  const std::filesystem::path out = std::filesystem::current_path() / "golden-out";
-  std::filesystem::create_directories(out);
-  const std::filesystem::path actualFile = out / "maze_level_frame5040-actual.png",
-                              diffFile = out / "maze_level_frame5040-diff.png";
-  Image expected;
-  if (!ReadPng(golden, expected, &error)) {
-    WritePng(actualFile, actual, nullptr);
-    FAIL() << error << "\nthe frame rendered now is " << actualFile.string()
-           << "; REDOUBT_UPDATE_GOLDENS=1 writes it as the golden";
-  }
-  Image diffImage;
-  const ImageDiff d = CompareImages(actual, expected, kChannelTolerance, &diffImage);
-  const bool ok = d.sameSize && d.Fraction(actual) <= kPixelFraction;
-  if (!ok) {
-    WritePng(actualFile, actual, nullptr);
-    if (d.sameSize) WritePng(diffFile, diffImage, nullptr);
-  }
-  EXPECT_TRUE(ok) << (d.sameSize ? std::to_string(d.differing) + " pixels differ (" +
-                                       std::to_string(100 * d.Fraction(actual)) + "%)"
-                                 : "the sizes differ")
-                  << " from " << golden.string() << "\nactual: " << actualFile.string()
-                  << "\ndiff:   " << diffFile.string();
+  test::ExpectMatchesGolden(test::ReadFrame(*gl), "maze_level_frame5040");
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 // these frames: font rasterising differs between machines far more than the
 // 3D path does.
 //
-// A pixel differs when a colour channel is more than kChannelTolerance off;
-// a frame matches when at most kPixelFraction of its pixels differ, which
-// absorbs rasteriser rounding along edges but not a wrong colour, a missing
-// object or a moved camera. A failed comparison writes NAME-actual.png and
-// NAME-diff.png under golden-out/ in the test's working folder (the build
-// tree) and names them in the failure.
+// The comparison (golden_compare.h): a pixel differs when a colour channel
+// is more than 16 off, and a frame matches when at most 0.4 % of its pixels
+// differ, which absorbs rasteriser rounding along edges but not a wrong
+// colour, a missing object or a moved camera. A failed comparison writes
+// NAME-actual.png and NAME-diff.png under golden-out/ in the test's working
+// folder (the build tree) and names them in the failure.
 //
 // To accept a deliberate change of the picture, regenerate the goldens:
 //   REDOUBT_UPDATE_GOLDENS=1 ./platform_tests --gtest_filter='GoldenImage*'
@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gl_test_window.h"
+#include "platform/golden_compare.h"
 
 #include "level/services/object_pool_manager.h"
 #include "platform/core/engine.h"
@@ -44,10 +45,7 @@ namespace rd {
 namespace {
 
 constexpr int kWidth = 320, kHeight = 180;
-constexpr int kChannelTolerance = 16;
-constexpr double kPixelFraction = 0.004;
-
-std::filesystem::path GoldenDir() { return std::filesystem::path(__FILE__).parent_path() / "data" / "golden"; }
+using test::ExpectMatchesGolden;
 
 class GoldenImageTest : public testing::Test {
  public:
@@ -71,53 +69,7 @@ class GoldenImageTest : public testing::Test {
   }
 
   // The frame the last RunFrame rendered, top row first, opaque.
-  Image Frame() const {
-    const glm::ivec2 s = gl_->ScreenSize();
-    const std::vector<uint8_t> bottomUp = gl_->ReadPixels(0, 0, s.x, s.y);
-    Image image;
-    image.width = s.x;
-    image.height = s.y;
-    image.rgba.resize(bottomUp.size());
-    const size_t row = static_cast<size_t>(s.x) * 4;
-    for (int y = 0; y < s.y; ++y)
-      std::copy_n(bottomUp.data() + row * (s.y - 1 - y), row, image.rgba.data() + row * y);
-    for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
-    return image;
-  }
-
-  void ExpectMatchesGolden(const Image& actual, const std::string& name) {
-    const std::filesystem::path golden = GoldenDir() / (name + ".png");
-    std::string error;
-    if (const char* update = std::getenv("REDOUBT_UPDATE_GOLDENS"); update && *update && *update != '0') {
-      std::filesystem::create_directories(GoldenDir());
-      ASSERT_TRUE(WritePng(golden, actual, &error)) << error;
-      std::cerr << "golden written: " << golden.string() << "\n";
-      return;
-    }
-    const std::filesystem::path out = std::filesystem::current_path() / "golden-out";
-    std::filesystem::create_directories(out);
-    const std::filesystem::path actualFile = out / (name + "-actual.png"), diffFile = out / (name + "-diff.png");
-    Image expected;
-    if (!ReadPng(golden, expected, &error)) {
-      WritePng(actualFile, actual, nullptr);
-      FAIL() << error << "\nthe frame rendered now is " << actualFile.string()
-             << "; REDOUBT_UPDATE_GOLDENS=1 writes it as the golden";
-    }
-    Image diffImage;
-    const ImageDiff d = CompareImages(actual, expected, kChannelTolerance, &diffImage);
-    const bool ok = d.sameSize && d.Fraction(actual) <= kPixelFraction;
-    if (!ok) {
-      WritePng(actualFile, actual, nullptr);
-      if (d.sameSize) WritePng(diffFile, diffImage, nullptr);
-    }
-    EXPECT_TRUE(ok) << name << ": "
-                    << (d.sameSize ? std::to_string(d.differing) + " pixels differ (" +
-                                         std::to_string(100 * d.Fraction(actual)) + "%, largest channel difference " +
-                                         std::to_string(d.maxChannel) + ")"
-                                   : "the sizes differ")
-                    << " from " << golden.string() << "\nactual: " << actualFile.string()
-                    << "\ndiff:   " << diffFile.string();
-  }
+  Image Frame() const { return test::ReadFrame(*gl_); }
 
   Object* Mesh(const char* name, MeshKind kind, glm::vec3 position, glm::vec3 scale, glm::vec4 color, int layer = 0) {
     Object* o = engine_->CreateObject(name);
