@@ -56,6 +56,7 @@
 #pragma GCC diagnostic pop
 #include <glm/geometric.hpp>
 
+#include "bench_median_reporter.h"
 #include "level/services/level_statics.h"
 #include "paths/astar_reference.h"
 #include "paths/astar_search.h"
@@ -226,19 +227,6 @@ void Graph(benchmark::State& state, Case* c) {
   CountAllocations(state, scope);
 }
 
-// Medians by benchmark name, for the ratios printed at the end.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (median || r.run_type == Run::RT_Iteration) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 }  // namespace rd
 
@@ -270,7 +258,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("BM_Graph/" + c->name).c_str(), Graph, c.get())->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& t = reporter.times;
   for (const auto& c : Cases()) {

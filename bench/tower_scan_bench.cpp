@@ -45,6 +45,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "bench_median_reporter.h"
 #include "level/services/layer_manager.h"
 #include "level/services/level_statics.h"
 #include "platform/core/engine.h"
@@ -334,19 +335,6 @@ BENCHMARK(BM_TowerScan_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TowerScan_Brute)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TowerScan_Floor)->Unit(benchmark::kMicrosecond);
 
-// Medians by benchmark name, for the ratios printed at the end.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (median || r.run_type == Run::RT_Iteration) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 }  // namespace rd
 
@@ -374,7 +362,7 @@ int main(int argc, char** argv) {
     if (bad != 0) return 1;
   }
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& t = reporter.times;
   if (t.count("BM_TowerScan_Engine") && t.count("BM_TowerScan_Brute")) {
