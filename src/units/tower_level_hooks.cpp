@@ -7,27 +7,17 @@ namespace rd {
 
 namespace {
 
-// The answers of a scene without a level controller.
-class BareLevel final : public TowerLevelHooks {
- public:
-  bool IsStarted() const override { return false; }
-  bool CalculateDmgBeforeHit() const override { return false; }
-  float GetSellTowerRefundRatio() const override { return 0.5f; }
-  void GainResource(const std::vector<int>& val) override { ResourceManager::GainResource(val); }
-  void SpendResource(const std::vector<int>& cost) override { ResourceManager::SpendResource(cost); }
-  bool HaveSufficientResource(const std::vector<int>& cost) const override {
-    return ResourceManager::HaveSufficientResource(cost);
-  }
-  void TowerUpgradeComplete(UnitTower&) override {}
-  void ShowIndicator(UnitTower&) override {}
-  void DragNDropIndicator(UnitTower&) override {}
-  void ClearIndicator() override {}
-};
-
+// The answers of a scene without a level controller: the defaults.
 // Process lifetime, stateless.
-BareLevel bareLevel;
+TowerLevelHooks bareLevel;
 
 }  // namespace
+
+void TowerLevelHooks::GainResource(const std::vector<int>& val) { ResourceManager::GainResource(val); }
+void TowerLevelHooks::SpendResource(const std::vector<int>& cost) { ResourceManager::SpendResource(cost); }
+bool TowerLevelHooks::HaveSufficientResource(const std::vector<int>& cost) const {
+  return ResourceManager::HaveSufficientResource(cost);
+}
 
 constinit TowerLevelHooks* TowerLevelHooks::installed_ = nullptr;
 // Only whether hooks are installed: what they answer is the controller's

@@ -23,18 +23,20 @@ namespace rd {
 
 class UnitTower;
 
+// Every answer defaults to the bare scene's, so a stand-in overrides only
+// what it changes.
 class TowerLevelHooks {
  public:
   virtual ~TowerLevelHooks() = default;
-  virtual bool IsStarted() const = 0;
-  virtual bool CalculateDmgBeforeHit() const = 0;
-  virtual float GetSellTowerRefundRatio() const = 0;
-  virtual void GainResource(const std::vector<int>& val) = 0;
-  virtual void SpendResource(const std::vector<int>& cost) = 0;
-  virtual bool HaveSufficientResource(const std::vector<int>& cost) const = 0;
+  virtual bool IsStarted() const { return false; }
+  virtual bool CalculateDmgBeforeHit() const { return false; }
+  virtual float GetSellTowerRefundRatio() const { return 0.5f; }
+  virtual void GainResource(const std::vector<int>& val);
+  virtual void SpendResource(const std::vector<int>& cost);
+  virtual bool HaveSufficientResource(const std::vector<int>& cost) const;
   // An upgrade finished: a selected tower's range indicator is redrawn.
-  virtual void TowerUpgradeComplete(UnitTower& tower) = 0;
-  virtual void ShowIndicator(UnitTower& tower) = 0;
+  virtual void TowerUpgradeComplete(UnitTower&) {}
+  virtual void ShowIndicator(UnitTower&) {}
   // The range indicator that follows a dragged preview (none for resource
   // towers), and taking any indicator away.
   virtual void DragNDropIndicator(UnitTower&) {}

@@ -38,15 +38,6 @@ class SwitchLevel final : public TowerLevelHooks {
 
   bool started = false;
   bool IsStarted() const override { return started; }
-  bool CalculateDmgBeforeHit() const override { return false; }
-  float GetSellTowerRefundRatio() const override { return 0.5f; }
-  void GainResource(const std::vector<int>& val) override { ResourceManager::GainResource(val); }
-  void SpendResource(const std::vector<int>& cost) override { ResourceManager::SpendResource(cost); }
-  bool HaveSufficientResource(const std::vector<int>& cost) const override {
-    return ResourceManager::HaveSufficientResource(cost);
-  }
-  void TowerUpgradeComplete(UnitTower&) override {}
-  void ShowIndicator(UnitTower&) override {}
 };
 
 class BuildTest : public ::testing::Test {

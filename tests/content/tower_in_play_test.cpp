@@ -34,13 +34,9 @@ class RunningLevel final : public TowerLevelHooks {
   RunningLevel(const RunningLevel&) = delete;
   RunningLevel& operator=(const RunningLevel&) = delete;
   bool IsStarted() const override { return true; }
-  bool CalculateDmgBeforeHit() const override { return false; }
-  float GetSellTowerRefundRatio() const override { return 0.5f; }
   void GainResource(const std::vector<int>& val) override { gains.push_back(val); }
   void SpendResource(const std::vector<int>&) override {}
   bool HaveSufficientResource(const std::vector<int>&) const override { return true; }
-  void TowerUpgradeComplete(UnitTower&) override {}
-  void ShowIndicator(UnitTower&) override {}
   std::vector<std::vector<int>> gains;
 };
 

@@ -25,11 +25,9 @@ class FakeTowerLevel final : public TowerLevelHooks {
 
   bool IsStarted() const override { return started; }
   bool CalculateDmgBeforeHit() const override { return dmgBeforeHit; }
-  float GetSellTowerRefundRatio() const override { return 0.5f; }
   void GainResource(const std::vector<int>& val) override { gains.push_back(val); }
   void SpendResource(const std::vector<int>&) override {}
   bool HaveSufficientResource(const std::vector<int>&) const override { return true; }
-  void TowerUpgradeComplete(UnitTower&) override {}
   void ShowIndicator(UnitTower& tower) override { indicators.push_back(&tower); }
 
   bool started = false;

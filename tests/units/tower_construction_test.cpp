@@ -43,8 +43,6 @@ class FakePerks final : public TowerPerkLookup {
 class FakeLevel final : public TowerLevelHooks {
  public:
   bool IsStarted() const override { return true; }
-  bool CalculateDmgBeforeHit() const override { return false; }
-  float GetSellTowerRefundRatio() const override { return 0.5f; }
   void GainResource(const std::vector<int>& val) override { gains.push_back(val); }
   void SpendResource(const std::vector<int>& cost) override {
     spent.push_back(cost);
@@ -55,8 +53,6 @@ class FakeLevel final : public TowerLevelHooks {
       if (i >= purse.size() || purse[i] < cost[i]) return false;
     return true;
   }
-  void TowerUpgradeComplete(UnitTower&) override {}
-  void ShowIndicator(UnitTower&) override {}
   void DragNDropIndicator(UnitTower& t) override { indicatorFor.push_back(&t); }
   void ClearIndicator() override { ++indicatorsCleared; }
 

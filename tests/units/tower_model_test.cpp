@@ -65,8 +65,6 @@ class FakePerks final : public TowerPerkLookup {
 class FakeLevel final : public TowerLevelHooks {
  public:
   bool IsStarted() const override { return true; }
-  bool CalculateDmgBeforeHit() const override { return false; }
-  float GetSellTowerRefundRatio() const override { return 0.5f; }
   void GainResource(const std::vector<int>& val) override {
     for (size_t i = 0; i < val.size() && i < purse.size(); ++i) purse[i] += val[i];
   }
@@ -80,7 +78,6 @@ class FakeLevel final : public TowerLevelHooks {
     return true;
   }
   void TowerUpgradeComplete(UnitTower&) override { ++upgradesCompleted; }
-  void ShowIndicator(UnitTower&) override {}
 
   std::vector<int> purse = {1000};
   std::vector<std::vector<int>> spent;
