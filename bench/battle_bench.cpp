@@ -49,6 +49,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_allocs.h"
 #include "bench_paths.h"
 
 #include "level/services/level_statics.h"
@@ -80,13 +81,7 @@ constexpr int kShotSpares = 600;
 constexpr size_t kSlowRoom = 64;
 constexpr size_t kSoundWindow = 64;
 
-template <typename F>
-double CountAllocs(F tick) {
-  constexpr int kTicks = 10;
-  alloc::AllocationScope scope;
-  for (int i = 0; i < kTicks; ++i) tick();
-  return static_cast<double>(scope.Allocations()) / kTicks;
-}
+using bench::CountAllocs;
 
 EngineOptions BattleOptions() {
   EngineOptions o;

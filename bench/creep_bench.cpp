@@ -43,6 +43,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_allocs.h"
 #include "bench_paths.h"
 
 #include "level/services/level_statics.h"
@@ -60,13 +61,7 @@ namespace {
 
 constexpr int kPaths = 8;
 
-template <typename F>
-double CountAllocs(F tick) {
-  constexpr int kTicks = 10;
-  alloc::AllocationScope scope;
-  for (int i = 0; i < kTicks; ++i) tick();
-  return static_cast<double>(scope.Allocations()) / kTicks;
-}
+using bench::CountAllocs;
 constexpr int kWarmUpFrames = 120;
 
 class CreepLevel {
