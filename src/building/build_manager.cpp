@@ -644,11 +644,8 @@ void BuildManager::ClearSampleTower() {
 int BuildManager::PrePlaceTower(UnitTower& tower) {
   BuildManager* m = Instance();
   if (!m) return 0;
-  // A preview is no tower of the level: it takes no id and no cell. A tower
-  // this manager placed within the first moments of the level looks to
-  // itself like one the designer placed; it keeps the id and the cell it got.
+  // A preview is no tower of the level: it takes no id and no cell.
   if (m->IsSample(tower)) return tower.towerID;
-  if (tower.towerID > 0 && tower.towerID <= m->towerCount_ && tower.level > 0) return tower.towerID;
 
   const Camera* camera = m->object().engine()->MainCamera();
   if (!camera) {

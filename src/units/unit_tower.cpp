@@ -772,6 +772,9 @@ Routine UnitTower::AbilityBuffCountdown() {
 // ---- construction --------------------------------------------------------------------
 
 void UnitTower::InitTower(int ID, bool gameStarted) {
+  // Initialised by whoever placed it, so not a tower the designer stood in
+  // the scene, however early in the level it was made.
+  createdInScene_ = false;
   towerID = ID;
   maskTarget = 0;
   if (targetMode != _TargetMode::Air) maskTarget |= 1u << LayerManager::LayerCreep();

@@ -144,7 +144,7 @@ TEST_P(MazeLevel, MazeCellsLengthenBothRoadsRoutesAndTheLevelIsWon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MazeLevel, testing::Values(1, 2, 3),
-                         [](const testing::TestParamInfo<int>& i) { return "S" + std::to_string(i.param); });
+                         [](const testing::TestParamInfo<int>& i) { return std::string("S").append(std::to_string(i.param)); });
 
 // The player's choices come from the frame and its own seeded stream, so
 // the same seed builds the same maze and plays the same game.

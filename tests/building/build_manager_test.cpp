@@ -342,6 +342,9 @@ TEST_F(BuildTest, TowerBuiltRightAfterTheLoadIsCountedOnce) {
   engine.RunFrame();
   EXPECT_EQ(BuildManager::LastBuiltTower()->GetTowerID(), 1);
   EXPECT_EQ(BuildManager::GetTowerCount(), 1);
+  // Initialised once, by its placement: still under its half-second
+  // construction, not restarted as a designer's tower that builds at once.
+  EXPECT_FALSE(BuildManager::LastBuiltTower()->IsBuilt());
 }
 
 TEST_F(BuildTest, SecondDragWhileOneRunsDoesNothing) {
