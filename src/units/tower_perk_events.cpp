@@ -12,6 +12,7 @@ RD_STATIC_EVENT(Event<const TowerPerkChange&>, TowerPerkEvents::onBuffTowerRange
 RD_STATIC_EVENT(Event<const TowerPerkChange&>, TowerPerkEvents::onBuffTowerCritE);
 RD_STATIC_EVENT(Event<const TowerPerkChange&>, TowerPerkEvents::onBuffTowerCritChanceE);
 RD_STATIC_EVENT(Event<const TowerPerkChange&>, TowerPerkEvents::onBuffTowerCritDamageE);
+RD_STATIC_EVENT(Event<const TowerPerkChange&>, TowerPerkEvents::onBuildCostReducE);
 RD_STATIC_EVENT(Event<const TowerPerkChange&>, TowerPerkEvents::onUpgradeCostReducE);
 RD_STATIC_EVENT(Event<const TowerPerkChange&>, TowerPerkEvents::onStunE);
 RD_STATIC_EVENT(Event<const TowerPerkChange&>, TowerPerkEvents::onSlowE);

@@ -37,6 +37,7 @@ struct TowerPerkEvents {
   static Event<const TowerPerkChange&> onBuffTowerCritE;
   static Event<const TowerPerkChange&> onBuffTowerCritChanceE;
   static Event<const TowerPerkChange&> onBuffTowerCritDamageE;
+  static Event<const TowerPerkChange&> onBuildCostReducE;
   static Event<const TowerPerkChange&> onUpgradeCostReducE;
   static Event<const TowerPerkChange&> onStunE;
   static Event<const TowerPerkChange&> onSlowE;

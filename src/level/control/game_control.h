@@ -29,6 +29,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "level/services/level_life.h"
 #include "level/services/level_phase.h"
 #include "level/services/static_field.h"
 #include "platform/core/component.h"
@@ -47,7 +48,7 @@ struct Resource;
 
 enum class _GameState : int32_t { Idle = 0, Started = 1, Ended = 2 };
 
-class GameControl final : public Component, public LevelPhase {
+class GameControl final : public Component, public LevelPhase, public LevelLife {
   RD_COMPONENT(GameControl)
  public:
   // ---- level settings (designer) ----
@@ -151,6 +152,11 @@ class GameControl final : public Component, public LevelPhase {
   void MarkStarted() override {
     if (gameState == _GameState::Idle) gameState = _GameState::Started;
   }
+  // LevelLife: the perk system gains life and raises the cap through these.
+  int PlayerLife() const override { return playerLife; }
+  int PlayerLifeCap() const override { return playerLifeCap; }
+  void GainLife(int val) override { OnGainLife(val); }
+  void IncreaseLifeCap(int val) override { OnIncreaseLifeCap(val); }
 
  protected:
   void OnCreate() override;
