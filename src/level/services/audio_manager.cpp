@@ -86,12 +86,9 @@ void AudioManager::OnCreate() {
   if (!audioManager) audioManager = this;
 }
 
-// TODO: subscribe OnPerkUnlocked to PerkManager::onPerkUnlockedE, and
-// OnEnergyUpdated (with AbilityManager::GetMaximumEnergy() as the cap),
-// OnAbilityActivate and OnAbilityReady to AbilityManager::onUpdateEnergyE,
-// onAbilityActivateE and onAbilityReadyE, each with ListenWhileActive (which
-// also releases them when the manager deactivates). Those managers do not
-// exist yet; their events are wired here once they do.
+// Nothing to subscribe here: the perk and ability managers sit on floors
+// above this one, so they forward their events (unlocks, energy, activation,
+// readiness) to the published manager's handlers while they are active.
 void AudioManager::OnActivate() {}
 
 void AudioManager::OnDestroyed() {

@@ -104,8 +104,8 @@ class AudioManager final : public Component {
   static float GetMusicVolume() { return musicVolume; }
   static float GetSFXVolume() { return sfxVolume; }
 
-  // Handlers for the perk and ability managers' events (the manager
-  // subscribes them while active).
+  // Handlers for the perk and ability managers' events (those managers
+  // forward to the published audio manager while they are active).
   void OnPerkUnlocked(const std::string& label);
   // `maxEnergy` is the ability manager's cap at the time of the event.
   void OnEnergyUpdated(float val, float maxEnergy);
