@@ -76,7 +76,8 @@ glm::vec2 CoreGui::Pointer() const { return pointer_; }
 
 void CoreGui::Retire(Frame& frame) {
   // Short strings live inside the string itself; only heap room is worth keeping.
-  constexpr size_t kInline = std::string().capacity();
+  // Not constexpr: not every standard library makes that capacity a constant expression.
+  const size_t kInline = std::string().capacity();
   for (Call& c : frame.calls)
     for (std::string* s : {&c.text, &c.tooltip, &c.name})
       if (s->capacity() > kInline) {
