@@ -187,5 +187,15 @@ TEST_F(AbilitySelection, AFreeAbilityRaisesNoEnergyEvent) {
   EXPECT_EQ(heard, 0);
 }
 
+TEST_F(AbilitySelection, FindsTheCreepUnderThePointer) {
+  Manager();
+  UnitCreep* creep = CreepAt(glm::vec3(3, 0, -2));
+  engine.RunFrame();
+  EXPECT_EQ(AbilityManager::GetCreep(Screen(glm::vec3(3, 0, -2))), creep);
+  EXPECT_EQ(AbilityManager::GetCreep(Screen(glm::vec3(-6, 0, 6))), nullptr);
+  AbilityManager::SingleDamage(*creep, 15);
+  EXPECT_EQ(creep->GetCurrentHP(), 85);
+}
+
 }  // namespace
 }  // namespace rd::test
