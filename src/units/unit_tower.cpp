@@ -299,7 +299,14 @@ void UnitTower::TakeAttackStats(const TowerStat& s) {
   // Copies: the level's records stay as designed whatever perks or hits
   // do to the tower's own.
   stun = s.stun;
+  // The perk part of the critical figures belongs to the tower, not to the
+  // level's record: an upgrade keeps what perks gave it, as the stun and
+  // slow figures below keep theirs.
+  const Critical perkPart = crit;
   crit = s.crit;
+  crit.perkChance = perkPart.perkChance;
+  crit.perkDmgMod = perkPart.perkDmgMod;
+  crit.perkDmgVal = perkPart.perkDmgVal;
   slow = s.slow;
   dot = s.dot;
   instantKill = s.instantKill;
@@ -597,9 +604,12 @@ void UnitTower::OnPerkBuffTowerRange(const TowerPerkChange& perk) {
   (perk.modTypeVal == _ModifierType::value ? rangeBuffVal : rangeBuffMod) += perk.value[0];
 }
 
+// [chance, damage modifier]: a tower standing when the perk comes gains both
+// halves, as one built after it reads them from the tables.
 void UnitTower::OnPerkBuffTowerCrit(const TowerPerkChange& perk) {
   if (perk.towerID != prefabID || perk.value.empty()) return;
   crit.AddPerkChance(perk.value[0]);
+  if (perk.value.size() > 1) crit.AddPerkDmgMod(perk.value[1]);
 }
 
 void UnitTower::OnPerkBuffTowerCritChance(const TowerPerkChange& perk) {
