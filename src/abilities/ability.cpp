@@ -1,8 +1,12 @@
 #include "abilities/ability.h"
 
+#include <algorithm>
+
+#include "abilities/ability_manager.h"
 #include "platform/core/field.h"
 #include "platform/core/object.h"
 #include "platform/content/asset_fields.h"
+#include "units/tower_level_hooks.h"
 
 namespace rd {
 
@@ -30,11 +34,31 @@ void Ability::Describe(Fields<Ability>& f) {
   f.Add("enableModTypeVal", &Ability::enableModTypeVal);
 }
 
-// TODO(abilities): readiness, clone, resizing.
-int Ability::IsReady(float) const { return 0; }
-int Ability::IsReady() const { return 0; }
-Ability Ability::Clone() const { return *this; }
-void Ability::UpdateCostListLength(int) {}
-void Ability::RemoveEffect(int) {}
+int Ability::IsReady(float currentEnergy) const {
+  if (cooldown > 0) return 1;
+  // Equal is not enough: the raw cost must be strictly below what the player holds.
+  if (currentEnergy <= energy) return 2;
+  if (!costs.empty() && !TowerLevelHooks::Current().HaveSufficientResource(costs)) return 3;
+  return 0;
+}
+
+int Ability::IsReady() const { return IsReady(AbilityManager::GetCurrentEnergy()); }
+
+Ability Ability::Clone() const {
+  Ability a = *this;
+  a.effects.clear();
+  a.effects.reserve(effects.size());
+  for (const AbilityEffect& e : effects) a.effects.push_back(e.Clone());
+  a.usedCount = Ability{}.usedCount;
+  a.autoScaleIndicator = Ability{}.autoScaleIndicator;
+  return a;
+}
+
+void Ability::UpdateCostListLength(int length) { costs.resize(static_cast<size_t>(std::max(0, length)), 0); }
+
+void Ability::RemoveEffect(int i) {
+  if (i < 0 || static_cast<size_t>(i) >= effects.size()) return;
+  effects.erase(effects.begin() + i);
+}
 
 }  // namespace rd

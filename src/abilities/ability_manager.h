@@ -84,9 +84,16 @@ class AbilityManager final : public Component {
   static Ref<AbilityManager> abilityManager;
 
   // Process statics; a listener holds a Subscription.
-  static Event<float> onUpdateEnergyE;  // energy after the change
-  static Event<> onAbilityActivateE;    // an ability was activated
-  static Event<> onAbilityReadyE;       // an ability's cooldown ran out
+  // Energy after the change: raised in each step in which energy
+  // regenerates, and on an activation whose ability costs energy. The gains
+  // on kills and cleared waves raise nothing.
+  static Event<float> onUpdateEnergyE;
+  // Once per successful activation, after the spend and once the effects
+  // have started (an effect without a launch delay has already struck).
+  static Event<> onAbilityActivateE;
+  // In the step an offered ability's cooldown reaches 0, once per ability
+  // (an ability that never cooled down raises nothing).
+  static Event<> onAbilityReadyE;
 
   // ---- selection and targets (screen points in pixels, origin bottom-left) ----
   // -1 outside the list; 100 unselected (it was selected); 1/2/3 not ready
@@ -100,6 +107,11 @@ class AbilityManager final : public Component {
   static void ShowIndicator(glm::vec2 pointer);
 
   // ---- activation: 0, -1 (no fresh trigger point or bad index) or IsReady's code ----
+  // Each activation needs its own successful CheckTriggerPoint. The energy
+  // spent is max(0, cost * energyCostModifier - energyCostValue), and energy
+  // stays within [0, energyMax]: a perk can make an ability free, never a
+  // refund. Effects start after the ability's launch delay, each on the
+  // units then inside the circle (aoeRange 0 or less reaches nothing).
   static int ActivateAbility(int ID);
   static int ActivateAbility(glm::vec3 pos);
   static int ActivateAbility(int ID, glm::vec3 pos);
@@ -146,6 +158,24 @@ class AbilityManager final : public Component {
   void OnWaveCleared(int waveID);
   void OnUnitDead(int waveID);
   Routine EffectRoutine(AbilityEffect effect, glm::vec3 pos, float range, float delay);
+
+  // The catalogue record at a catalogue index, and the offered one at an
+  // index of activeAbilityList; null outside either list.
+  Ability* At(int catalogueIndex);
+  Ability* Active(int ID);
+  // `source` without colliders: a template's copy under the manager, or the
+  // scene object itself.
+  Object* MakeIndicator(Object& source);
+  // The local scale that makes a 10-unit indicator shape cover `aoeRange`.
+  static glm::vec3 IndicatorScale(float aoeRange);
+  // One draw from the level stream; below `chance`, energy gains
+  // energyMax * mod + val, within [0, energyMax].
+  void Gain(float chance, float mod, float val);
+  // The audio manager sits below this floor and cannot hear these events
+  // itself; the manager passes them on while it is active.
+  void ForwardEnergyUpdated(float val);
+  void ForwardAbilityActivate();
+  void ForwardAbilityReady();
 };
 
 }  // namespace rd
