@@ -9,7 +9,9 @@
 // Towers read the totals through units/tower_perk_lookup.h (installed here)
 // and hear tower changes through units/tower_perk_events.h (raised here);
 // resource gains read their groups in level/services/resource_gain_perks.h
-// (written here). It draws nothing and shows no message: the interface
+// (written here). A resource-gain perk's one value is its group's chance:
+// the group's per-kind figures apply only on a draw below that chance, so a
+// perk that left it at 0 would never pay out. It draws nothing and shows no message: the interface
 // listens to the events below. Life goes through the level controller's face
 // (level/services/level_life.h), which sits above this floor.
 #pragma once
@@ -142,6 +144,8 @@ class PerkManager final : public Component {
   // ---- private state (perk_manager.cpp) ----
  private:
   void OnWaveCleared(int waveID);
+  // The audio manager sits below this floor and cannot subscribe itself.
+  void ForwardUnlockToAudio(const std::string& name);
   Routine LifeRegenRoutine(std::vector<float> v);
   Routine ResourceRegenRoutine(std::vector<float> v, std::vector<float> r);
 };

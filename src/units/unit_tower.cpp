@@ -213,6 +213,13 @@ const TowerStat* Entry(const std::vector<TowerStat>& list, int index) {
 }
 
 float At(const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; }
+
+// What the support towers buffing a tower multiply its scan range by.
+float SupportRangeFactor(const std::vector<const BuffStat*>& buffs) {
+  float f = 1;
+  for (const BuffStat* b : buffs) f *= 1 + b->rangeBuff;
+  return f;
+}
 int At(const std::vector<int>& v, size_t i) { return i < v.size() ? v[i] : 0; }
 
 // One price entry after a fraction `m` and an amount `v` are taken off.
@@ -299,7 +306,14 @@ void UnitTower::TakeAttackStats(const TowerStat& s) {
   // Copies: the level's records stay as designed whatever perks or hits
   // do to the tower's own.
   stun = s.stun;
+  // The perk part of the critical figures belongs to the tower, not to the
+  // level's record: an upgrade keeps what perks gave it, as the stun and
+  // slow figures below keep theirs.
+  const Critical perkPart = crit;
   crit = s.crit;
+  crit.perkChance = perkPart.perkChance;
+  crit.perkDmgMod = perkPart.perkDmgMod;
+  crit.perkDmgVal = perkPart.perkDmgVal;
   slow = s.slow;
   dot = s.dot;
   instantKill = s.instantKill;
@@ -386,6 +400,9 @@ void UnitTower::InitPerkParameters() {
   crit.AddPerkDmgVal(perks.TowerCritDamageVal(prefabID));
   rangeBuffMod += perks.TowerRangeExMod(prefabID);
   rangeBuffVal += perks.TowerRangeExVal(prefabID);
+  // The scans use effRange: the range perks belong in it, not only in what
+  // the range indicator shows.
+  effRange = (range * rangeBuffMod + rangeBuffVal) * SupportRangeFactor(activeBuffList);
 
   const std::vector<float> mod = perks.TowerUpgradeCostReducMod(prefabID);
   const std::vector<float> val = perks.TowerUpgradeCostReducVal(prefabID);
@@ -566,7 +583,8 @@ float UnitTower::GetDamageMax() const {
          abilityBuff.damageBuff;
 }
 
-float UnitTower::GetRange() const { return effRange * rangeBuffMod + rangeBuffVal + abilityBuff.rangeBuff; }
+// effRange already holds the range perks (and the support buffs).
+float UnitTower::GetRange() const { return effRange + abilityBuff.rangeBuff; }
 
 float UnitTower::GetCooldown() const { return cooldown - abilityBuff.cooldownBuff; }
 
@@ -595,11 +613,15 @@ void UnitTower::OnPerkBuffTowerDef(const TowerPerkChange& perk) {
 void UnitTower::OnPerkBuffTowerRange(const TowerPerkChange& perk) {
   if (perk.towerID != prefabID || perk.value.empty()) return;
   (perk.modTypeVal == _ModifierType::value ? rangeBuffVal : rangeBuffMod) += perk.value[0];
+  effRange = (range * rangeBuffMod + rangeBuffVal) * SupportRangeFactor(activeBuffList);
 }
 
+// [chance, damage modifier]: a tower standing when the perk comes gains both
+// halves, as one built after it reads them from the tables.
 void UnitTower::OnPerkBuffTowerCrit(const TowerPerkChange& perk) {
   if (perk.towerID != prefabID || perk.value.empty()) return;
   crit.AddPerkChance(perk.value[0]);
+  if (perk.value.size() > 1) crit.AddPerkDmgMod(perk.value[1]);
 }
 
 void UnitTower::OnPerkBuffTowerCritChance(const TowerPerkChange& perk) {

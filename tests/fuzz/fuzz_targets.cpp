@@ -14,6 +14,8 @@ constexpr FuzzTarget kTargets[] = {
     {"input_journal", &RunInputJournal},
     {"preferences", &RunPreferences},
     {"xml", &RunXml},
+    {"resource_catalogue", &RunResourceCatalogue},
+    {"perk_catalogue", &RunPerkCatalogue},
     {"widgets", &RunWidgets},
     {"gui_skin", &RunGuiSkin},
     {"sprite_set", &RunSpriteSet},

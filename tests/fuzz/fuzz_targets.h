@@ -1,7 +1,8 @@
 // One entry per file reader the game exposes to outside bytes: content
 // scenes and templates, the JSON value reader, skins, widget trees, sprite
-// sets, animation clips, meshes, input journals, preferences, XML catalogues,
-// pictures (header sizes and full decoding), sounds and picture downloads.
+// sets, animation clips, meshes, input journals, preferences, the XML layer
+// and the resource and perk catalogues read through it, pictures (header
+// sizes and full decoding), sounds and picture downloads.
 // Each entry feeds one input to its reader and checks what must hold for any
 // input (no crash, a refusal that says why, what was written reads back). The
 // fuzz programs (fuzz_main.cpp, `make fuzz`) and the corpus test share this
@@ -33,6 +34,8 @@ void RunTemplate(std::span<const uint8_t> input);
 void RunInputJournal(std::span<const uint8_t> input);
 void RunPreferences(std::span<const uint8_t> input);
 void RunXml(std::span<const uint8_t> input);
+void RunResourceCatalogue(std::span<const uint8_t> input);
+void RunPerkCatalogue(std::span<const uint8_t> input);
 void RunWidgets(std::span<const uint8_t> input);
 void RunGuiSkin(std::span<const uint8_t> input);
 void RunSpriteSet(std::span<const uint8_t> input);

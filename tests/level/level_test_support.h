@@ -1,9 +1,9 @@
 // Test-only helpers for the level-control suites: a throw-away content folder
-// that starts as a copy of the shipped resource catalogue, icon list and icons
-// (so catalogue files can be swapped per test), the reset of the process
-// statics a level leaves behind, and a builder for the level controller's
-// object whose designer fields are set before its creation step runs, as the
-// content loader does.
+// that starts as a copy of the shipped resource catalogue, icon list and the
+// resource and perk icons (so catalogue files can be swapped per test), the
+// reset of the process statics a level leaves behind, and a builder for the
+// level controller's object whose designer fields are set before its
+// creation step runs, as the content loader does.
 #pragma once
 
 #include <atomic>
@@ -34,7 +34,9 @@ class LevelContent {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "scenes");
     const std::filesystem::path shipped = REDOUBT_CONTENT_DIR;
-    for (const char* part : {"PrefabList/Resource.xml", "PrefabList/IconList.json", "Textures/ResourceIcons"}) {
+    // The icon list loads only with every picture it names, the perk icons too.
+    for (const char* part : {"PrefabList/Resource.xml", "PrefabList/IconList.json", "Textures/ResourceIcons",
+                             "Textures/PerkIcons"}) {
       std::filesystem::create_directories((root_ / part).parent_path());
       std::filesystem::copy(shipped / part, root_ / part, std::filesystem::copy_options::recursive);
     }

@@ -1,0 +1,220 @@
+// Draws the perk window's icons (content/Textures/PerkIcons/*.png): one
+// glyph per perk family on a rounded tile coloured by the family's group,
+// each in three states, normal, unavailable (grey, darkened) and unlocked
+// (a bright rim). The glyphs are unions of a few distance-field shapes, so
+// edges are anti-aliased without any drawing library; the PNG encoder is
+// stb's (libstb-dev, which the game uses already). The output is
+// deterministic: running it twice leaves git with nothing to commit.
+//
+//   perk_icons DIR          writes every icon into DIR
+//   perk_icons --list       prints the icon names in perkIconList order
+//
+// The order of kGlyphs is the order of perkIconList in
+// content/PrefabList/IconList.json (three entries per glyph: normal,
+// unavailable, unlocked), which the catalogue's icon indexes refer to; add
+// new glyphs at the end only.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <stb_image_write.h>
+
+namespace {
+
+constexpr int kSize = 32;
+
+struct Rgb {
+  float r, g, b;
+};
+
+// Shapes in tile units: x right, y up, the tile spanning [-1, 1].
+enum class Kind { Circle, Ring, Box, Segment, Triangle };
+
+struct Shape {
+  Kind kind;
+  float a, b, c, d, e, f;
+};
+
+Shape Circle(float x, float y, float r) { return {Kind::Circle, x, y, r, 0, 0, 0}; }
+Shape Ring(float x, float y, float r, float w) { return {Kind::Ring, x, y, r, w, 0, 0}; }
+Shape Box(float x0, float y0, float x1, float y1) { return {Kind::Box, x0, y0, x1, y1, 0, 0}; }
+Shape Seg(float x0, float y0, float x1, float y1, float w) { return {Kind::Segment, x0, y0, x1, y1, w, 0}; }
+Shape Tri(float x0, float y0, float x1, float y1, float x2, float y2) {
+  return {Kind::Triangle, x0, y0, x1, y1, x2, y2};
+}
+
+float SegmentDistance(float px, float py, float ax, float ay, float bx, float by) {
+  const float dx = bx - ax, dy = by - ay;
+  const float len2 = dx * dx + dy * dy;
+  const float t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0f, 1.0f) : 0.0f;
+  return std::hypot(px - ax - t * dx, py - ay - t * dy);
+}
+
+// Signed distance: negative inside.
+float Distance(const Shape& s, float x, float y) {
+  switch (s.kind) {
+    case Kind::Circle: return std::hypot(x - s.a, y - s.b) - s.c;
+    case Kind::Ring: return std::fabs(std::hypot(x - s.a, y - s.b) - s.c) - s.d * 0.5f;
+    case Kind::Box: {
+      const float cx = (s.a + s.c) * 0.5f, cy = (s.b + s.d) * 0.5f;
+      const float hx = std::fabs(s.c - s.a) * 0.5f, hy = std::fabs(s.d - s.b) * 0.5f;
+      const float qx = std::fabs(x - cx) - hx, qy = std::fabs(y - cy) - hy;
+      return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f);
+    }
+    case Kind::Segment: return SegmentDistance(x, y, s.a, s.b, s.c, s.d) - s.e * 0.5f;
+    case Kind::Triangle: {
+      const float d = std::min({SegmentDistance(x, y, s.a, s.b, s.c, s.d), SegmentDistance(x, y, s.c, s.d, s.e, s.f),
+                                SegmentDistance(x, y, s.e, s.f, s.a, s.b)});
+      // Inside when the point is on the same side of all three edges.
+      const auto side = [&](float ax, float ay, float bx, float by) {
+        return (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+      };
+      const float e0 = side(s.a, s.b, s.c, s.d), e1 = side(s.c, s.d, s.e, s.f), e2 = side(s.e, s.f, s.a, s.b);
+      const bool inside = (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
+      return inside ? -d : d;
+    }
+  }
+  return 1;
+}
+
+// The perk window's groups and their tile colours.
+constexpr Rgb kTowers{0.22f, 0.40f, 0.62f};
+constexpr Rgb kEconomy{0.70f, 0.52f, 0.12f};
+constexpr Rgb kLife{0.66f, 0.18f, 0.20f};
+constexpr Rgb kEnergy{0.10f, 0.55f, 0.58f};
+constexpr Rgb kAbilities{0.45f, 0.24f, 0.62f};
+
+struct Glyph {
+  const char* name;
+  Rgb tile;
+  std::vector<Shape> shapes;
+};
+
+const std::vector<Glyph>& Glyphs() {
+  // Process lifetime: built on first use, read by both commands.
+  static const std::vector<Glyph> glyphs = {
+      {"tower_new", kTowers,
+       {Box(-0.55f, -0.65f, 0.05f, 0.25f), Box(-0.6f, 0.25f, -0.45f, 0.5f), Box(-0.32f, 0.25f, -0.18f, 0.5f),
+        Box(-0.05f, 0.25f, 0.1f, 0.5f), Seg(0.5f, 0.05f, 0.5f, 0.65f, 0.16f), Seg(0.2f, 0.35f, 0.8f, 0.35f, 0.16f)}},
+      {"tower_level", kTowers,
+       {Seg(-0.5f, -0.35f, 0.0f, 0.05f, 0.18f), Seg(0.0f, 0.05f, 0.5f, -0.35f, 0.18f),
+        Seg(-0.5f, 0.15f, 0.0f, 0.55f, 0.18f), Seg(0.0f, 0.55f, 0.5f, 0.15f, 0.18f)}},
+      {"tower_hp", kTowers, {Box(-0.15f, -0.55f, 0.15f, 0.55f), Box(-0.55f, -0.15f, 0.55f, 0.15f)}},
+      {"tower_attack", kTowers,
+       {Seg(-0.5f, -0.5f, 0.45f, 0.45f, 0.16f), Tri(0.6f, 0.6f, 0.2f, 0.5f, 0.5f, 0.2f),
+        Seg(-0.55f, -0.2f, -0.2f, -0.55f, 0.14f)}},
+      {"tower_defence", kTowers,
+       {Box(-0.5f, -0.05f, 0.5f, 0.6f), Tri(-0.5f, 0.02f, 0.5f, 0.02f, 0.0f, -0.7f)}},
+      {"tower_critical", kTowers,
+       {Tri(0.0f, 0.7f, -0.2f, 0.0f, 0.2f, 0.0f), Tri(0.0f, -0.7f, -0.2f, 0.0f, 0.2f, 0.0f),
+        Tri(0.7f, 0.0f, 0.0f, 0.2f, 0.0f, -0.2f), Tri(-0.7f, 0.0f, 0.0f, 0.2f, 0.0f, -0.2f), Circle(0, 0, 0.22f)}},
+      {"tower_range", kTowers, {Circle(0, 0, 0.14f), Ring(0, 0, 0.38f, 0.1f), Ring(0, 0, 0.62f, 0.1f)}},
+      {"tower_stun", kTowers,
+       {Tri(0.15f, 0.7f, -0.45f, -0.05f, 0.05f, -0.05f), Tri(-0.15f, -0.7f, 0.45f, 0.05f, -0.05f, 0.05f)}},
+      {"tower_slow", kTowers,
+       {Seg(0, -0.65f, 0, 0.65f, 0.12f), Seg(-0.56f, -0.32f, 0.56f, 0.32f, 0.12f),
+        Seg(-0.56f, 0.32f, 0.56f, -0.32f, 0.12f), Circle(0, 0, 0.16f)}},
+      {"cost_cut", kEconomy,
+       {Ring(-0.1f, 0.1f, 0.45f, 0.14f), Circle(-0.1f, 0.1f, 0.18f), Box(0.2f, -0.72f, 0.75f, -0.5f)}},
+      {"resource", kEconomy,
+       {Box(-0.5f, -0.6f, 0.5f, -0.35f), Box(-0.45f, -0.25f, 0.55f, 0.0f), Box(-0.55f, 0.1f, 0.45f, 0.35f),
+        Box(-0.45f, 0.45f, 0.5f, 0.7f)}},
+      {"resource_gain", kEconomy,
+       {Ring(-0.2f, -0.1f, 0.4f, 0.14f), Seg(0.5f, -0.2f, 0.5f, 0.55f, 0.14f),
+        Tri(0.5f, 0.75f, 0.28f, 0.45f, 0.72f, 0.45f)}},
+      {"life_heart", kLife,
+       {Circle(-0.25f, 0.2f, 0.3f), Circle(0.25f, 0.2f, 0.3f), Tri(-0.54f, 0.1f, 0.54f, 0.1f, 0.0f, -0.6f)}},
+      {"life_regen", kLife,
+       {Circle(-0.32f, 0.25f, 0.22f), Circle(0.02f, 0.25f, 0.22f), Tri(-0.53f, 0.17f, 0.23f, 0.17f, -0.15f, -0.35f),
+        Seg(0.5f, -0.7f, 0.5f, -0.1f, 0.14f), Seg(0.2f, -0.4f, 0.8f, -0.4f, 0.14f)}},
+      {"energy", kEnergy,
+       {Ring(0, 0, 0.6f, 0.12f), Tri(0.1f, 0.5f, -0.3f, -0.05f, 0.05f, -0.05f),
+        Tri(-0.1f, -0.5f, 0.3f, 0.05f, -0.05f, 0.05f)}},
+      {"energy_gain", kEnergy,
+       {Tri(0.05f, 0.7f, -0.35f, -0.05f, 0.0f, -0.05f), Tri(-0.15f, -0.6f, 0.25f, 0.05f, -0.1f, 0.05f),
+        Seg(0.55f, -0.6f, 0.55f, 0.1f, 0.14f), Tri(0.55f, 0.35f, 0.33f, 0.05f, 0.77f, 0.05f)}},
+      {"ability_new", kAbilities,
+       {Tri(0.0f, 0.75f, -0.18f, 0.0f, 0.18f, 0.0f), Tri(0.0f, -0.75f, -0.18f, 0.0f, 0.18f, 0.0f),
+        Tri(0.75f, 0.0f, 0.0f, 0.18f, 0.0f, -0.18f), Tri(-0.75f, 0.0f, 0.0f, 0.18f, 0.0f, -0.18f),
+        Seg(-0.4f, -0.4f, 0.4f, 0.4f, 0.1f), Seg(-0.4f, 0.4f, 0.4f, -0.4f, 0.1f)}},
+      {"ability_cost", kAbilities,
+       {Circle(-0.1f, 0.15f, 0.42f), Box(0.15f, -0.72f, 0.75f, -0.5f)}},
+      {"ability_cooldown", kAbilities,
+       {Ring(0, 0, 0.55f, 0.12f), Seg(0, 0, 0, 0.38f, 0.12f), Seg(0, 0, 0.3f, -0.15f, 0.12f)}},
+  };
+  return glyphs;
+}
+
+enum class State { Normal, Unavailable, Unlocked };
+
+float Coverage(float d, float pixel) { return std::clamp(0.5f - d / pixel, 0.0f, 1.0f); }
+
+std::vector<uint8_t> Draw(const Glyph& g, State state) {
+  const float pixel = 2.0f / kSize;
+  std::vector<uint8_t> rgba(static_cast<size_t>(kSize) * kSize * 4);
+  for (int py = 0; py < kSize; ++py) {
+    for (int px = 0; px < kSize; ++px) {
+      const float x = -1 + (static_cast<float>(px) + 0.5f) * pixel;
+      const float y = 1 - (static_cast<float>(py) + 0.5f) * pixel;  // rows top to bottom
+      const float tile = Coverage(Distance(Box(-0.78f, -0.78f, 0.78f, 0.78f), x, y) - 0.14f, pixel);
+      float mark = 1;
+      for (const Shape& s : g.shapes) mark = std::min(mark, Distance(s, x, y));
+      const float ink = Coverage(mark, pixel);
+      // The rim: a band just inside the tile's edge.
+      const float edge = Distance(Box(-0.78f, -0.78f, 0.78f, 0.78f), x, y) - 0.14f;
+      const float rim = state == State::Unlocked ? Coverage(std::fabs(edge + 0.07f) - 0.06f, pixel) : 0.0f;
+      Rgb base = g.tile;
+      Rgb fore{0.96f, 0.96f, 0.94f};
+      if (state == State::Unavailable) {
+        const float grey = 0.3f * base.r + 0.59f * base.g + 0.11f * base.b;
+        base = {grey * 0.6f, grey * 0.6f, grey * 0.6f};
+        fore = {0.55f, 0.55f, 0.55f};
+      }
+      // A soft top-to-bottom shade gives the flat tile some depth.
+      const float shade = 0.85f + 0.15f * (y + 1) * 0.5f;
+      Rgb c{base.r * shade, base.g * shade, base.b * shade};
+      c = {c.r + (fore.r - c.r) * ink, c.g + (fore.g - c.g) * ink, c.b + (fore.b - c.b) * ink};
+      const Rgb gold{1.0f, 0.84f, 0.25f};
+      c = {c.r + (gold.r - c.r) * rim, c.g + (gold.g - c.g) * rim, c.b + (gold.b - c.b) * rim};
+      uint8_t* out = &rgba[(static_cast<size_t>(py) * kSize + px) * 4];
+      out[0] = static_cast<uint8_t>(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
+      out[1] = static_cast<uint8_t>(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
+      out[2] = static_cast<uint8_t>(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
+      out[3] = static_cast<uint8_t>(std::lround(tile * 255));
+    }
+  }
+  return rgba;
+}
+
+constexpr std::array<std::pair<State, const char*>, 3> kStates = {
+    {{State::Normal, ""}, {State::Unavailable, "_unavailable"}, {State::Unlocked, "_unlocked"}}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: perk_icons DIR | --list\n");
+    return 2;
+  }
+  const std::string arg = argv[1];
+  for (const Glyph& g : Glyphs()) {
+    for (const auto& [state, suffix] : kStates) {
+      const std::string name = std::string(g.name) + suffix;
+      if (arg == "--list") {
+        std::printf("%s\n", name.c_str());
+        continue;
+      }
+      const std::vector<uint8_t> rgba = Draw(g, state);
+      const std::string file = arg + "/" + name + ".png";
+      if (!stbi_write_png(file.c_str(), kSize, kSize, 4, rgba.data(), kSize * 4)) {
+        std::fprintf(stderr, "perk_icons: could not write %s\n", file.c_str());
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
