@@ -74,6 +74,7 @@ void PerkManager::Describe(Fields<PerkManager>& f) { f.Add("allPerkList", &PerkM
 namespace {
 
 // The tables every level fills with one entry per tower of the tower list.
+// Process lifetime, constant: they only name the statics.
 std::vector<TowerValue>* const kSingleTables[] = {
     &PerkManager::towerLevelBonusList,     &PerkManager::towerBuffHPList,
     &PerkManager::towerBuffAttackList,     &PerkManager::towerBuffDefenceList,
@@ -391,6 +392,10 @@ void PerkManager::UnlockPerk(Perk& perk) {
     case T::SpecificTowerAllCostReduction:
       if (TowerValue* t = Entry(towerBuildCostReducList, perk.towerID)) UpdateTowerValueResource(*t, perk.rsc, byRsc);
       if (TowerValue* t = Entry(towerUpgradeCostReducList, perk.towerID)) UpdateTowerValueResource(*t, perk.rsc, byRsc);
+      // Build prices are read from the tables when asked, but a standing
+      // tower keeps its own upgrade reduction: without this it would go on
+      // charging the old upgrade price until it was rebuilt.
+      TowerPerkEvents::onUpgradeCostReducE.Raise(CostChangeOf(perk));
       break;
     case T::SpecificTowerBuildCostReduction:
       if (TowerValue* t = Entry(towerBuildCostReducList, perk.towerID)) UpdateTowerValueResource(*t, perk.rsc, byRsc);

@@ -90,6 +90,9 @@ std::vector<TowerCase> TowerCases() {
       {"UpgradeCostValue", Cost(T::SpecificTowerUpgradeCostReduction, {5, 0}, MT::value), UpgradeGold, Plus(-5)},
       {"UpgradeCostPercentage", Cost(T::SpecificTowerUpgradeCostReduction, {0.2f, 0}, MT::percentage), UpgradeGold,
        Plus(-9)},
+      {"OwnAllCostUpgrade", Cost(T::SpecificTowerAllCostReduction, {5, 0}, MT::value), UpgradeGold, Plus(-5)},
+      {"OwnAllCostUpgradePercentage", Cost(T::SpecificTowerAllCostReduction, {0.2f, 0}, MT::percentage), UpgradeGold,
+       Plus(-9)},
       {"AllUpgradeCost", [] { Perk p = Cost(T::TowerUpgradeCostReduction, {10, 0}, MT::value); p.towerID = -1; return p; }(),
        UpgradeGold, Plus(-10)},
   };

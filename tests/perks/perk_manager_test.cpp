@@ -212,7 +212,7 @@ std::vector<EffectCase> EffectCases() {
        [](const FakeLife&) { EXPECT_FLOAT_EQ(M::GetTowerCritChance(2), 0.3f); }},
       {"SpecificCriticalDamage", ForTower(T::SpecificTowerCriticalDamage, {6}), {"critDamage"},
        [](const FakeLife&) { EXPECT_EQ(M::GetTowerCritDamageVal(2), 6); }},
-      {"SpecificAllCost", ForCost(T::SpecificTowerAllCostReduction, {0.1f, 0.2f}, MT::percentage), {},
+      {"SpecificAllCost", ForCost(T::SpecificTowerAllCostReduction, {0.1f, 0.2f}, MT::percentage), {"upgradeCost"},
        [](const FakeLife&) {
          EXPECT_EQ(M::GetTowerBuildCostReducMod(2), (Floats{0.1f, 0.2f}));
          EXPECT_EQ(M::GetTowerUpgradeCostReducMod(2), (Floats{0.1f, 0.2f}));
