@@ -226,7 +226,8 @@ void PerkManager::InitResourceModifier() {
   for (std::vector<TowerValue>* table : kCostTables) table->clear();
 
   const size_t kinds = static_cast<size_t>(std::max(0, ResourceManager::GetResourceCount()));
-  for (std::vector<float>* mod : {&allCostReductionModifier, &buildCostReductionModifier, &upgradeCostReductionModifier})
+  for (std::vector<float>* mod :
+       {&allCostReductionModifier, &buildCostReductionModifier, &upgradeCostReductionModifier})
     mod->assign(kinds, 0.0f);
   for (std::vector<int>* val : {&allCostReductionValue, &buildCostReductionValue, &upgradeCostReductionValue})
     val->assign(kinds, 0);
@@ -314,8 +315,9 @@ void PerkManager::UnlockPerk(Perk& perk) {
       break;
     case T::LifeIncreaseCap:
       if (LevelLife* life = Life()) {
+        const float cap = static_cast<float>(life->PlayerLifeCap());
         if (IsValue(byVal)) life->IncreaseLifeCap(RoundHalfEven(v0));
-        else if (IsPercentage(byVal)) life->IncreaseLifeCap(RoundHalfEven(v0 * static_cast<float>(life->PlayerLifeCap())));
+        else if (IsPercentage(byVal)) life->IncreaseLifeCap(RoundHalfEven(v0 * cap));
       }
       break;
     case T::LifeBonus:
@@ -353,7 +355,8 @@ void PerkManager::UnlockPerk(Perk& perk) {
       AddToGroup(perk, ResourceGainPerks::rscGainTower);
       break;
     case T::SpecificTowerLevelBonus:
-      if (TowerValue* t = Entry(towerLevelBonusList, perk.towerID)) UpdateTowerValue(*t, perk.value, _ModifierType::value);
+      if (TowerValue* t = Entry(towerLevelBonusList, perk.towerID))
+        UpdateTowerValue(*t, perk.value, _ModifierType::value);
       break;
     case T::SpecificTowerBuffHP:
       if (TowerValue* t = Entry(towerBuffHPList, perk.towerID)) UpdateTowerValue(*t, perk.value, byVal);

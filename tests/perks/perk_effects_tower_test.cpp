@@ -81,8 +81,8 @@ std::vector<TowerCase> TowerCases() {
       {"SpecificChance", Specific(T::SpecificTowerCriticalChance, {0.2f}), CritChance, Plus(0.2f)},
       {"SpecificCritModifier", Specific(T::SpecificTowerCriticalDamage, {0.3f}, MT::percentage), CritModifier,
        Plus(0.3f)},
-      {"SpecificCritBonus", Specific(T::SpecificTowerCriticalDamage, {4}), [](UnitTower& t) { return t.GetCriticalBonus(); },
-       Plus(4)},
+      {"SpecificCritBonus", Specific(T::SpecificTowerCriticalDamage, {4}),
+       [](UnitTower& t) { return t.GetCriticalBonus(); }, Plus(4)},
       {"AllCritical", All(T::TowerCritical, {0.1f, 0.5f}), CritModifier, Plus(0.5f)},
       {"StunChance", Specific(T::SpecificTowerStun, {0.1f, 1}), StunChance, Plus(0.1f)},
       {"StunDuration", Specific(T::SpecificTowerStun, {0.1f, 1}), StunDuration, Plus(1)},
@@ -98,8 +98,7 @@ std::vector<TowerCase> TowerCases() {
       {"OwnAllCostUpgrade", Cost(T::SpecificTowerAllCostReduction, {5, 0}, MT::value), UpgradeGold, Plus(-5)},
       {"OwnAllCostUpgradePercentage", Cost(T::SpecificTowerAllCostReduction, {0.2f, 0}, MT::percentage), UpgradeGold,
        Plus(-9)},
-      {"AllUpgradeCost", [] { Perk p = Cost(T::TowerUpgradeCostReduction, {10, 0}, MT::value); p.towerID = -1; return p; }(),
-       UpgradeGold, Plus(-10)},
+      {"AllUpgradeCost", MakePerk(T::TowerUpgradeCostReduction, {}, {10, 0}), UpgradeGold, Plus(-10)},
   };
 }
 
