@@ -227,5 +227,35 @@ TEST(ShippedAbilityCatalogue, HoldsTheAbilitiesTheLevelsAndPerksReferTo) {
   EXPECT_NE(engine.resources().LoadTemplate(AbilityManager::kIndicatorPath, &why), nullptr) << why;
 }
 
+class ShippedAbilities : public AbilityTest {
+ protected:
+  ShippedAbilities() : AbilityTest(REDOUBT_CONTENT_DIR) {}
+};
+
+TEST_F(ShippedAbilities, EachIsUsedOnCreepsAndTowersWithoutAFaultInTheLog) {
+  LogCapture log;
+  Manager();
+  ASSERT_EQ(AbilityManager::GetActiveAbilityCount(), 9);
+  ASSERT_NE(manager->indicator.get(), nullptr);
+  SetGem(10);
+  std::vector<UnitCreep*> creeps = {CreepAt(glm::vec3(1, 0, 0), 1000), CreepAt(glm::vec3(-1, 0, 1), 1000)};
+  UnitTower* tower = TowerAt(glm::vec3(0, 0, -1));
+  bool towerHelped = false;
+  for (int i = 0; i < AbilityManager::GetActiveAbilityCount(); ++i) {
+    SCOPED_TRACE(Offered(static_cast<size_t>(i)).name);
+    manager->energy = manager->energyMax;
+    ASSERT_EQ(AbilityManager::SelectAbility(i), 0);
+    AbilityManager::ShowIndicator(Screen(glm::vec3(0)));
+    ASSERT_TRUE(Aim(glm::vec3(0)));
+    EXPECT_EQ(AbilityManager::ActivateAbility(AbilityManager::GetTriggerPos()), 0);
+    Run(1);
+    towerHelped = towerHelped || !tower->abilityBuffMod.empty() || !tower->abilityBuffVal.empty() || tower->immunity;
+  }
+  Run(5);
+  for (UnitCreep* c : creeps) EXPECT_LT(c->GetCurrentHP(), 1000);
+  EXPECT_TRUE(towerHelped);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace rd::test

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "abilities/ability_test_support.h"
+#include "level/services/audio_manager.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/random.h"
 #include "units/unit.h"
 #include "waves/spawn_manager.h"
@@ -142,6 +145,39 @@ TEST_F(AbilityEnergy, ListensOnlyWhileActive) {
   for (const LevelStatics::Entry* e : events) EXPECT_EQ(e->listeners(), 1u) << e->name;
   manager->object().SetActive(false);
   for (const LevelStatics::Entry* e : events) EXPECT_EQ(e->listeners(), 0u) << e->name;
+}
+
+// How many effect sources hold `clip` now.
+int Playing(const AudioClip& clip) {
+  int n = 0;
+  for (const AudioObject& o : AudioManager::audioObject)
+    if (o.inUse && o.source.get() && o.source->clip == &clip) ++n;
+  return n;
+}
+
+TEST_F(AbilityEnergy, TheSoundHearsAFullBarAUseAndAnAbilityGettingReady) {
+  AudioManager::Init();
+  ASSERT_NE(AudioManager::audioManager, nullptr);
+  // Process lifetime: the engine's sound service names a clip as late as
+  // its own teardown, after the fixture's members are gone.
+  static AudioClip full{"full", {}, 0.5, 1, 22050}, used{"used", {}, 0.5, 1, 22050}, ready{"ready", {}, 0.5, 1, 22050};
+  AudioManager::audioManager->energyFullSound = &full;
+  AudioManager::audioManager->abilityActivateSound = &used;
+  AudioManager::audioManager->abilityReadySound = &ready;
+  Manager();
+
+  manager->energy = 99;  // regenerating, not yet full: no sound
+  engine.RunFrame();
+  EXPECT_EQ(Playing(full), 0);
+  Run(0.5);
+  EXPECT_EQ(Playing(full), 1);
+
+  ASSERT_TRUE(Aim(glm::vec3(0)));
+  ASSERT_EQ(AbilityManager::ActivateAbility(0), 0);  // Blast: 10 s
+  EXPECT_EQ(Playing(used), 1);
+  EXPECT_EQ(Playing(ready), 0);
+  Run(10.1);
+  EXPECT_EQ(Playing(ready), 1);
 }
 
 }  // namespace

@@ -112,6 +112,27 @@ TEST_F(AbilitySelection, EveryUseNeedsAFreshTargetPoint) {
   EXPECT_EQ(log.lines(), expected);
 }
 
+TEST_F(AbilitySelection, TakesTargetPointsOnPlatformsAndTerrainThroughEverythingElse) {
+  Manager();
+  auto box = [&](glm::vec3 at, int layer) {
+    Object* o = engine.CreatePrimitive(PrimitiveKind::Cube, "Box");
+    o->SetLayer(layer);
+    o->transform().SetPosition(at);
+    o->transform().SetLocalScale(glm::vec3(2, 0.2f, 2));
+  };
+  box(glm::vec3(-4, 1, -4), LayerManager::LayerPlatform());
+  box(glm::vec3(4, 5, 4), LayerManager::LayerTower());
+  box(glm::vec3(4, 3, -4), LayerManager::LayerCreep());
+  engine.RunFrame();
+
+  ASSERT_TRUE(Aim(glm::vec3(-4, 0, -4)));
+  EXPECT_NEAR(AbilityManager::GetTriggerPos().y, 1.1f, 1e-3);
+  for (glm::vec3 at : {glm::vec3(4, 0, 4), glm::vec3(4, 0, -4)}) {
+    ASSERT_TRUE(Aim(at));
+    EXPECT_NEAR(AbilityManager::GetTriggerPos().y, 0, 1e-3);
+  }
+}
+
 TEST_F(AbilitySelection, UsingTheSelectedAbilityEndsTheSelection) {
   Manager();
   manager->energy = 100;
@@ -185,6 +206,16 @@ TEST_F(AbilitySelection, AFreeAbilityRaisesNoEnergyEvent) {
   ASSERT_TRUE(Aim(glm::vec3(0)));
   ASSERT_EQ(AbilityManager::ActivateAbility(3), 0);
   EXPECT_EQ(heard, 0);
+}
+
+TEST_F(AbilitySelection, FindsTheCreepUnderThePointer) {
+  Manager();
+  UnitCreep* creep = CreepAt(glm::vec3(3, 0, -2));
+  engine.RunFrame();
+  EXPECT_EQ(AbilityManager::GetCreep(Screen(glm::vec3(3, 0, -2))), creep);
+  EXPECT_EQ(AbilityManager::GetCreep(Screen(glm::vec3(-6, 0, 6))), nullptr);
+  AbilityManager::SingleDamage(*creep, 15);
+  EXPECT_EQ(creep->GetCurrentHP(), 85);
 }
 
 }  // namespace

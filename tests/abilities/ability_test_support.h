@@ -96,7 +96,9 @@ class TestContent {
 
 class AbilityTest : public ::testing::Test {
  protected:
-  AbilityTest() {
+  // On the test's own content, or on the folder given (the shipped content).
+  explicit AbilityTest(const std::filesystem::path& contentRoot = {})
+      : engine(EngineOptions{contentRoot.empty() ? content.root() : contentRoot}) {
     LevelStatics::ResetAll();
     ObjectPoolManager::Init();
     Object* level = engine.CreateObject("Level");
@@ -105,7 +107,7 @@ class AbilityTest : public ::testing::Test {
     gold.name = "Gold";
     gold.value = 100;
     gem.name = "Gem";
-    gem.value = 0;
+    gem.value = 0;  // cases that pay in Gem give it
     *resources->resources = {gold, gem};
     ResourceManager::resourceManager = resources;
 
@@ -175,7 +177,7 @@ class AbilityTest : public ::testing::Test {
 
   NeutralWorld neutral;
   TestContent content;
-  Engine engine{EngineOptions{content.root()}};
+  Engine engine;
   ResourceManager* resources = nullptr;
   Camera* camera = nullptr;
   AbilityManager* manager = nullptr;
