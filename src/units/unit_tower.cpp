@@ -213,6 +213,13 @@ const TowerStat* Entry(const std::vector<TowerStat>& list, int index) {
 }
 
 float At(const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; }
+
+// What the support towers buffing a tower multiply its scan range by.
+float SupportRangeFactor(const std::vector<const BuffStat*>& buffs) {
+  float f = 1;
+  for (const BuffStat* b : buffs) f *= 1 + b->rangeBuff;
+  return f;
+}
 int At(const std::vector<int>& v, size_t i) { return i < v.size() ? v[i] : 0; }
 
 // One price entry after a fraction `m` and an amount `v` are taken off.
@@ -393,6 +400,9 @@ void UnitTower::InitPerkParameters() {
   crit.AddPerkDmgVal(perks.TowerCritDamageVal(prefabID));
   rangeBuffMod += perks.TowerRangeExMod(prefabID);
   rangeBuffVal += perks.TowerRangeExVal(prefabID);
+  // The scans use effRange: the range perks belong in it, not only in what
+  // the range indicator shows.
+  effRange = (range * rangeBuffMod + rangeBuffVal) * SupportRangeFactor(activeBuffList);
 
   const std::vector<float> mod = perks.TowerUpgradeCostReducMod(prefabID);
   const std::vector<float> val = perks.TowerUpgradeCostReducVal(prefabID);
@@ -573,7 +583,8 @@ float UnitTower::GetDamageMax() const {
          abilityBuff.damageBuff;
 }
 
-float UnitTower::GetRange() const { return effRange * rangeBuffMod + rangeBuffVal + abilityBuff.rangeBuff; }
+// effRange already holds the range perks (and the support buffs).
+float UnitTower::GetRange() const { return effRange + abilityBuff.rangeBuff; }
 
 float UnitTower::GetCooldown() const { return cooldown - abilityBuff.cooldownBuff; }
 
@@ -602,6 +613,7 @@ void UnitTower::OnPerkBuffTowerDef(const TowerPerkChange& perk) {
 void UnitTower::OnPerkBuffTowerRange(const TowerPerkChange& perk) {
   if (perk.towerID != prefabID || perk.value.empty()) return;
   (perk.modTypeVal == _ModifierType::value ? rangeBuffVal : rangeBuffMod) += perk.value[0];
+  effRange = (range * rangeBuffMod + rangeBuffVal) * SupportRangeFactor(activeBuffList);
 }
 
 // [chance, damage modifier]: a tower standing when the perk comes gains both

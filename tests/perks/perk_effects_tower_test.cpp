@@ -127,6 +127,26 @@ TEST_P(TowerPerkTest, StandingAndNewTowersAgree) {
   EXPECT_NEAR(GetParam().figure(*fresh), expected, 1e-4f) << "built after";
 }
 
+// The level's records hold no perk part: an upgrade must not take the
+// tower's away with the record it copies. One tower is upgraded before the
+// perk, the other after it; both end at level 2 with the perk.
+TEST_P(TowerPerkTest, UpgradeKeepsWhatThePerkGave) {
+  UnitTower* early = Build(glm::vec3(-1.4f, 0.1f, -1.4f));
+  UnitTower* late = Build(glm::vec3(1.4f, 0.1f, 1.4f));
+  ASSERT_NE(early, nullptr);
+  ASSERT_NE(late, nullptr);
+  RunSeconds(1);
+  ASSERT_EQ(early->Upgrade(), "");
+  RunSeconds(1);
+  ASSERT_EQ(early->GetLevel(), 2);
+  Perk perk = GetParam().perk;
+  PerkManager::UnlockPerk(perk);
+  ASSERT_EQ(late->Upgrade(), "");
+  RunSeconds(1);
+  ASSERT_EQ(late->GetLevel(), 2);
+  EXPECT_NEAR(GetParam().figure(*late), GetParam().figure(*early), 1e-4f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Figures, TowerPerkTest, ::testing::ValuesIn(TowerCases()),
                          [](const ::testing::TestParamInfo<TowerCase>& i) { return std::string(i.param.name); });
 
