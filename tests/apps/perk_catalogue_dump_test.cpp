@@ -82,7 +82,8 @@ TEST_P(PerkCatalogueDump, TheDumpShowsTheCatalogueReadFromTheContentFolder) {
   }
   if (*c.logLine) {
     bool found = false;
-    for (const rd::Value& l : d.Find("log")->items()) found = found || l.AsString().find(c.logLine) != std::string::npos;
+    for (const rd::Value& l : d.Find("log")->items())
+      found = found || l.AsString().find(c.logLine) != std::string::npos;
     EXPECT_TRUE(found) << "no log line with: " << c.logLine;
   }
 }
