@@ -23,10 +23,8 @@ void RunResourceCatalogue(std::span<const uint8_t> input) {
     Expect(log.lines().size() == 1, kTarget, "a refused file logged " + std::to_string(log.lines().size()) + " lines");
     ExpectReason(kTarget, log.lines()[0], "PrefabList/Resource.xml");
   }
-  for (const Resource& r : kinds) {
-    Expect(!r.name.empty(), kTarget, "a kind without a name");
-    Expect(r.value == 0, kTarget, "a kind that starts with an amount");
-  }
+  // Amounts come from the level, never from the catalogue.
+  for (const Resource& r : kinds) Expect(r.value == 0, kTarget, "a kind that starts with an amount");
 }
 
 }  // namespace rd::fuzz

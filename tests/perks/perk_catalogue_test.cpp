@@ -158,6 +158,13 @@ TEST_F(PerkCatalogueTest, APerksAttributesAreReadInOrderByName) {
          EXPECT_EQ(p.ID, 30);
          EXPECT_EQ(p.waveMin, 4);
        }},
+      // A count inside another count's values is read as a value and then,
+      // its own turn come, as a count.
+      {R"(<p valueCount="1" costCount="2" a="5" b="1"/>)",
+       [](const Perk& p) {
+         EXPECT_EQ(p.value, std::vector<float>{2});
+         EXPECT_EQ(p.costs, (std::vector<int>{5, 1}));
+       }},
       {R"(<p costCount="2" c0="120" c1="1" rscCount="2" r0="-0.15" r1="0" abilityGCount="3" g0="0" g1="1" )"
        R"(g2="8" prereqCount="2" q0="3" q1="1" modTypeVal="1" modTypeRsc="1" repeat="1" towerID="7" )"
        R"(desp="Costs &amp; more" unknown="x"/>)",

@@ -240,14 +240,19 @@ TEST_F(PerkAvailabilityTest, WaveMinimumCountsFromTheFirstWave) {
   EXPECT_EQ(p.IsAvailable(), 0);
 }
 
-TEST_F(PerkAvailabilityTest, PerkMinimumCountsApplications) {
+TEST_F(PerkAvailabilityTest, PerkMinimumCountsApplicationsRepeatsIncluded) {
   Perk p;
   p.perkMin = 3;
+  // A kind past the last does nothing but count, so the same perk can be
+  // applied again and again.
+  Perk blank;
+  blank.type = static_cast<_PerkType>(57);
+  blank.repeatable = true;
   for (int applied = 0; applied < 3; ++applied) {
-    PerkManager::perkPoint = applied;
     EXPECT_EQ(p.IsAvailable(), 3) << applied;
+    PerkManager::UnlockPerk(blank);
   }
-  PerkManager::perkPoint = 3;
+  EXPECT_EQ(PerkManager::perkPoint, 3);
   EXPECT_EQ(p.IsAvailable(), 0);
 }
 
