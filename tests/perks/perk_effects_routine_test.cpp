@@ -219,6 +219,25 @@ TEST_F(PerkTest, ManagerStartsWithATableEntryPerTowerAndCostsPerKind) {
   EXPECT_EQ(PerkManager::perkManager.get(), perks);
 }
 
+// The perk's one value is its chance: with it the gain rule pays out.
+TEST_F(PerkTest, ResourceGainPerkChangesTheGainsItNames) {
+  Perks();
+  Perk creep = MakePerk(T::ResourceGainCreepKilled, {1}, {0.5f, 0});
+  creep.modTypeRsc = _ModifierType::percentage;
+  Perk wave = MakePerk(T::ResourceGainWaveCleared, {1}, {3, 1});
+  PerkManager::UnlockPerk(creep);
+  PerkManager::UnlockPerk(wave);
+  Ints kill{10, 2};
+  ResourceGainPerks::Apply(kill, ResourceGainPerks::Source::Creep);
+  EXPECT_EQ(kill, (Ints{15, 2}));
+  Ints cleared{10, 2};
+  ResourceGainPerks::Apply(cleared, ResourceGainPerks::Source::Wave);
+  EXPECT_EQ(cleared, (Ints{13, 3}));
+  Ints income{10, 2};
+  ResourceGainPerks::Apply(income, ResourceGainPerks::Source::Tower);
+  EXPECT_EQ(income, (Ints{10, 2}));
+}
+
 // ---- the arithmetic --------------------------------------------------------------
 
 TEST(PerkArithmetic, IntCopyRoundsHalvesToEven) {
