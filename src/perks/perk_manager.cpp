@@ -74,6 +74,7 @@ void PerkManager::Describe(Fields<PerkManager>& f) { f.Add("allPerkList", &PerkM
 namespace {
 
 // The tables every level fills with one entry per tower of the tower list.
+// Process lifetime, constant: they only name the statics.
 std::vector<TowerValue>* const kSingleTables[] = {
     &PerkManager::towerLevelBonusList,     &PerkManager::towerBuffHPList,
     &PerkManager::towerBuffAttackList,     &PerkManager::towerBuffDefenceList,
@@ -225,7 +226,8 @@ void PerkManager::InitResourceModifier() {
   for (std::vector<TowerValue>* table : kCostTables) table->clear();
 
   const size_t kinds = static_cast<size_t>(std::max(0, ResourceManager::GetResourceCount()));
-  for (std::vector<float>* mod : {&allCostReductionModifier, &buildCostReductionModifier, &upgradeCostReductionModifier})
+  for (std::vector<float>* mod :
+       {&allCostReductionModifier, &buildCostReductionModifier, &upgradeCostReductionModifier})
     mod->assign(kinds, 0.0f);
   for (std::vector<int>* val : {&allCostReductionValue, &buildCostReductionValue, &upgradeCostReductionValue})
     val->assign(kinds, 0);
@@ -313,8 +315,9 @@ void PerkManager::UnlockPerk(Perk& perk) {
       break;
     case T::LifeIncreaseCap:
       if (LevelLife* life = Life()) {
+        const float cap = static_cast<float>(life->PlayerLifeCap());
         if (IsValue(byVal)) life->IncreaseLifeCap(RoundHalfEven(v0));
-        else if (IsPercentage(byVal)) life->IncreaseLifeCap(RoundHalfEven(v0 * static_cast<float>(life->PlayerLifeCap())));
+        else if (IsPercentage(byVal)) life->IncreaseLifeCap(RoundHalfEven(v0 * cap));
       }
       break;
     case T::LifeBonus:
@@ -352,7 +355,8 @@ void PerkManager::UnlockPerk(Perk& perk) {
       AddToGroup(perk, ResourceGainPerks::rscGainTower);
       break;
     case T::SpecificTowerLevelBonus:
-      if (TowerValue* t = Entry(towerLevelBonusList, perk.towerID)) UpdateTowerValue(*t, perk.value, _ModifierType::value);
+      if (TowerValue* t = Entry(towerLevelBonusList, perk.towerID))
+        UpdateTowerValue(*t, perk.value, _ModifierType::value);
       break;
     case T::SpecificTowerBuffHP:
       if (TowerValue* t = Entry(towerBuffHPList, perk.towerID)) UpdateTowerValue(*t, perk.value, byVal);
@@ -391,6 +395,10 @@ void PerkManager::UnlockPerk(Perk& perk) {
     case T::SpecificTowerAllCostReduction:
       if (TowerValue* t = Entry(towerBuildCostReducList, perk.towerID)) UpdateTowerValueResource(*t, perk.rsc, byRsc);
       if (TowerValue* t = Entry(towerUpgradeCostReducList, perk.towerID)) UpdateTowerValueResource(*t, perk.rsc, byRsc);
+      // Build prices are read from the tables when asked, but a standing
+      // tower keeps its own upgrade reduction: without this it would go on
+      // charging the old upgrade price until it was rebuilt.
+      TowerPerkEvents::onUpgradeCostReducE.Raise(CostChangeOf(perk));
       break;
     case T::SpecificTowerBuildCostReduction:
       if (TowerValue* t = Entry(towerBuildCostReducList, perk.towerID)) UpdateTowerValueResource(*t, perk.rsc, byRsc);

@@ -8,14 +8,14 @@
 // for --dump. The expectations come from the catalogue records themselves,
 // so a designer who retunes a number does not break them; a perk or an
 // ability that changes nothing does.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "abilities/ability_manager.h"
 #include "apps/redoubt/level_autoplay.h"
@@ -50,7 +50,8 @@ class AbilityPerkTrial : public testing::Test {
     engine_ = std::make_unique<Engine>(o);
     std::string error;
     ASSERT_TRUE(engine_->LoadSceneNow(kScene, &error)) << error;
-    // The runner's player without building: it starts the waves, as --until-end does.
+    // The runner's player without building: it starts the waves, as --until-end
+    // does.
     level_ = std::make_unique<LevelAutoplay>(*engine_, false, false, 1);
     Step(1);
     ASSERT_NE(AbilityManager::abilityManager.get(), nullptr) << "the trial has no ability manager";
@@ -85,15 +86,15 @@ class AbilityPerkTrial : public testing::Test {
     return out;
   }
 
-  // Steps until a creep stands on the untouched stretch, at least four
-  // units from its western end; the one furthest east.
+  // Steps until the leading creep on the untouched stretch has walked ten
+  // units from the portal (x = -24), so that the ones behind it stand in
+  // the circle too; that creep.
   UnitCreep* WaitForCreep() {
     for (int f = 0; f < 60 * 60; ++f) {
-      UnitCreep* best = nullptr;
+      UnitCreep* lead = nullptr;
       for (UnitCreep* c : UntouchedCreeps())
-        if (c->transform().position().x > -20 && (!best || c->transform().position().x > best->transform().position().x))
-          best = c;
-      if (best && best->transform().position().x > -14) return best;
+        if (!lead || c->transform().position().x > lead->transform().position().x) lead = c;
+      if (lead && lead->transform().position().x > -14) return lead;
       Step(1);
     }
     return nullptr;
@@ -123,7 +124,8 @@ class AbilityPerkTrial : public testing::Test {
   std::unique_ptr<LevelAutoplay> level_;
 };
 
-// ---- abilities -----------------------------------------------------------------------
+// ---- abilities
+// -----------------------------------------------------------------------
 
 // What one target looked like before the cast.
 struct Before {
@@ -166,7 +168,8 @@ TEST_P(EveryAbility, SpendsItsEnergyStartsItsCooldownAndReachesItsTargets) {
   Ability* ability = AbilityManager::GetMatchingAbility(id);
   ASSERT_NE(ability, nullptr) << "the ability catalogue has no ID " << id;
   ASSERT_FALSE(ability->effects.empty()) << ability->name;
-  // The perk-granted ones (7 and 8) are not offered at start; add them as their perk does.
+  // The perk-granted ones (7 and 8) are not offered at start; add them as their
+  // perk does.
   if (ActiveIndex(id) < 0) {
     ASSERT_TRUE(AbilityManager::AddAbility(id));
   }
@@ -245,7 +248,8 @@ TEST_P(EveryAbility, SpendsItsEnergyStartsItsCooldownAndReachesItsTargets) {
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryAbility, testing::Range(0, 9),
                          [](const testing::TestParamInfo<int>& i) { return "Ability" + std::to_string(i.param); });
 
-// ---- perks ---------------------------------------------------------------------------
+// ---- perks
+// ---------------------------------------------------------------------------
 
 // The sum of value[i] (rounded as the totals round it, when `rounded`) over
 // the catalogue's perks of `type` with the given modifier kind.
@@ -260,6 +264,17 @@ float Sum(const std::vector<Perk>& perks, _PerkType type, size_t i, int mod = -1
   }
   return total;
 }
+
+// The same over rsc[i], by modTypeRsc.
+float SumRsc(const std::vector<Perk>& perks, _PerkType type, size_t i, int mod, bool rounded = false) {
+  float total = 0;
+  for (const Perk& p : perks)
+    if (p.type == type && static_cast<int>(p.modTypeRsc) == mod) total += rounded ? std::nearbyint(p.Rsc(i)) : p.Rsc(i);
+  return total;
+}
+
+float At(const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; }
+float At(const std::vector<int>& v, size_t i) { return i < v.size() ? static_cast<float>(v[i]) : 0.0f; }
 
 struct TotalCase {
   const char* name;
@@ -290,6 +305,18 @@ const std::vector<TotalCase>& TotalCases() {
       {"allTowerCriticalDmgModifier",
        [](auto& p) { return Sum(p, T::TowerCritical, 1) + Sum(p, T::TowerCriticalDamage, 0, kPct); },
        [] { return PerkManager::allTowerCriticalDmgModifier; }},
+      {"allCostReductionModifier[0]", [](auto& p) { return SumRsc(p, T::TowerAllCostReduction, 0, kPct); },
+       [] { return At(PerkManager::allCostReductionModifier, 0); }},
+      {"allCostReductionValue[0]", [](auto& p) { return SumRsc(p, T::TowerAllCostReduction, 0, kVal, true); },
+       [] { return At(PerkManager::allCostReductionValue, 0); }},
+      {"buildCostReductionModifier[0]", [](auto& p) { return SumRsc(p, T::TowerBuildCostReduction, 0, kPct); },
+       [] { return At(PerkManager::buildCostReductionModifier, 0); }},
+      {"buildCostReductionValue[0]", [](auto& p) { return SumRsc(p, T::TowerBuildCostReduction, 0, kVal, true); },
+       [] { return At(PerkManager::buildCostReductionValue, 0); }},
+      {"upgradeCostReductionModifier[0]", [](auto& p) { return SumRsc(p, T::TowerUpgradeCostReduction, 0, kPct); },
+       [] { return At(PerkManager::upgradeCostReductionModifier, 0); }},
+      {"upgradeCostReductionValue[0]", [](auto& p) { return SumRsc(p, T::TowerUpgradeCostReduction, 0, kVal, true); },
+       [] { return At(PerkManager::upgradeCostReductionValue, 0); }},
       {"lifeBonusWaveClearChance", [](auto& p) { return Sum(p, T::LifeBonusWaveCleared, 0); },
        [] { return PerkManager::lifeBonusWaveClearChance; }},
       {"energyRateValue", [](auto& p) { return Sum(p, T::EnergyRegenRate, 0, kVal, false, true); },
@@ -391,6 +418,12 @@ TEST_F(AbilityPerkTrial, EveryPerkOfTheCatalogueChangesWhatItNames) {
   UnitTower* cannon = Tower("Cannon");
   ASSERT_NE(cannon, nullptr);
   const float cannonHP = cannon->GetFullHP(), cannonDamage = cannon->GetDamageMin(), cannonRange = cannon->GetRange();
+  // The build menu's cannon: its price is the build cost.
+  const UnitTower* menuCannon = nullptr;
+  for (const Ref<UnitTower>& m : BuildManager::GetTowerList())
+    if (m.get() && m->prefabID == cannon->prefabID) menuCannon = m.get();
+  ASSERT_NE(menuCannon, nullptr);
+  const std::vector<int> cannonCost = menuCannon->GetCost();
   int regenResource = 0;
   Subscription regen = PerkManager::onRegenResourceE.Subscribe([&](const std::vector<int>&) { ++regenResource; });
 
@@ -424,6 +457,15 @@ TEST_F(AbilityPerkTrial, EveryPerkOfTheCatalogueChangesWhatItNames) {
   }
   if (Sum(*all, _PerkType::TowerBuffAttack, 0) > 0) {
     EXPECT_GT(cannon->GetDamageMin(), cannonDamage);
+  }
+  float buildCut = 0;
+  for (const Perk& p : *all)
+    if (p.type == _PerkType::TowerAllCostReduction || p.type == _PerkType::TowerBuildCostReduction ||
+        ((p.type == _PerkType::SpecificTowerAllCostReduction || p.type == _PerkType::SpecificTowerBuildCostReduction) &&
+         p.towerID == cannon->prefabID))
+      buildCut += p.Rsc(0);
+  if (buildCut > 0) {
+    EXPECT_LT(menuCannon->GetCost().at(0), cannonCost.at(0)) << "the cost perks left the cannon's price";
   }
   for (const Perk& p : *all) {
     if (p.type == _PerkType::SpecificTowerBuffRange && p.towerID == cannon->prefabID && p.Value(0) > 0) {
@@ -466,7 +508,8 @@ TEST_F(AbilityPerkTrial, EveryPerkOfTheCatalogueChangesWhatItNames) {
   }
 }
 
-// ---- the dump ------------------------------------------------------------------------
+// ---- the dump
+// ------------------------------------------------------------------------
 
 const Value* FindComponent(const Value& dump, const std::string& type) {
   for (const Value& o : dump.Find("objects")->items())
@@ -500,9 +543,9 @@ TEST_F(AbilityPerkTrial, TheDumpShowsTheCatalogueByFieldAndTheChangedStatics) {
     const Value& v = list->items()[i];
     const Perk& p = (*all)[i];
     SCOPED_TRACE("perk " + std::to_string(i));
-    for (const char* field : {"ID", "name", "type", "value", "prereq", "costs", "waveMin", "perkMin", "modTypeVal",
-                              "modTypeRsc", "rsc", "towerID", "abilityID", "abilitySID", "abilityGroup", "repeatable",
-                              "unlocked", "enableInlvl"}) {
+    for (const char* field :
+         {"ID", "name", "type", "value", "prereq", "costs", "waveMin", "perkMin", "modTypeVal", "modTypeRsc", "rsc",
+          "towerID", "abilityID", "abilitySID", "abilityGroup", "repeatable", "unlocked", "enableInlvl"}) {
       EXPECT_NE(v.Find(field), nullptr) << "no " << field;
     }
     if (!v.Find("ID") || !v.Find("type") || !v.Find("value") || !v.Find("costs") || !v.Find("prereq")) continue;

@@ -36,7 +36,8 @@ class EventLog {
     Tower(TowerPerkEvents::onSlowE, "slow");
     subs_.push_back(PerkManager::onNewTowerE.Subscribe([this](const Perk&) { names.push_back("newTower"); }));
     subs_.push_back(PerkManager::onNewAbilityE.Subscribe([this](const Perk&) { names.push_back("newAbility"); }));
-    subs_.push_back(PerkManager::onPerkUnlockedE.Subscribe([this](const std::string&) { names.push_back("unlocked"); }));
+    subs_.push_back(
+        PerkManager::onPerkUnlockedE.Subscribe([this](const std::string&) { names.push_back("unlocked"); }));
   }
   std::vector<std::string> names;
   std::vector<TowerPerkChange> changes;
@@ -86,7 +87,6 @@ Perk ByRsc(T type, Floats v, MT mod, Floats r = {}) {
 using M = PerkManager;
 using A = AbilityManager;
 using G = ResourceGainPerks;
-constexpr float kEps = 1e-5f;
 
 // The fixture's life stand-in starts at 20 of a cap of 40.
 std::vector<EffectCase> EffectCases() {
@@ -98,8 +98,10 @@ std::vector<EffectCase> EffectCases() {
        }},
       {"TowerUnlockNewOffered", With(MakePerk(T::TowerUnlockNew), [](Perk& p) { p.towerID = 0; }), {},
        [](const FakeLife&) { EXPECT_EQ(BuildManager::GetTowerList().size(), 11u); }},
-      {"LevelBonusHalfDown", MakePerk(T::TowerBuildLevelBonus, {2.5f}), {}, [](const FakeLife&) { EXPECT_EQ(M::allTowerLevelBonus, 2); }},
-      {"LevelBonusHalfUp", MakePerk(T::TowerBuildLevelBonus, {3.5f}), {}, [](const FakeLife&) { EXPECT_EQ(M::allTowerLevelBonus, 4); }},
+      {"LevelBonusHalfDown", MakePerk(T::TowerBuildLevelBonus, {2.5f}), {},
+       [](const FakeLife&) { EXPECT_EQ(M::allTowerLevelBonus, 2); }},
+      {"LevelBonusHalfUp", MakePerk(T::TowerBuildLevelBonus, {3.5f}), {},
+       [](const FakeLife&) { EXPECT_EQ(M::allTowerLevelBonus, 4); }},
       {"BuffHPValue", ByVal(T::TowerBuffHP, {10.5f}, MT::value), {"allHP"},
        [](const FakeLife&) {
          EXPECT_EQ(M::allTowerHPBuffValue, 10);
@@ -114,7 +116,8 @@ std::vector<EffectCase> EffectCases() {
        [](const FakeLife&) { EXPECT_EQ(M::allTowerAttackBuffValue, 4); }},
       {"BuffAttackPercentage", ByVal(T::TowerBuffAttack, {0.3f}, MT::percentage), {},
        [](const FakeLife&) { EXPECT_FLOAT_EQ(M::allTowerAttackBuffModifier, 0.3f); }},
-      {"BuffDefValue", ByVal(T::TowerBuffDef, {2.5f}, MT::value), {}, [](const FakeLife&) { EXPECT_EQ(M::allTowerDefBuffValue, 2); }},
+      {"BuffDefValue", ByVal(T::TowerBuffDef, {2.5f}, MT::value), {},
+       [](const FakeLife&) { EXPECT_EQ(M::allTowerDefBuffValue, 2); }},
       {"BuffDefNeverBelowZero", ByVal(T::TowerBuffDef, {-0.5f}, MT::percentage), {},
        [](const FakeLife&) { EXPECT_EQ(M::allTowerDefBuffModifier, 0); }},
       {"Critical", MakePerk(T::TowerCritical, {0.1f, 0.5f}), {},
@@ -212,7 +215,7 @@ std::vector<EffectCase> EffectCases() {
        [](const FakeLife&) { EXPECT_FLOAT_EQ(M::GetTowerCritChance(2), 0.3f); }},
       {"SpecificCriticalDamage", ForTower(T::SpecificTowerCriticalDamage, {6}), {"critDamage"},
        [](const FakeLife&) { EXPECT_EQ(M::GetTowerCritDamageVal(2), 6); }},
-      {"SpecificAllCost", ForCost(T::SpecificTowerAllCostReduction, {0.1f, 0.2f}, MT::percentage), {},
+      {"SpecificAllCost", ForCost(T::SpecificTowerAllCostReduction, {0.1f, 0.2f}, MT::percentage), {"upgradeCost"},
        [](const FakeLife&) {
          EXPECT_EQ(M::GetTowerBuildCostReducMod(2), (Floats{0.1f, 0.2f}));
          EXPECT_EQ(M::GetTowerUpgradeCostReducMod(2), (Floats{0.1f, 0.2f}));

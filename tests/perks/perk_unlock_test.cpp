@@ -9,6 +9,8 @@
 
 #include "abilities/ability_manager.h"
 #include "level/services/audio_manager.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_source.h"
 #include "perks/perk_test_support.h"
 
 namespace rd::test {
@@ -144,14 +146,47 @@ TEST_F(PerkUnlockingTest, GrantedPerksApplyAtTheStartForNothing) {
   EXPECT_EQ(PerkManager::GetFirstAvailabelID(), 1);
 }
 
-TEST_F(PerkUnlockingTest, UnlocksReachTheAudioManagerWhileActive) {
-  Object* audio = engine.CreateObject("AudioManager");
-  audio->AddComponent<AudioManager>();
+// A restarted level applies its granted perks to neutral totals, not on top
+// of the last attempt's.
+TEST_F(PerkUnlockingTest, GrantedPerksApplyOnceAfterARestart) {
+  Perk attack;
+  attack.ID = 1;
+  attack.unlocked = true;
+  Perks({attack});
+  ASSERT_FLOAT_EQ(PerkManager::allTowerAttackBuffModifier, 0.1f);
+  engine.Destroy(&perks->object());
+  engine.RunFrame();
+  Perks({attack});
+  EXPECT_FLOAT_EQ(PerkManager::allTowerAttackBuffModifier, 0.1f);
+  EXPECT_EQ(PerkManager::perkPoint, 1);
+}
+
+// How many effect sources hold `clip` now.
+int Playing(const AudioClip& clip) {
+  int n = 0;
+  for (const AudioObject& o : AudioManager::audioObject)
+    if (o.inUse && o.source.get() && o.source->clip == &clip) ++n;
+  return n;
+}
+
+TEST_F(PerkUnlockingTest, UnlocksAreHeardWhileTheManagerIsActive) {
+  AudioManager::Init();
+  ASSERT_NE(AudioManager::audioManager, nullptr);
+  // Process lifetime: the engine's sound service names a clip as late as
+  // its own teardown, after the fixture's members are gone.
+  static AudioClip unlocked{"unlocked", {}, 0.5, 1, 22050};
+  AudioManager::audioManager->perkUnlockSound = &unlocked;
   Perks();
-  Catalogue({Bonus("heard")});
-  ASSERT_EQ(PerkManager::onPerkUnlockedE.ListenerCount(), 2u);  // this suite and the manager
+  Perk again = Bonus("again");
+  again.repeatable = true;
+  Catalogue({again});
+
+  ASSERT_TRUE(PerkManager::Unlock(0));
+  EXPECT_EQ(Playing(unlocked), 1);
   perks->object().SetActive(false);
-  EXPECT_EQ(PerkManager::onPerkUnlockedE.ListenerCount(), 1u);
+  ASSERT_TRUE(PerkManager::Unlock(0));
+  EXPECT_EQ(Playing(unlocked), 1);
+  EXPECT_EQ(announced.size(), 2u);
 }
 
 // ---- abilities -------------------------------------------------------------------
