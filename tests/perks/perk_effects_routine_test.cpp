@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "abilities/ability_manager.h"
 #include "level/services/resource_gain_perks.h"
 #include "perks/perk_test_support.h"
 #include "platform/core/random.h"
@@ -236,6 +237,23 @@ TEST_F(PerkTest, ResourceGainPerkChangesTheGainsItNames) {
   Ints income{10, 2};
   ResourceGainPerks::Apply(income, ResourceGainPerks::Source::Tower);
   EXPECT_EQ(income, (Ints{10, 2}));
+}
+
+// A list shorter than its kind reads (a hand-edited catalogue) counts as zeros.
+TEST_F(PerkTest, ShortValueListsReadAsZero) {
+  Perks();
+  Perk crit = MakePerk(T::TowerCritical, {0.1f});
+  Perk bonus = MakePerk(T::LifeBonusWaveCleared, {0.5f});
+  Perk energy = MakePerk(T::EnergyGainCreepKilled, {2});
+  Perk none = MakePerk(T::TowerBuildLevelBonus);
+  for (Perk* p : {&crit, &bonus, &energy, &none}) PerkManager::UnlockPerk(*p);
+  EXPECT_FLOAT_EQ(PerkManager::allTowerCriticalChance, 0.1f);
+  EXPECT_EQ(PerkManager::allTowerCriticalDmgModifier, 0);
+  EXPECT_EQ(PerkManager::lifeBonusWaveClearMin, 0);
+  EXPECT_EQ(PerkManager::lifeBonusWaveClearMax, 0);
+  EXPECT_EQ(AbilityManager::energyGainCreepKilledChance, 0);
+  EXPECT_EQ(AbilityManager::energyGainCreepKilledVal, 2);
+  EXPECT_EQ(PerkManager::allTowerLevelBonus, 0);
 }
 
 // ---- the arithmetic --------------------------------------------------------------

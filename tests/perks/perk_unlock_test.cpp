@@ -144,6 +144,21 @@ TEST_F(PerkUnlockingTest, GrantedPerksApplyAtTheStartForNothing) {
   EXPECT_EQ(PerkManager::GetFirstAvailabelID(), 1);
 }
 
+// A restarted level applies its granted perks to neutral totals, not on top
+// of the last attempt's.
+TEST_F(PerkUnlockingTest, GrantedPerksApplyOnceAfterARestart) {
+  Perk attack;
+  attack.ID = 1;
+  attack.unlocked = true;
+  Perks({attack});
+  ASSERT_FLOAT_EQ(PerkManager::allTowerAttackBuffModifier, 0.1f);
+  engine.Destroy(&perks->object());
+  engine.RunFrame();
+  Perks({attack});
+  EXPECT_FLOAT_EQ(PerkManager::allTowerAttackBuffModifier, 0.1f);
+  EXPECT_EQ(PerkManager::perkPoint, 1);
+}
+
 TEST_F(PerkUnlockingTest, UnlocksReachTheAudioManagerWhileActive) {
   Object* audio = engine.CreateObject("AudioManager");
   audio->AddComponent<AudioManager>();
