@@ -424,8 +424,9 @@ TEST_F(AbilityPerkTrial, EveryPerkOfTheCatalogueChangesWhatItNames) {
     if (m.get() && m->prefabID == cannon->prefabID) menuCannon = m.get();
   ASSERT_NE(menuCannon, nullptr);
   const std::vector<int> cannonCost = menuCannon->GetCost();
-  int regenResource = 0;
+  int regenResource = 0, regenLife = 0;
   Subscription regen = PerkManager::onRegenResourceE.Subscribe([&](const std::vector<int>&) { ++regenResource; });
+  Subscription lifeRegen = PerkManager::onRegenLifeE.Subscribe([&](int) { ++regenLife; });
 
   // In catalogue order, so that every prerequisite and perk minimum is met
   // by the purchases before it; a perk that waits for its wave waits here.
@@ -501,10 +502,16 @@ TEST_F(AbilityPerkTrial, EveryPerkOfTheCatalogueChangesWhatItNames) {
       EXPECT_GT(PerkManager::GetTowerBuffHPMod(p.towerID), 0) << p.towerID;
     }
   }
-  // The resource generation runs on after its purchase.
+  // The regeneration perks run on after their purchase; a life regeneration
+  // whose least draw is a whole life gains at every tick.
   StepSeconds(30);
   if (typeSeen[static_cast<int>(_PerkType::ResourceGeneration)]) {
     EXPECT_GT(regenResource, 0);
+  }
+  bool lifeTicks = false;
+  for (const Perk& p : *all) lifeTicks = lifeTicks || (p.type == _PerkType::LifeRegen && p.Value(0) >= 1);
+  if (lifeTicks) {
+    EXPECT_GT(regenLife, 0);
   }
 }
 
