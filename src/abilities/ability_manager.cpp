@@ -533,8 +533,13 @@ bool AbilityManager::AddAbility(int ID) {
   for (size_t i = 0; i < m->allAbilityList.size(); ++i) {
     if (m->allAbilityList[i].ID != ID) continue;
     m->allAbilityList[i].enableInlvl = true;
+    // Offered already: a second button for the same record would only share
+    // its cooldown, and the perk that asked has nothing new to announce.
+    const int index = static_cast<int>(i);
+    if (std::find(m->activeAbilityList.begin(), m->activeAbilityList.end(), index) != m->activeAbilityList.end())
+      return false;
     ++activeAbilityCount;
-    m->activeAbilityList.push_back(static_cast<int>(i));
+    m->activeAbilityList.push_back(index);
     return true;
   }
   return false;

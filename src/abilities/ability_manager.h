@@ -128,6 +128,8 @@ class AbilityManager final : public Component {
   static std::string GetEnergyName();
 
   // ---- perks ----
+  // False when no catalogue ability has the ID, or when it is offered already
+  // (it is never listed twice).
   static bool AddAbility(int ID);
   static bool UpgradeAbility(int oldID, int newID);
   // For each catalogue ID in `group`: value subtracts `v`, percentage

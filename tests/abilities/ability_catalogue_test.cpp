@@ -130,6 +130,10 @@ TEST_F(AbilityCatalogue, AddingAppendsTheCatalogueRecordAndEnablesIt) {
   EXPECT_EQ(AbilityManager::GetActiveAbilityCount(), 4);
   EXPECT_FALSE(AbilityManager::AddAbility(42));
   EXPECT_EQ(AbilityManager::GetActiveAbilityCount(), 4);
+  // A second grant of an offered ability adds no second button.
+  EXPECT_FALSE(AbilityManager::AddAbility(1));
+  EXPECT_EQ(OfferedIDs(), (std::vector<int>{0, 2, 3, 1}));
+  EXPECT_EQ(AbilityManager::GetActiveAbilityCount(), 4);
 }
 
 TEST_F(AbilityCatalogue, UpgradingReplacesTheOldAbilityInPlace) {

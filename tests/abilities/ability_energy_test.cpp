@@ -128,7 +128,8 @@ TEST_F(AbilityEnergy, CooldownsRunOutWithOneReadyEventAndEachUseRaisesOne) {
 
 TEST_F(AbilityEnergy, AnAbilityListedTwiceCoolsDownAtTheUsualPace) {
   Manager();
-  ASSERT_TRUE(AbilityManager::AddAbility(0));
+  // Upgrading an ability into one already offered lists that one twice.
+  ASSERT_TRUE(AbilityManager::UpgradeAbility(2, 0));
   Offered(0).cooldown = 1;
   Run(0.5);
   EXPECT_NEAR(Offered(0).cooldown, 0.5, 1e-3);
