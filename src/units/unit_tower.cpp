@@ -214,13 +214,14 @@ const TowerStat* Entry(const std::vector<TowerStat>& list, int index) {
 
 float At(const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; }
 
+int At(const std::vector<int>& v, size_t i) { return i < v.size() ? v[i] : 0; }
+
 // What the support towers buffing a tower multiply its scan range by.
 float SupportRangeFactor(const std::vector<const BuffStat*>& buffs) {
   float f = 1;
   for (const BuffStat* b : buffs) f *= 1 + b->rangeBuff;
   return f;
 }
-int At(const std::vector<int>& v, size_t i) { return i < v.size() ? v[i] : 0; }
 
 // One price entry after a fraction `m` and an amount `v` are taken off.
 // Halves round to even; a price pushed below 0 by perks is free, never a
