@@ -302,18 +302,29 @@ int32_t AStarSearch::PopBest() {
       heap_.pop_back();
       const size_t n = heap_.size();
       if (n > 0) {
+        // The least of four full children is a tournament of two pairs,
+        // selects rather than branches; a key order is a coin toss to the
+        // predictor.
+        uint64_t* h = heap_.data();
         size_t i = 0;
         for (;;) {
           const size_t c = 4 * i + 1;
-          if (c >= n) break;
-          size_t best = c;
-          const size_t end = std::min(c + 4, n);
-          for (size_t k = c + 1; k < end; ++k) best = heap_[k] < heap_[best] ? k : best;
-          if (heap_[best] >= last) break;
-          heap_[i] = heap_[best];
+          size_t best;
+          if (c + 4 <= n) {
+            const size_t a = c + static_cast<size_t>(h[c + 1] < h[c]);
+            const size_t b = c + 2 + static_cast<size_t>(h[c + 3] < h[c + 2]);
+            best = h[b] < h[a] ? b : a;
+          } else if (c < n) {
+            best = c;
+            for (size_t k = c + 1; k < n; ++k) best = h[k] < h[best] ? k : best;
+          } else {
+            break;
+          }
+          if (h[best] >= last) break;
+          h[i] = h[best];
           i = best;
         }
-        heap_[i] = last;
+        h[i] = last;
       }
     }
     const int32_t slot = static_cast<int32_t>(static_cast<uint32_t>(top));
