@@ -96,6 +96,28 @@ TEST_F(PathFinderReferenceTest, ANeighbourListedTwiceScoresAsInTheSlotScan) {
   }
 }
 
+// A cell size that is no sum of a few powers of two rounds each step's
+// cost a little differently from cell to cell, so one grid has one cost
+// per step and the next does not (the link lists are read instead); tiny
+// and huge cells also move every score far from 1. Either way the choice
+// must not change.
+TEST_F(PathFinderReferenceTest, AnyCellSizeMatchesTheSlotScan) {
+  ASSERT_NE(PathFinderTD::Instance(), nullptr);
+  for (const float cell : {0.003f, 1.0f, 250.0f}) {
+    SCOPED_TRACE(testing::Message() << "cell size " << cell);
+    std::mt19937 rng(6161);
+    for (int trial = 0; trial < 120; ++trial) {
+      const int cols = 2 + static_cast<int>(rng() % 30), rows = 2 + static_cast<int>(rng() % 30);
+      HandGrid grid = MakeGrid(cols, rows, trial % 2 == 1, RandomObstacles(cols, rows, 0.1 * (rng() % 4), rng()), cell);
+      NodeTD* start = grid.graph[rng() % grid.graph.size()];
+      NodeTD* goal = grid.graph[rng() % grid.graph.size()];
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " from " << start->ID << " to " << goal->ID);
+      ASSERT_EQ(PathFinderTD::ForceSearch(start, goal, nullptr, grid.graph, -1),
+                detail::ReferenceSearch(start, goal, grid.graph));
+    }
+  }
+}
+
 // Grids whose links break the regular form: a step with its own cost or a
 // link across the grid must send the search back to the link lists (one
 // odd link is enough, so each trial changes only three), and a node that
