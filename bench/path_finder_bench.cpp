@@ -8,7 +8,10 @@
 //
 //   BM_Finder/<side>/<kind>/<links>     PathFinderTD::ForceSearch: the heap
 //                                       keyed on (scoreF, slot), scratch
-//                                       state by node ID reused per search.
+//                                       state by node ID reused per search,
+//                                       neighbours by grid step (these grids
+//                                       all take the grid form), walkable
+//                                       flags read live from the nodes.
 //   BM_SlotScan/<side>/<kind>/<links>   the plain search it must match route
 //                                       for route (astar_reference.h): state
 //                                       in the nodes, a linear scan of the
@@ -27,10 +30,13 @@
 // point lists must be identical) and, on every benchmark grid, checks that
 // both give the same route and the graph library a route of the same cost
 // (within 1e-4). After the runs it prints, per grid, SlotScan/Finder and
-// Graph/Finder from the medians. The bar: the finder at least 10x the slot
-// scan at 128 and at least 3x the graph library. allocs_per_search counts
-// malloc-level allocations per search (tests/support/alloc_counter.h); the
-// finder's should read 1, its returned route.
+// Graph/Finder from the medians, and the finder's and the slot scan's time
+// per expanded node (both expand the same nodes; the graph library's
+// count differs, its ties going its own way). The bar: the finder at least
+// 10x the slot scan at 128 and at least 3x the graph library.
+// allocs_per_search counts malloc-level allocations per search
+// (tests/support/alloc_counter.h); the finder's should read 1, its
+// returned route.
 //
 //   cmake --preset release && cmake --build --preset release --target path_finder_bench
 //   taskset -c 13 build/release/bench/path_finder_bench --benchmark_repetitions=5
@@ -109,6 +115,7 @@ struct Case {
   std::vector<boost::default_color_type> color;
   NodeTD* start = nullptr;
   NodeTD* goal = nullptr;
+  int64_t expanded = 0;  // by the finder, as by the slot scan: the same choices
 
   void BuildGraphCopy() {
     boost = BoostGraph(grid.graph.size());
@@ -246,6 +253,7 @@ int main(int argc, char** argv) {
     AStarSearch counted;
     counted.Begin(c->grid.graph, c->start, c->goal);
     counted.Run(-1);
+    c->expanded = counted.expanded();
     std::printf("check %-16s %5zu points, %6lld expanded, cost %.4f, graph library %.4f%s\n", c->name.c_str(),
                 route.size(), static_cast<long long>(counted.expanded()), Cost(route), graphCost,
                 same ? "" : ", SLOT SCAN DIFFERS");
@@ -268,8 +276,9 @@ int main(int argc, char** argv) {
     };
     const double finder = at("BM_Finder/"), scan = at("BM_SlotScan/"), graph = at("BM_Graph/");
     if (finder <= 0) continue;
-    std::printf("%-16s SlotScan/Finder %6.1fx   Graph/Finder %5.1fx\n", c->name.c_str(), scan / finder,
-                graph / finder);
+    const double perNode = 1000.0 / static_cast<double>(c->expanded);  // us per search to ns per expansion
+    std::printf("%-16s SlotScan/Finder %6.1fx   Graph/Finder %5.1fx   ns per expansion: finder %5.1f, slot scan %6.1f\n",
+                c->name.c_str(), scan / finder, graph / finder, finder * perNode, scan * perNode);
   }
   benchmark::Shutdown();
   return 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <utility>
 
 #include <glm/geometric.hpp>
 
@@ -62,7 +64,59 @@ const AStarSearch::Links& AStarSearch::LinksOf(const std::vector<NodeTD*>& graph
     }
   }
   slot->first.push_back(static_cast<int32_t>(slot->to.size()));
+  FindGrid(*slot);
   return *slot;
+}
+
+void AStarSearch::FindGrid(Links& l) {
+  l.grid = false;
+  l.code.clear();
+  const int32_t n = static_cast<int32_t>(l.size);
+  if (l.repeats || n == 0) return;
+  // The row width is not stored anywhere; the longest link of a grid spans
+  // a row, plus one with diagonals. Any width that maps every link to one
+  // offset with one cost gives the very same expansions, so a guess is only
+  // ever checked, never trusted. Below 3 the eight offsets would not differ.
+  int32_t longest = 0;
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t k = l.first[static_cast<size_t>(i)]; k < l.first[static_cast<size_t>(i) + 1]; ++k)
+      longest = std::max(longest, std::abs(l.to[static_cast<size_t>(k)] - i));
+  for (const int32_t width : {std::max(longest - 1, 3), std::max(longest, 3)}) {
+    const int32_t offset[8] = {-width - 1, -width, -width + 1, -1, 1, width - 1, width, width + 1};
+    uint32_t costBits[8] = {};
+    bool costSet[8] = {};
+    bool fits = true;
+    l.code.assign(l.size, 0);
+    for (int32_t i = 0; i < n && fits; ++i) {
+      const int32_t begin = l.first[static_cast<size_t>(i)], end = l.first[static_cast<size_t>(i) + 1];
+      // Distinct neighbours (no repeats), so at most eight: 24 bits of
+      // directions below the count.
+      if (end - begin > 8) fits = false;
+      uint32_t code = static_cast<uint32_t>(end - begin) << 24;
+      for (int32_t k = begin; k < end && fits; ++k) {
+        const int32_t delta = l.to[static_cast<size_t>(k)] - i;
+        const uint32_t bits = std::bit_cast<uint32_t>(l.cost[static_cast<size_t>(k)]);
+        int32_t d = 0;
+        while (d < 8 && offset[d] != delta) ++d;
+        if (d == 8 || (costSet[d] && costBits[d] != bits)) {
+          fits = false;
+          break;
+        }
+        costSet[d] = true;
+        costBits[d] = bits;
+        code |= static_cast<uint32_t>(d) << (3 * (k - begin));
+      }
+      l.code[static_cast<size_t>(i)] = code;
+    }
+    if (!fits) continue;
+    for (int d = 0; d < 8; ++d) {
+      l.offset[d] = offset[d];
+      l.stepCost[d] = std::bit_cast<float>(costBits[d]);
+    }
+    l.grid = true;
+    return;
+  }
+  l.code.clear();
 }
 
 void AStarSearch::Begin(const std::vector<NodeTD*>& graph, NodeTD* start, NodeTD* goal) {
@@ -118,18 +172,7 @@ void AStarSearch::Block(NodeTD* node) {
   recs_[static_cast<size_t>(node->ID)].mark |= kBlocked;
 }
 
-bool AStarSearch::Walkable(int32_t id) {
-  if (walkValid_) return walk_[static_cast<size_t>(id)] != 0;
-  // Read from the node until this call has read enough of them to pay for
-  // copying them all: a search of a few dozen nodes must not pay for the
-  // whole grid, and a long one must not miss the cache on every node (the
-  // nodes lie far apart in memory, with their link lists between them).
-  if (++liveReads_ <= graphSize_ / 16 + 8) return nodes_[id]->walkable;
-  walk_.resize(graphSize_);
-  for (size_t i = 0; i < graphSize_; ++i) walk_[i] = nodes_[i] && nodes_[i]->walkable ? 1 : 0;
-  walkValid_ = true;
-  return walk_[static_cast<size_t>(id)] != 0;
-}
+bool AStarSearch::Walkable(int32_t id) const { return nodes_[id]->walkable; }
 
 void AStarSearch::Expand(int32_t id) {
   Flags(id);
@@ -140,7 +183,9 @@ void AStarSearch::Expand(int32_t id) {
   const int32_t* to = cur_->to.data();
   const float* cost = cur_->cost.data();
   const glm::vec3* pos = cur_->pos.data();
-  const int32_t begin = cur_->first[static_cast<size_t>(id)], end = cur_->first[static_cast<size_t>(id) + 1];
+  const auto linksOf = [&] {
+    return std::pair(cur_->first[static_cast<size_t>(id)], cur_->first[static_cast<size_t>(id) + 1]);
+  };
   if (!cur_->repeats) {
     // No node lists a neighbour twice, so scoring and opening in one pass
     // opens the same nodes, in the same order, with the same scores as the
@@ -151,29 +196,44 @@ void AStarSearch::Expand(int32_t id) {
     Rec* recs = recs_.data();
     int32_t* parents = parents_.data();
     const glm::vec3 goalPos = goalPos_;
-    for (int32_t k = begin; k < end; ++k) {
-      const int32_t j = to[k];
+    const auto relax = [&](int32_t j, float step) {
       Rec& q = recs[j];
       // A stale mark reads as a fresh one with no flags; it is written back
       // only when the node is opened, as nothing else reads it before.
       const uint32_t mark = (q.mark & ~((1u << kFlagBits) - 1)) == fresh ? q.mark : fresh;
-      if (mark & kClose) continue;
-      const float g = base + cost[k];
+      if (mark & kClose) return;
+      const float g = base + step;
       if (mark & kOpen) {
-        if (!(g < q.g)) continue;
+        if (!(g < q.g)) return;
         parents[j] = id;
         q.g = g;
         Push(g + q.h, q.slot, j);
-        continue;
+        return;
       }
-      if ((mark & kBlocked) || !(walkValid_ ? walk_[static_cast<size_t>(j)] != 0 : Walkable(j))) continue;
+      if ((mark & kBlocked) || !Walkable(j)) return;
       q.mark = mark | kOpen;
       q.g = g;
       q.h = glm::distance(pos[j], goalPos);
       parents[j] = id;
       q.slot = freedHead_ < freed_.size() ? freed_[freedHead_++] : slotsUsed_++;
       Push(g + q.h, q.slot, j);
+    };
+    if (cur_->grid) {
+      // Copied so they stay in registers and on the stack across the
+      // record writes.
+      int32_t offset[8];
+      float stepCost[8];
+      std::copy_n(cur_->offset, 8, offset);
+      std::copy_n(cur_->stepCost, 8, stepCost);
+      uint32_t code = cur_->code[static_cast<size_t>(id)];
+      for (uint32_t left = code >> 24; left > 0; --left, code >>= 3) {
+        const uint32_t d = code & 7;
+        relax(id + offset[d], stepCost[d]);
+      }
+      return;
     }
+    const auto [begin, end] = linksOf();
+    for (int32_t k = begin; k < end; ++k) relax(to[k], cost[k]);
     return;
   }
   // Relaxation first, over every neighbour, then the opening pass, as two
@@ -181,6 +241,7 @@ void AStarSearch::Expand(int32_t id) {
   // in the node-field form of the step. A neighbour that is not usable now
   // gets no scores: it is never opened from here, and whoever opens it
   // later scores it afresh first.
+  const auto [begin, end] = linksOf();
   for (int32_t k = begin; k < end; ++k) {
     const int32_t j = to[k];
     const uint32_t flags = Flags(j);
@@ -241,18 +302,29 @@ int32_t AStarSearch::PopBest() {
       heap_.pop_back();
       const size_t n = heap_.size();
       if (n > 0) {
+        // The least of four full children is a tournament of two pairs,
+        // selects rather than branches; a key order is a coin toss to the
+        // predictor.
+        uint64_t* h = heap_.data();
         size_t i = 0;
         for (;;) {
           const size_t c = 4 * i + 1;
-          if (c >= n) break;
-          size_t best = c;
-          const size_t end = std::min(c + 4, n);
-          for (size_t k = c + 1; k < end; ++k) best = heap_[k] < heap_[best] ? k : best;
-          if (heap_[best] >= last) break;
-          heap_[i] = heap_[best];
+          size_t best;
+          if (c + 4 <= n) {
+            const size_t a = c + static_cast<size_t>(h[c + 1] < h[c]);
+            const size_t b = c + 2 + static_cast<size_t>(h[c + 3] < h[c + 2]);
+            best = h[b] < h[a] ? b : a;
+          } else if (c < n) {
+            best = c;
+            for (size_t k = c + 1; k < n; ++k) best = h[k] < h[best] ? k : best;
+          } else {
+            break;
+          }
+          if (h[best] >= last) break;
+          h[i] = h[best];
           i = best;
         }
-        heap_[i] = last;
+        h[i] = last;
       }
     }
     const int32_t slot = static_cast<int32_t>(static_cast<uint32_t>(top));
@@ -273,10 +345,6 @@ int32_t AStarSearch::PopBest() {
 
 AStarSearch::Status AStarSearch::Run(int64_t chooseBudget) {
   if (status_ != Status::Running) return status_;
-  // Flags may have changed since the last call (a tower between frames),
-  // never during one.
-  walkValid_ = false;
-  liveReads_ = 0;
   int64_t chosen = 0;
   while (current_ != goal_) {
     Expand(current_);

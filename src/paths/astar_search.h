@@ -23,11 +23,17 @@
 // in one array, a few recent graphs kept), made on a graph's first search
 // and again whenever NodeTD::LinkGeneration says some node was made or
 // relinked since: a search then walks two flat arrays instead of every
-// node's own lists. Walkable flags are read from the nodes, and once a
-// call to Run has read a sixteenth of the grid's they are copied into a
-// byte array for the rest of that call only: towers change flags between
-// the frames of a search, never inside one. Where no node lists a
-// neighbour twice, scoring and opening are one pass over the links.
+// node's own lists. When every link is one of the eight grid steps, each
+// step with one cost (any generated platform grid), the copy also holds one
+// word per node naming its steps, and the search computes neighbour IDs
+// from it instead of reading the link arrays, which at 128 cells a side
+// with diagonals outweigh the search state and push it out of L2. Where no
+// node lists a neighbour twice, scoring and opening are one pass over the
+// links. A node's walkable flag is read from the node when the node is
+// first seen: towers change flags between the frames of a search, and an
+// opened node is never asked again. (Copying every flag once a call had
+// read many cost more than it saved: a narrow search through obstacles sees
+// a fifth of the grid and paid for all of it.)
 //
 // It owns nothing but its scratch arrays and link copies; the graph must
 // outlive a search in flight. Node IDs must be the nodes' indices in the
@@ -94,13 +100,26 @@ class AStarSearch {
     std::vector<float> cost;
     std::vector<glm::vec3> pos;  // set with the node, never moved
     bool repeats = false;        // some node lists one neighbour twice
+    // Set when every link is one of eight fixed ID offsets, each with one
+    // cost (a regular grid, whatever its obstacles): `code` then holds per
+    // node its links as 3-bit direction numbers in list order, first in
+    // the low bits, and the count in the top byte. A search then reads one
+    // word per node instead of the two link arrays, which on a 128 grid
+    // with diagonals are a megabyte and push the search state out of L2.
+    bool grid = false;
+    int32_t offset[8] = {};
+    float stepCost[8] = {};
+    std::vector<uint32_t> code;
   };
 
   const Links& LinksOf(const std::vector<NodeTD*>& graph);
+  // Fills the grid form of `l` if its links fit one, else clears `grid`.
+  static void FindGrid(Links& l);
   // The flags of `id` in this search, a stale record made fresh first.
   uint32_t Flags(int32_t id);
-  // Whether `id` can be stood on now: the node's flag, or this call's copy.
-  bool Walkable(int32_t id);
+  // Whether `id` can be stood on now: the node's own flag, read when the
+  // node is first seen (once per opened node).
+  bool Walkable(int32_t id) const;
   void Expand(int32_t id);
   int32_t PopBest();
   void Push(float f, int32_t slot, int32_t id);
@@ -115,9 +134,6 @@ class AStarSearch {
   size_t freedHead_ = 0;
   int32_t slotsUsed_ = 0;
   uint32_t stamp_ = 0;  // below 2^29, so it fits above the flag bits
-  std::vector<uint8_t> walk_;  // walkable flags by ID, copied within one Run call
-  bool walkValid_ = false;
-  size_t liveReads_ = 0;
   std::vector<Links> links_;  // a few recent graphs
   uint64_t uses_ = 0;
   const Links* cur_ = nullptr;

@@ -5,9 +5,11 @@
 // diagonal links, with and without a blocked node, and through the sliced
 // routine search as well as ForceSearch. The finder reuses its scratch
 // state from one search to the next, so stale state would show here too.
+#include <algorithm>
 #include <random>
 #include <vector>
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include "level/services/level_statics.h"
@@ -91,6 +93,78 @@ TEST_F(PathFinderReferenceTest, ANeighbourListedTwiceScoresAsInTheSlotScan) {
     SCOPED_TRACE(testing::Message() << "trial " << trial << " from " << start->ID << " to " << goal->ID);
     ASSERT_EQ(PathFinderTD::ForceSearch(start, goal, nullptr, grid.graph, -1),
               detail::ReferenceSearch(start, goal, grid.graph));
+  }
+}
+
+// A cell size that is no sum of a few powers of two rounds each step's
+// cost a little differently from cell to cell, so one grid has one cost
+// per step and the next does not (the link lists are read instead); tiny
+// and huge cells also move every score far from 1. Either way the choice
+// must not change.
+TEST_F(PathFinderReferenceTest, AnyCellSizeMatchesTheSlotScan) {
+  ASSERT_NE(PathFinderTD::Instance(), nullptr);
+  for (const float cell : {0.003f, 1.0f, 250.0f}) {
+    SCOPED_TRACE(testing::Message() << "cell size " << cell);
+    std::mt19937 rng(6161);
+    for (int trial = 0; trial < 120; ++trial) {
+      const int cols = 2 + static_cast<int>(rng() % 30), rows = 2 + static_cast<int>(rng() % 30);
+      HandGrid grid = MakeGrid(cols, rows, trial % 2 == 1, RandomObstacles(cols, rows, 0.1 * (rng() % 4), rng()), cell);
+      NodeTD* start = grid.graph[rng() % grid.graph.size()];
+      NodeTD* goal = grid.graph[rng() % grid.graph.size()];
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " from " << start->ID << " to " << goal->ID);
+      ASSERT_EQ(PathFinderTD::ForceSearch(start, goal, nullptr, grid.graph, -1),
+                detail::ReferenceSearch(start, goal, grid.graph));
+    }
+  }
+}
+
+// Grids whose links break the regular form: a step with its own cost or a
+// link across the grid must send the search back to the link lists (one
+// odd link is enough, so each trial changes only three), and a node that
+// lists its steps in another order must still open them in its order.
+TEST_F(PathFinderReferenceTest, LinksOffTheGridStepsMatchTheSlotScan) {
+  ASSERT_NE(PathFinderTD::Instance(), nullptr);
+  enum class Odd { Cost, Jump, Reversed };
+  struct Kind {
+    const char* name;
+    Odd odd;
+  };
+  for (const Kind& kind : {Kind{"a step that costs more or less", Odd::Cost},
+                           Kind{"a link across the grid", Odd::Jump},
+                           Kind{"links in reverse order", Odd::Reversed}}) {
+    SCOPED_TRACE(kind.name);
+    std::mt19937 rng(5150);
+    for (int trial = 0; trial < 150; ++trial) {
+      const int cols = 3 + static_cast<int>(rng() % 10), rows = 3 + static_cast<int>(rng() % 10);
+      HandGrid grid = MakeGrid(cols, rows, trial % 2 == 1, RandomObstacles(cols, rows, 0.2, rng()));
+      std::vector<NodeTD*> linked;
+      for (NodeTD* n : grid.graph)
+        if (!n->neighbourNode.empty()) linked.push_back(n);
+      if (linked.size() < 2) continue;
+      for (int change = 0; change < 3; ++change) {
+        NodeTD* n = linked[rng() % linked.size()];
+        std::vector<NodeTD*> links = n->neighbourNode;
+        std::vector<float> costs = n->neighbourCost;
+        const size_t k = rng() % links.size();
+        if (kind.odd == Odd::Cost) {
+          costs[k] *= rng() % 2 == 0 ? 0.5f : 1.75f;
+        } else if (kind.odd == Odd::Jump) {
+          NodeTD* far = linked[rng() % linked.size()];
+          if (far == n || std::find(links.begin(), links.end(), far) != links.end()) continue;
+          links.push_back(far);
+          costs.push_back(glm::distance(n->pos, far->pos));
+        } else {
+          std::reverse(links.begin(), links.end());
+          std::reverse(costs.begin(), costs.end());
+        }
+        n->SetNeighbour(links, costs);
+      }
+      NodeTD* start = grid.graph[rng() % grid.graph.size()];
+      NodeTD* goal = grid.graph[rng() % grid.graph.size()];
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " from " << start->ID << " to " << goal->ID);
+      ASSERT_EQ(PathFinderTD::ForceSearch(start, goal, nullptr, grid.graph, -1),
+                detail::ReferenceSearch(start, goal, grid.graph));
+    }
   }
 }
 
