@@ -233,8 +233,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     tagOfId_.push_back(nullptr);
     if (idBits_.size() <= (id >> 6)) idBits_.push_back(0);
     if (idSummary_.size() <= (id >> 12)) idSummary_.push_back(0);
-    // Room for every live collider, and for the padded sort (see InIdOrder).
-    const size_t room = std::max<size_t>(live_ + 1, physics_detail::kSmallSortMax);
+    // Room for every live collider and a scan step past them (see
+    // SnapshotOverlap), and for the padded sort (see InIdOrder).
+    const size_t room = std::max<size_t>(live_ + physics_detail::SphereColumns::kPad, physics_detail::kSmallSortMax);
     if (hitScratch_.size() < room) hitScratch_.resize(room);
     ++live_;
     Invalidate();
@@ -896,15 +897,14 @@ class BulletPhysicsWorld final : public PhysicsWorld {
 
   // The grid-filed part of an overlap from the snapshot, which must be
   // valid, then the exact test for candidates that are not plain spheres:
-  // their ids into out (room for one per live collider), in cell order;
-  // returns how many. Returns kNone, finding nothing, for a disk that is
-  // not finite; the oversize list is the caller's.
+  // their ids into out (room for one per live collider and a scan step,
+  // see Add), in cell order; returns how many. Returns kNone, finding
+  // nothing, for a disk that is not finite; the oversize list is the
+  // caller's.
   uint32_t SnapshotOverlap(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers, ColliderId* out) {
     const bool withTriggers = triggers == TriggerQuery::Include;
     if (snap_.ExactCount() == 0) {
-      const uint32_t count = snap_.Query<true>(center, radius, maxGridBound_, mask, withTriggers);
-      if (count != physics_detail::OverlapSnapshot::kNone) std::copy_n(snap_.Hits(), count, out);
-      return count;
+      return snap_.QueryInto<true>(center, radius, maxGridBound_, mask, withTriggers, out);
     }
     const uint32_t count = snap_.Query<false>(center, radius, maxGridBound_, mask, withTriggers);
     if (count == physics_detail::OverlapSnapshot::kNone) return count;
@@ -1286,7 +1286,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   std::vector<uint32_t> freeSlots_;
   std::vector<uint64_t> idBits_;        // a bit per id; all zero outside OverlapSphere
   std::vector<uint64_t> idSummary_;     // a bit per word of idBits_; likewise
-  std::vector<ColliderId> hitScratch_;  // OverlapSphere's hits before ordering; one per live collider, and kSmallSortMax at least
+  // OverlapSphere's hits before ordering: one per live collider and a scan
+  // step, and kSmallSortMax at least.
+  std::vector<ColliderId> hitScratch_;
   std::vector<ColliderId> userScratch_;  // OverlapSphereUsers' and OverlapSphereHits' ids, kept for their room
   std::vector<uint32_t> oversize_;      // active slots too wide (or too far out) for the grid
   std::vector<uint32_t> dirty_;         // slots Bullet has not seen since their last change
