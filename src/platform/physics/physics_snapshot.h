@@ -134,24 +134,34 @@ class OverlapSnapshot {
     float* hz = homeZ_.data();
     exactCount_ = 0;
     drift_ = 0.0f;
+    // Two passes, the first turning each bucket into the entry's place:
+    // one pass over all sixteen columns kept more pointers than there are
+    // registers, and reloaded them from the stack on every entry.
     for (uint32_t e = 0; e < entries; ++e) {
       const uint32_t b = bucket[e];
       if (b == kNone) continue;
       const uint32_t to = start[b + 1]++;
+      bucket[e] = to;
       tx[to] = fx[e];
       ty[to] = fy[e];
       tz[to] = fz[e];
       tb[to] = fb[e];
+      hx[to] = fx[e];
+      hz[to] = fz[e];
+    }
+    uint32_t exactCount = 0;
+    for (uint32_t e = 0; e < entries; ++e) {
+      const uint32_t to = bucket[e];
+      if (to == kNone) continue;
       ta[to] = fa[e];
       ts[to] = fs[e];
       ti[to] = fi[e];
       const uint32_t slot = exact(e);
       tl[to] = slot;
-      exactCount_ += slot != kNone;
+      exactCount += slot != kNone;
       source[to] = e;
-      hx[to] = fx[e];
-      hz[to] = fz[e];
     }
+    exactCount_ = exactCount;
   }
 
   // Copies the centres and bounds of the entries Rebuild took from `from`,
@@ -172,8 +182,10 @@ class OverlapSnapshot {
     float* ty = cols_.y.data();
     float* tz = cols_.z.data();
     float* tb = cols_.bound.data();
-    float worst = 0.0f;
-    for (uint32_t i = 0; i < n; ++i) {
+    // Four running maxima: one chained every entry on the one before by
+    // the max's latency, a third of this pass.
+    // Copies entry i and returns its squared stray from home.
+    const auto copy = [&](uint32_t i) {
       const uint32_t e = source[i];
       const float x = fx[e];
       const float z = fz[e];
@@ -183,10 +195,23 @@ class OverlapSnapshot {
       tb[i] = fb[e];
       const float dx = x - hx[i];
       const float dz = z - hz[i];
-      worst = std::max(worst, dx * dx + dz * dz);
+      return dx * dx + dz * dz;
+    };
+    float w0 = 0.0f;
+    float w1 = 0.0f;
+    float w2 = 0.0f;
+    float w3 = 0.0f;
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      w0 = std::max(w0, copy(i));
+      w1 = std::max(w1, copy(i + 1));
+      w2 = std::max(w2, copy(i + 2));
+      w3 = std::max(w3, copy(i + 3));
     }
-    if (!(worst <= limit * limit)) return false;
-    drift_ = std::sqrt(worst);
+    for (; i < n; ++i) w0 = std::max(w0, copy(i));
+    const float most = std::max(std::max(w0, w1), std::max(w2, w3));
+    if (!(most <= limit * limit)) return false;
+    drift_ = std::sqrt(most);
     return true;
   }
 
