@@ -119,23 +119,36 @@ inline void Transpose(__m128i* r) {
 }  // namespace id_sort
 #endif
 
-// Sorts ids[0, n) ascending, in place. n must not exceed kSmallSortMax, and
-// every id must be below kSmallIdLimit. ids must have room for kSmallSortMax
-// entries: the ones past n are overwritten.
-inline void SortSmallIds(uint32_t* ids, uint32_t n) {
 #if defined(__SSE2__)
-  using namespace id_sort;
-  std::fill(ids + n, ids + kSmallSortMax, kSmallIdLimit);
+namespace id_sort {
+
+// ids[0, 8k) as keys into k registers, and back.
+template <int k>
+inline void Load(const uint32_t* ids, __m128i* r) {
   const __m128i bias = _mm_set1_epi32(0x8000);
-  __m128i r[8];
 #pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < k; ++i) {
     const __m128i a = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + 8 * i)), bias);
     const __m128i b = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + 8 * i + 4)), bias);
     r[i] = _mm_packs_epi32(a, b);
   }
-  // The network for eight (Batcher's odd-even merge sort), lane by lane.
-  // Spelled out: as a loop over a table GCC kept r in memory.
+}
+template <int k>
+inline void Store(const __m128i* r, uint32_t* ids) {
+  const __m128i bias = _mm_set1_epi32(0x8000);
+#pragma GCC unroll 8
+  for (int i = 0; i < k; ++i) {
+    // Sign-extend the key, then undo the bias.
+    const __m128i sign = _mm_srai_epi16(r[i], 15);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ids + 8 * i), _mm_add_epi32(_mm_unpacklo_epi16(r[i], sign), bias));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ids + 8 * i + 4), _mm_add_epi32(_mm_unpackhi_epi16(r[i], sign), bias));
+  }
+}
+
+// 64 keys: the eight columns sorted by the 19-step network for eight
+// (Batcher's odd-even merge sort), transposed into eight sorted runs, then
+// merged. Spelled out: as a loop over a table GCC kept r in memory.
+inline void Sort64(__m128i* r) {
   Exchange(r[0], r[1]), Exchange(r[2], r[3]), Exchange(r[4], r[5]), Exchange(r[6], r[7]);
   Exchange(r[0], r[2]), Exchange(r[1], r[3]), Exchange(r[4], r[6]), Exchange(r[5], r[7]);
   Exchange(r[1], r[2]), Exchange(r[5], r[6]);
@@ -146,14 +159,52 @@ inline void SortSmallIds(uint32_t* ids, uint32_t n) {
   MergeRuns<1>(r), MergeRuns<1>(r + 2), MergeRuns<1>(r + 4), MergeRuns<1>(r + 6);
   MergeRuns<2>(r), MergeRuns<2>(r + 4);
   MergeRuns<4>(r);
-#pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) {
-    // Back to 32 bits: sign-extend the key, then undo the bias.
-    const __m128i sign = _mm_srai_epi16(r[i], 15);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(ids + 8 * i), _mm_add_epi32(_mm_unpacklo_epi16(r[i], sign), bias));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(ids + 8 * i + 4),
-                     _mm_add_epi32(_mm_unpackhi_epi16(r[i], sign), bias));
+}
+
+// 32 keys: the columns of four registers sorted by the 5-step network for
+// four, two columns packed per register (two sorted runs of four each),
+// each register merged in its lanes, then the four runs of eight merged:
+// about a third of Sort64's steps.
+inline void Sort32(__m128i* r) {
+  Exchange(r[0], r[1]), Exchange(r[2], r[3]);
+  Exchange(r[0], r[2]), Exchange(r[1], r[3]);
+  Exchange(r[1], r[2]);
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  r[0] = _mm_unpacklo_epi32(a0, a2);  // columns 0 and 1
+  r[1] = _mm_unpackhi_epi32(a0, a2);  // 2 and 3
+  r[2] = _mm_unpacklo_epi32(a1, a3);
+  r[3] = _mm_unpackhi_epi32(a1, a3);
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    // The upper run reversed makes the register bitonic.
+    r[i] = MergeLanes(_mm_shufflehi_epi16(r[i], _MM_SHUFFLE(0, 1, 2, 3)));
   }
+  MergeRuns<1>(r), MergeRuns<1>(r + 2);
+  MergeRuns<2>(r);
+}
+
+}  // namespace id_sort
+#endif
+
+// Sorts ids[0, n) ascending, in place. n must not exceed kSmallSortMax, and
+// every id must be below kSmallIdLimit. ids must have room for kSmallSortMax
+// entries: the ones past n are overwritten.
+inline void SortSmallIds(uint32_t* ids, uint32_t n) {
+#if defined(__SSE2__)
+  using namespace id_sort;
+  __m128i r[8];
+  if (n <= kSmallSortMax / 2) {
+    std::fill(ids + n, ids + kSmallSortMax / 2, kSmallIdLimit);
+    Load<4>(ids, r);
+    Sort32(r);
+    Store<4>(r, ids);
+    return;
+  }
+  std::fill(ids + n, ids + kSmallSortMax, kSmallIdLimit);
+  Load<8>(ids, r);
+  Sort64(r);
+  Store<8>(r, ids);
 #else
   std::sort(ids, ids + n);
 #endif
