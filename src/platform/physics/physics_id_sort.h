@@ -11,19 +11,22 @@
 //   one per cell, with ids spread over the whole world, so no run order
 //   helps. Marking them in an id bitmap and reading the set bits back cost
 //   about nine cycles a hit (two read-modify-writes, then a loop step per
-//   hit); the network costs the same few hundred vector steps for any count
-//   up to 64, with no branch on the data, which is less from about thirty
-//   hits on. Rejected: a branchless merge of the per-cell runs (about as
-//   many steps as the bitmap), counting ranks (quadratic) and comparison
-//   sorts (a misprediction every other step).
+//   hit). A network costs a fixed number of vector steps with no branch on
+//   the data: about 300 for up to 32 ids, 870 for up to 64 (some 90 and 230
+//   cycles), which is less than the bitmap from about ten hits on; below
+//   that the bitmap would save a few dozen cycles at most, too little for
+//   a third path. Rejected: a
+//   branchless merge of the per-cell runs (about as many steps as the
+//   bitmap), counting ranks (quadratic) and comparison sorts (a
+//   misprediction every other step).
 // - 16-bit lanes: eight ids a register, so 64 ids fit in eight registers and
 //   the whole sort stays in them. SSE2 only has signed 16-bit min and max,
 //   so an id travels as id - 32768, which keeps the order; the padding is
 //   the largest key, the id kSmallIdLimit, which no sorted id may reach.
-// - Columns first: the eight registers are sorted lane by lane by the
-//   19-step network for eight, then transposed so that each register holds
-//   a sorted run of eight, and three rounds of bitonic merges join the runs
-//   (8 + 8, 16 + 16, 32 + 32).
+// - Columns first: the registers are sorted lane by lane by a small
+//   network, then transposed so that each register holds a sorted run of
+//   eight (see Sort64 and Sort32), and rounds of bitonic merges join the
+//   runs (8 + 8, 16 + 16, 32 + 32).
 #pragma once
 
 #include <algorithm>

@@ -235,7 +235,8 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     if (idSummary_.size() <= (id >> 12)) idSummary_.push_back(0);
     // Room for every live collider and a scan step past them (see
     // SnapshotOverlap), and for the padded sort (see InIdOrder).
-    const size_t room = std::max<size_t>(live_ + physics_detail::SphereColumns::kPad, physics_detail::kSmallSortMax);
+    const size_t room =
+        std::max<size_t>(live_ + 1 + physics_detail::SphereColumns::kPad, physics_detail::kSmallSortMax);
     if (hitScratch_.size() < room) hitScratch_.resize(room);
     ++live_;
     Invalidate();
