@@ -14,8 +14,7 @@
 //   hit). A network costs a fixed number of vector steps with no branch on
 //   the data: about 300 for up to 32 ids, 870 for up to 64 (some 90 and 230
 //   cycles), which is less than the bitmap from about ten hits on; below
-//   that the bitmap would save a few dozen cycles at most, too little for
-//   a third path. Rejected: a
+//   that the world keeps the bitmap (see kNetworkFrom there). Rejected: a
 //   branchless merge of the per-cell runs (about as many steps as the
 //   bitmap), counting ranks (quadratic) and comparison sorts (a
 //   misprediction every other step).

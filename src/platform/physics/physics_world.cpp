@@ -568,9 +568,10 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // Query results in id order. The grid and the snapshot yield colliders cell
   // by cell, and slots are reused after Remove, so neither order is creation
   // order. Sorting a few dozen random ids by comparisons was half the cost
-  // of a query, nearly all of it branch mispredictions. Up to 64 hits (and
-  // while every id fits the network's 16-bit lanes) go through the sorting
-  // network of physics_id_sort.h; more set their bits in a bitmap over all
+  // of a query, nearly all of it branch mispredictions. From kNetworkFrom
+  // to 64 hits (while every id fits the networks' 16-bit lanes) go through
+  // the sorting networks of physics_id_sort.h; others set their bits in a
+  // bitmap over all
   // ids (with a summary bit per 64-bit word), and the set bits are read back
   // in order, which also leaves both levels zero again. The bitmap alone
   // cost a snapshot query of the 10,000-collider tick about 440 cycles for
@@ -578,7 +579,8 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   // hits has room for kSmallSortMax entries (see Add).
   void InIdOrder(ColliderId* hits, uint32_t count, std::vector<ColliderId>& out) {
     if (count == 0) return;
-    if (count <= physics_detail::kSmallSortMax && slotOfId_.size() <= physics_detail::kSmallIdLimit) {
+    if (count >= kNetworkFrom && count <= physics_detail::kSmallSortMax &&
+        slotOfId_.size() <= physics_detail::kSmallIdLimit) {
       physics_detail::SortSmallIds(hits, count);
       out.assign(hits, hits + count);
       return;
@@ -587,6 +589,11 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     MarkAll(marks, hits, count);
     EmitMarked(marks, out);
   }
+  // Fewer hits than this keep the bitmap, which costs about nine cycles a
+  // hit against the smaller network's ninety or so: on the tower scan
+  // bench, where many queries find a handful, sending them all through the
+  // network made the step a few percent slower.
+  static constexpr uint32_t kNetworkFrom = 12;
   struct IdMarks {
     uint32_t count = 0;
     ColliderId lo = 0xFFFFFFFFu;
