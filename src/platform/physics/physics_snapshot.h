@@ -12,7 +12,8 @@
 // - Its own cells, not the grid's: the grid's cells are sized for moves
 //   (a relink is rare when cells are wide), the snapshot's for queries
 //   (narrow rows trim a disk closer, and a row costs one run, not one load
-//   per cell). The caller passes the edge it wants.
+//   per cell). The caller passes the edge it wants: the rows' depth. Along
+//   a row, cells are a third of that wide (see kColumnsPerRow).
 // - Cells cover the filed entries' box on the ground plane and nothing
 //   else, numbered row-major from its corner: the bucket table is as large
 //   as the field, not a fixed hash table, so rebuilding it (a counting sort
@@ -81,7 +82,7 @@ class OverlapSnapshot {
     double w = 1.0;
     double h = 1.0;
     for (int i = 0; i < 64; ++i, edge *= 2.0) {
-      w = std::floor((double{x1} - x0) / edge) + 1.0;
+      w = std::floor((double{x1} - x0) / (edge / kColumnsPerRow)) + 1.0;
       h = std::floor((double{z1} - z0) / edge) + 1.0;
       if (w * h <= maxCells) break;
     }
@@ -90,6 +91,8 @@ class OverlapSnapshot {
     z0_ = z0;
     inv_ = static_cast<float>(1.0 / edge);
     edge_ = static_cast<float>(edge);
+    invX_ = static_cast<float>(kColumnsPerRow / edge);
+    xEdge_ = static_cast<float>(edge / kColumnsPerRow);
     w_ = static_cast<uint32_t>(w);
     h_ = static_cast<uint32_t>(h);
     const uint32_t buckets = w_ * h_;
@@ -131,24 +134,34 @@ class OverlapSnapshot {
     float* hz = homeZ_.data();
     exactCount_ = 0;
     drift_ = 0.0f;
+    // Two passes, the first turning each bucket into the entry's place:
+    // one pass over all sixteen columns kept more pointers than there are
+    // registers, and reloaded them from the stack on every entry.
     for (uint32_t e = 0; e < entries; ++e) {
       const uint32_t b = bucket[e];
       if (b == kNone) continue;
       const uint32_t to = start[b + 1]++;
+      bucket[e] = to;
       tx[to] = fx[e];
       ty[to] = fy[e];
       tz[to] = fz[e];
       tb[to] = fb[e];
+      hx[to] = fx[e];
+      hz[to] = fz[e];
+    }
+    uint32_t exactCount = 0;
+    for (uint32_t e = 0; e < entries; ++e) {
+      const uint32_t to = bucket[e];
+      if (to == kNone) continue;
       ta[to] = fa[e];
       ts[to] = fs[e];
       ti[to] = fi[e];
       const uint32_t slot = exact(e);
       tl[to] = slot;
-      exactCount_ += slot != kNone;
+      exactCount += slot != kNone;
       source[to] = e;
-      hx[to] = fx[e];
-      hz[to] = fz[e];
     }
+    exactCount_ = exactCount;
   }
 
   // Copies the centres and bounds of the entries Rebuild took from `from`,
@@ -169,8 +182,10 @@ class OverlapSnapshot {
     float* ty = cols_.y.data();
     float* tz = cols_.z.data();
     float* tb = cols_.bound.data();
-    float worst = 0.0f;
-    for (uint32_t i = 0; i < n; ++i) {
+    // Four running maxima: one chained every entry on the one before by
+    // the max's latency, a third of this pass.
+    // Copies entry i and returns its squared stray from home.
+    const auto copy = [&](uint32_t i) {
       const uint32_t e = source[i];
       const float x = fx[e];
       const float z = fz[e];
@@ -180,10 +195,23 @@ class OverlapSnapshot {
       tb[i] = fb[e];
       const float dx = x - hx[i];
       const float dz = z - hz[i];
-      worst = std::max(worst, dx * dx + dz * dz);
+      return dx * dx + dz * dz;
+    };
+    float w0 = 0.0f;
+    float w1 = 0.0f;
+    float w2 = 0.0f;
+    float w3 = 0.0f;
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      w0 = std::max(w0, copy(i));
+      w1 = std::max(w1, copy(i + 1));
+      w2 = std::max(w2, copy(i + 2));
+      w3 = std::max(w3, copy(i + 3));
     }
-    if (!(worst <= limit * limit)) return false;
-    drift_ = std::sqrt(worst);
+    for (; i < n; ++i) w0 = std::max(w0, copy(i));
+    const float most = std::max(std::max(w0, w1), std::max(w2, w3));
+    if (!(most <= limit * limit)) return false;
+    drift_ = std::sqrt(most);
     return true;
   }
 
@@ -196,6 +224,13 @@ class OverlapSnapshot {
   // their indices (see ScanRange).
   template <bool kIds>
   uint32_t Query(glm::vec3 c, float radius, float widen, uint32_t mask, bool withTriggers) {
+    return QueryInto<kIds>(c, radius, widen, mask, withTriggers, hits_.data());
+  }
+  // Query into the caller's buffer, which must have room for Columns().Size()
+  // + SphereColumns::kPad entries: for a caller that reorders the hits in
+  // place, which saves it a copy.
+  template <bool kIds>
+  uint32_t QueryInto(glm::vec3 c, float radius, float widen, uint32_t mask, bool withTriggers, uint32_t* out) {
     // A hundred-thousandth wider than the reach: the float distance test
     // may accept an entry a rounding step beyond it, and the cells must
     // hold every entry it accepts.
@@ -205,8 +240,8 @@ class OverlapSnapshot {
     // One subtraction, then the scale: the same rounding steps as the
     // entries' own cells, so an entry inside the span is never in a row
     // or column the query leaves out.
-    const int32_t zFirst = First((c.z - r) - z0_, h_);
-    const int32_t zLast = Last((c.z + r) - z0_, h_);
+    const int32_t zFirst = First((c.z - r) - z0_, inv_, h_);
+    const int32_t zLast = Last((c.z + r) - z0_, inv_, h_);
     const uint32_t* start = start_.data();
     // Each row's span of entries, found a row ahead of its scan so that
     // the next run's first lines are on their way while this one is tested.
@@ -218,8 +253,8 @@ class OverlapSnapshot {
       const float gap = c.z < lo ? lo - c.z : std::max(0.0f, c.z - (lo + edge_));
       const float dz = std::max(0.0f, gap - (1e-3f * edge_ + 1e-6f * (std::abs(lo) + std::abs(z0_))));
       const float half = std::sqrt(std::max(0.0f, r * r - dz * dz));
-      const int32_t xFirst = First((c.x - half) - x0_, w_);
-      const int32_t xLast = Last((c.x + half) - x0_, w_);
+      const int32_t xFirst = First((c.x - half) - x0_, invX_, w_);
+      const int32_t xLast = Last((c.x + half) - x0_, invX_, w_);
       if (xFirst > xLast) {
         begin = end = 0;
         return;
@@ -240,7 +275,6 @@ class OverlapSnapshot {
       (void)e;
 #endif
     };
-    uint32_t* out = hits_.data();
     uint32_t count = 0;
     uint32_t begin = 0;
     uint32_t end = 0;
@@ -267,7 +301,7 @@ class OverlapSnapshot {
   bool Span(glm::vec3 origin, glm::vec3 dir, float reach, float widen, float& t0, float& t1) const {
     const float r = (reach + widen + drift_) * (1.0f + 1e-5f) + 1e-3f;
     const float lo[2] = {x0_ - r, z0_ - r};
-    const float hi[2] = {x0_ + static_cast<float>(w_) * edge_ + r, z0_ + static_cast<float>(h_) * edge_ + r};
+    const float hi[2] = {x0_ + static_cast<float>(w_) * xEdge_ + r, z0_ + static_cast<float>(h_) * edge_ + r};
     const float o[2] = {origin.x, origin.z};
     const float d[2] = {dir.x, dir.z};
     t0 = 0.0f;
@@ -315,8 +349,8 @@ class OverlapSnapshot {
       return false;
     }
     if (cols_.Size() == 0) return true;
-    const int32_t zFirst = First((std::min(a.z, b.z) - r) - z0_, h_);
-    const int32_t zLast = Last((std::max(a.z, b.z) + r) - z0_, h_);
+    const int32_t zFirst = First((std::min(a.z, b.z) - r) - z0_, inv_, h_);
+    const int32_t zLast = Last((std::max(a.z, b.z) + r) - z0_, inv_, h_);
     const float dz = b.z - a.z;
     const uint32_t* start = start_.data();
     for (int32_t row = zFirst; row <= zLast; ++row) {
@@ -342,8 +376,8 @@ class OverlapSnapshot {
         x0 = std::max(x0, std::min(xa, xb) - pad);
         x1 = std::min(x1, std::max(xa, xb) + pad);
       }
-      const int32_t xFirst = First((x0 - r) - x0_, w_);
-      const int32_t xLast = Last((x1 + r) - x0_, w_);
+      const int32_t xFirst = First((x0 - r) - x0_, invX_, w_);
+      const int32_t xLast = Last((x1 + r) - x0_, invX_, w_);
       if (xFirst > xLast) continue;
       const uint32_t base = static_cast<uint32_t>(row) * w_;
       const uint32_t begin = start[base + static_cast<uint32_t>(xFirst)];
@@ -360,8 +394,12 @@ class OverlapSnapshot {
 
  private:
   // Buckets per filed entry (plus a few) the cell table may have. At 4 a
-  // 200 x 200 field of 10,000 creeps keeps cells down to 1 unit.
+  // 200 x 200 field of 10,000 creeps keeps rows down to 1.75 units deep.
   static constexpr uint32_t kCellsPerEntry = 4;
+  // Cells per edge along a row: a query reads a row's run between the
+  // cells its disk's chord covers, so narrower cells trim the run closer to
+  // the chord at no cost per row (the rows, and so the runs, stay as many).
+  static constexpr double kColumnsPerRow = 3.0;
 
   // Cell index of a filed entry's offset from the box's corner (never
   // negative); past the last cell (rounding at the far edge, or a NaN from
@@ -370,18 +408,18 @@ class OverlapSnapshot {
     const float f = offset * inv;
     return f < static_cast<float>(n) ? static_cast<uint32_t>(f) : n - 1;
   }
-  uint32_t Column(float x) const { return Cell(x - x0_, inv_, w_); }
+  uint32_t Column(float x) const { return Cell(x - x0_, invX_, w_); }
   uint32_t Row(float z) const { return Cell(z - z0_, inv_, h_); }
   // A query span's first and last cell from its ends' offsets: before the
   // table the first is 0 and the last -1 (the span is empty), past it the
   // first is n; a NaN opens the span to the whole table.
-  int32_t First(float offset, uint32_t n) const {
-    const float f = offset * inv_;
+  static int32_t First(float offset, float inv, uint32_t n) {
+    const float f = offset * inv;
     if (!(f > 0.0f)) return 0;
     return f < static_cast<float>(n) ? static_cast<int32_t>(f) : static_cast<int32_t>(n);
   }
-  int32_t Last(float offset, uint32_t n) const {
-    const float f = offset * inv_;
+  static int32_t Last(float offset, float inv, uint32_t n) {
+    const float f = offset * inv;
     if (!(f < static_cast<float>(n))) return static_cast<int32_t>(n) - 1;
     return f < 0.0f ? -1 : static_cast<int32_t>(f);
   }
@@ -397,8 +435,10 @@ class OverlapSnapshot {
   float drift_ = 0.0f;            // furthest any entry is from its home, ground plane
   float x0_ = 0.0f;               // the box's corner on the ground plane
   float z0_ = 0.0f;
-  float edge_ = 1.0f;
+  float edge_ = 1.0f;  // rows' depth
   float inv_ = 1.0f;
+  float xEdge_ = 1.0f;  // cells' width, edge_ / kColumnsPerRow
+  float invX_ = 1.0f;
   uint32_t w_ = 1;  // cells per row
   uint32_t h_ = 1;  // rows
 };

@@ -53,6 +53,7 @@
 
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_grid.h"
+#include "platform/physics/physics_id_sort.h"
 #include "platform/physics/physics_scan.h"
 #include "platform/physics/physics_snapshot.h"
 #include "platform/physics/physics_shapes.h"
@@ -202,6 +203,7 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     tagOfId_.push_back(nullptr);
     idBits_.push_back(0);
     idSummary_.push_back(0);
+    hitScratch_.resize(physics_detail::kSmallSortMax);
   }
 
   ~BulletPhysicsWorld() override {
@@ -231,7 +233,11 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     tagOfId_.push_back(nullptr);
     if (idBits_.size() <= (id >> 6)) idBits_.push_back(0);
     if (idSummary_.size() <= (id >> 12)) idSummary_.push_back(0);
-    if (hitScratch_.size() < live_ + 1) hitScratch_.resize(live_ + 1);
+    // Room for every live collider and a scan step past them (see
+    // SnapshotOverlap), and for the padded sort (see InIdOrder).
+    const size_t room =
+        std::max<size_t>(live_ + 1 + physics_detail::SphereColumns::kPad, physics_detail::kSmallSortMax);
+    if (hitScratch_.size() < room) hitScratch_.resize(room);
     ++live_;
     Invalidate();
 
@@ -275,7 +281,10 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       const float bound = m.radius * scale;
       if (bound <= grid_.CellSize() && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
         scan_.SetBounds(m.entry, p, bound);
-        maxGridBound_ = std::max(maxGridBound_, bound);
+        // A store only when the mark rises (almost never once warm): an
+        // unconditional max through memory chained every move of a tick on
+        // the one before it, by store forwarding.
+        if (bound > maxGridBound_) [[unlikely]] maxGridBound_ = bound;
         Moved();
         if (!m.pending) MarkPending(slot);
         return;
@@ -467,17 +476,18 @@ class BulletPhysicsWorld final : public PhysicsWorld {
       hits[count] = h.id;
       count += hit;
     };
-    IdMarks marks;
-    if (askSnapshot && UseSnapshot(radius) && SnapshotOverlap(center, radius, mask, triggers, marks)) {
-      for (uint32_t slot : oversize_) test(grid_[slot]);
-      MarkAll(marks, hits, count);
-      EmitMarked(marks, out);
-      return;
+    if (askSnapshot && UseSnapshot(radius)) {
+      count = SnapshotOverlap(center, radius, mask, triggers, hits);
+      if (count != physics_detail::OverlapSnapshot::kNone) {
+        for (uint32_t slot : oversize_) test(grid_[slot]);
+        InIdOrder(hits, count, out);
+        return;
+      }
+      count = 0;
     }
     Settle();
     ForEachNear(center, radius, test);
-    MarkAll(marks, hits, count);
-    EmitMarked(marks, out);
+    InIdOrder(hits, count, out);
   }
 
  public:
@@ -555,25 +565,41 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     return scratch;
   }
 
-  // Query results in id order. The grid yields slots cell by cell, and slots
-  // are reused after Remove, so neither order is creation order. Sorting a
-  // few dozen random ids was half the cost of a query, nearly all of it
-  // branch mispredictions; instead each hit sets its bit in a bitmap over all
+  // Query results in id order. The grid and the snapshot yield colliders cell
+  // by cell, and slots are reused after Remove, so neither order is creation
+  // order. Sorting a few dozen random ids by comparisons was half the cost
+  // of a query, nearly all of it branch mispredictions. From kNetworkFrom
+  // to 64 hits (while every id fits the networks' 16-bit lanes) go through
+  // the sorting networks of physics_id_sort.h; others set their bits in a
+  // bitmap over all
   // ids (with a summary bit per 64-bit word), and the set bits are read back
-  // in order, which also leaves both levels zero again.
+  // in order, which also leaves both levels zero again. The bitmap alone
+  // cost a snapshot query of the 10,000-collider tick about 440 cycles for
+  // its 49 hits; the network about half that.
+  // hits has room for kSmallSortMax entries (see Add).
+  void InIdOrder(ColliderId* hits, uint32_t count, std::vector<ColliderId>& out) {
+    if (count == 0) return;
+    if (count >= kNetworkFrom && count <= physics_detail::kSmallSortMax &&
+        slotOfId_.size() <= physics_detail::kSmallIdLimit) {
+      physics_detail::SortSmallIds(hits, count);
+      out.assign(hits, hits + count);
+      return;
+    }
+    IdMarks marks;
+    MarkAll(marks, hits, count);
+    EmitMarked(marks, out);
+  }
+  // Fewer hits than this keep the bitmap, which costs about nine cycles a
+  // hit against the smaller network's ninety or so: on the tower scan
+  // bench, where many queries find a handful, sending them all through the
+  // network made the step a few percent slower.
+  static constexpr uint32_t kNetworkFrom = 12;
   struct IdMarks {
     uint32_t count = 0;
     ColliderId lo = 0xFFFFFFFFu;
     ColliderId hi = 0;
   };
-  void Mark(IdMarks& marks, ColliderId id) {
-    idBits_[id >> 6] |= uint64_t{1} << (id & 63);
-    idSummary_[id >> 12] |= uint64_t{1} << ((id >> 6) & 63);
-    ++marks.count;
-    marks.lo = std::min(marks.lo, id);
-    marks.hi = std::max(marks.hi, id);
-  }
-  // Mark for a list, with the bounds in registers: through `marks`, every
+  // Marks a list, with the bounds in registers: through `marks`, every
   // bitmap store could alias them as far as the compiler knows.
   void MarkAll(IdMarks& marks, const ColliderId* ids, uint32_t n) {
     uint64_t* bits = idBits_.data();
@@ -878,26 +904,27 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   static constexpr float kSnapDriftPerEdge = 0.2f;
 
   // The grid-filed part of an overlap from the snapshot, which must be
-  // valid, then the exact test for candidates that are not plain spheres.
-  // Returns false, marking nothing, for a disk that is not finite; the
-  // oversize list is the caller's.
-  bool SnapshotOverlap(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers, IdMarks& marks) {
+  // valid, then the exact test for candidates that are not plain spheres:
+  // their ids into out (room for one per live collider and a scan step,
+  // see Add), in cell order; returns how many. Returns kNone, finding
+  // nothing, for a disk that is not finite; the oversize list is the
+  // caller's.
+  uint32_t SnapshotOverlap(glm::vec3 center, float radius, uint32_t mask, TriggerQuery triggers, ColliderId* out) {
     const bool withTriggers = triggers == TriggerQuery::Include;
     if (snap_.ExactCount() == 0) {
-      const uint32_t count = snap_.Query<true>(center, radius, maxGridBound_, mask, withTriggers);
-      if (count == physics_detail::OverlapSnapshot::kNone) return false;
-      MarkAll(marks, snap_.Hits(), count);
-      return true;
+      return snap_.QueryInto<true>(center, radius, maxGridBound_, mask, withTriggers, out);
     }
     const uint32_t count = snap_.Query<false>(center, radius, maxGridBound_, mask, withTriggers);
-    if (count == physics_detail::OverlapSnapshot::kNone) return false;
+    if (count == physics_detail::OverlapSnapshot::kNone) return count;
     const uint32_t* hits = snap_.Hits();
     const physics_detail::SphereColumns& cols = snap_.Columns();
+    uint32_t kept = 0;
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t slot = cols.slot[hits[i]];
-      if (slot == kNoSlot || SphereTouches(shapes_[slot], center, radius)) Mark(marks, cols.id[hits[i]]);
+      out[kept] = cols.id[hits[i]];
+      kept += slot == kNoSlot || SphereTouches(shapes_[slot], center, radius);
     }
-    return true;
+    return kept;
   }
 
   OverlapHit HitOf(ColliderId id, glm::vec3 position) const {
@@ -1267,7 +1294,9 @@ class BulletPhysicsWorld final : public PhysicsWorld {
   std::vector<uint32_t> freeSlots_;
   std::vector<uint64_t> idBits_;        // a bit per id; all zero outside OverlapSphere
   std::vector<uint64_t> idSummary_;     // a bit per word of idBits_; likewise
-  std::vector<ColliderId> hitScratch_;  // OverlapSphere's hits before ordering; one per live collider
+  // OverlapSphere's hits before ordering: one per live collider and a scan
+  // step, and kSmallSortMax at least.
+  std::vector<ColliderId> hitScratch_;
   std::vector<ColliderId> userScratch_;  // OverlapSphereUsers' and OverlapSphereHits' ids, kept for their room
   std::vector<uint32_t> oversize_;      // active slots too wide (or too far out) for the grid
   std::vector<uint32_t> dirty_;         // slots Bullet has not seen since their last change

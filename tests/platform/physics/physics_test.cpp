@@ -343,6 +343,65 @@ TEST(PhysicsOverlap, ResultsFollowCreationOrderEvenWhenSlotsAreReused) {
   EXPECT_THAT(Overlap(*world, {0, 0, 0}, 20), ElementsAre(ids[0], ids[2], ids[4], ids[5], late1, late2));
 }
 
+// Hits come into id order by a sorting network up to 64 of them while every
+// id fits its 16-bit lanes, and by the id bitmap otherwise; both must agree
+// with brute force around the network's sizes (32, 64) and in a world whose
+// ids have outgrown the lanes. Creeps are added at random places, and some
+// die and are replaced, so neither cells nor slots follow id order.
+struct IdOrderCase {
+  const char* name;
+  int burnedIds;  // colliders added and removed before the field
+};
+
+class PhysicsIdOrder : public ::testing::TestWithParam<IdOrderCase> {};
+
+TEST_P(PhysicsIdOrder, BatchedAndSingleQueriesComeInIdOrderAtEveryHitCount) {
+  using physics_detail::MakeWorldShape;
+  using physics_detail::SphereTouches;
+  auto world = CreatePhysicsWorld();
+  for (int i = 0; i < GetParam().burnedIds; ++i) world->Remove(world->Add(Sphere(0.5f), At({0, 0, 0}), 0, false, nullptr));
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  struct Creep {
+    ColliderId id;
+    glm::vec3 at;
+    float radius;
+  };
+  std::vector<Creep> creeps;
+  auto spawn = [&] {
+    const Creep c{0, {unit(rng) * 60, unit(rng), unit(rng) * 60}, 0.3f + unit(rng) * 0.4f};
+    creeps.push_back(c);
+    creeps.back().id = world->Add(Sphere(c.radius), At(c.at), 0, false, nullptr);
+  };
+  for (int i = 0; i < 1200; ++i) spawn();
+  for (int i = 0; i < 200; ++i) {
+    const size_t victim = static_cast<size_t>(unit(rng) * static_cast<float>(creeps.size() - 1));
+    world->Remove(creeps[victim].id);
+    creeps.erase(creeps.begin() + static_cast<std::ptrdiff_t>(victim));
+  }
+  for (int i = 0; i < 200; ++i) spawn();
+  // Radii for about 0 to 200 hits; the first queries are answered by the
+  // grid, the rest by the snapshot once they come as a batch.
+  size_t counts[4] = {};  // queries with at most 32, 64, 200 hits, and more
+  for (int q = 0; q < 300; ++q) {
+    const glm::vec3 c(unit(rng) * 60, 0.5f, unit(rng) * 60);
+    const float r = unit(rng) * unit(rng) * 14.0f;
+    std::vector<ColliderId> expected;
+    for (const Creep& k : creeps) {
+      if (SphereTouches(MakeWorldShape(Sphere(k.radius), At(k.at)), c, r)) expected.push_back(k.id);
+    }
+    ASSERT_EQ(Overlap(*world, c, r), expected) << "query " << q << " r " << r;
+    ++counts[expected.size() <= 32 ? 0 : expected.size() <= 64 ? 1 : expected.size() <= 200 ? 2 : 3];
+  }
+  EXPECT_GT(counts[0], 20u);
+  EXPECT_GT(counts[1], 20u);
+  EXPECT_GT(counts[2], 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsIds, PhysicsIdOrder,
+                         ::testing::Values(IdOrderCase{"Young", 0}, IdOrderCase{"PastSixteenBits", 70000}),
+                         [](const ::testing::TestParamInfo<IdOrderCase>& info) { return info.param.name; });
+
 TEST(PhysicsOverlap, UnboundedRadiusFindsEverythingOnTheMask) {
   auto world = CreatePhysicsWorld();
   const ColliderId near = world->Add(Sphere(0.5f), At({0, 0, 0}), 1, false, nullptr);
