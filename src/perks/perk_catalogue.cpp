@@ -19,16 +19,6 @@ namespace {
 // above that and is checked before the file is read.
 constexpr DocumentFormat kCatalogueFormat{"a perk catalogue", size_t{256} << 10};
 
-std::string DescribeNode(XmlNode n) {
-  switch (n.Kind()) {
-    case XmlNodeKind::Element: return "the element <" + std::string(n.Name()) + ">";
-    case XmlNodeKind::Declaration: return "an XML declaration";
-    case XmlNodeKind::Comment: return "a comment";
-    case XmlNodeKind::Text: return "text";
-    default: return n ? "another kind of node" : "nothing";
-  }
-}
-
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -235,14 +225,14 @@ std::vector<Perk> PerkCatalogue::Parse(std::string_view text, const IconList* ic
   // before <something> leaving the level without perks.
   XmlNode top = doc->Root().FirstChild();
   if (top.Kind() != XmlNodeKind::Element || top.Name() != "something") {
-    if (error) *error = "expected the element <something> first, found " + DescribeNode(top);
+    if (error) *error = "expected the element <something> first, found " + DescribeXmlNode(top);
     return {};
   }
   std::vector<Perk> out;
   size_t position = 0;
   for (XmlNode entry : top.Children()) {
     if (entry.Kind() != XmlNodeKind::Element) {
-      if (error) *error = "perk " + std::to_string(position) + ": an element expected, found " + DescribeNode(entry);
+      if (error) *error = "perk " + std::to_string(position) + ": an element expected, found " + DescribeXmlNode(entry);
       return {};
     }
     Perk p;

@@ -34,6 +34,16 @@ RD_REGISTER_COMPONENT(RouteCatcher)
 
 namespace {
 
+// One random pair of nodes of `grid`: the finder and the slot scan must
+// give the same route.
+void ExpectSameRouteBetweenRandomNodes(const HandGrid& grid, std::mt19937& rng, int trial) {
+  NodeTD* start = grid.graph[rng() % grid.graph.size()];
+  NodeTD* goal = grid.graph[rng() % grid.graph.size()];
+  SCOPED_TRACE(testing::Message() << "trial " << trial << " from " << start->ID << " to " << goal->ID);
+  ASSERT_EQ(PathFinderTD::ForceSearch(start, goal, nullptr, grid.graph, -1),
+            detail::ReferenceSearch(start, goal, grid.graph));
+}
+
 class PathFinderReferenceTest : public testing::Test {
  protected:
   PathFinderReferenceTest() { LevelStatics::ResetAll(); }
@@ -88,11 +98,8 @@ TEST_F(PathFinderReferenceTest, ANeighbourListedTwiceScoresAsInTheSlotScan) {
       costs.insert(costs.begin() + static_cast<std::ptrdiff_t>(at), costs[k] * scale);
       n->SetNeighbour(links, costs);
     }
-    NodeTD* start = grid.graph[rng() % grid.graph.size()];
-    NodeTD* goal = grid.graph[rng() % grid.graph.size()];
-    SCOPED_TRACE(testing::Message() << "trial " << trial << " from " << start->ID << " to " << goal->ID);
-    ASSERT_EQ(PathFinderTD::ForceSearch(start, goal, nullptr, grid.graph, -1),
-              detail::ReferenceSearch(start, goal, grid.graph));
+    ExpectSameRouteBetweenRandomNodes(grid, rng, trial);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -109,11 +116,8 @@ TEST_F(PathFinderReferenceTest, AnyCellSizeMatchesTheSlotScan) {
     for (int trial = 0; trial < 120; ++trial) {
       const int cols = 2 + static_cast<int>(rng() % 30), rows = 2 + static_cast<int>(rng() % 30);
       HandGrid grid = MakeGrid(cols, rows, trial % 2 == 1, RandomObstacles(cols, rows, 0.1 * (rng() % 4), rng()), cell);
-      NodeTD* start = grid.graph[rng() % grid.graph.size()];
-      NodeTD* goal = grid.graph[rng() % grid.graph.size()];
-      SCOPED_TRACE(testing::Message() << "trial " << trial << " from " << start->ID << " to " << goal->ID);
-      ASSERT_EQ(PathFinderTD::ForceSearch(start, goal, nullptr, grid.graph, -1),
-                detail::ReferenceSearch(start, goal, grid.graph));
+      ExpectSameRouteBetweenRandomNodes(grid, rng, trial);
+      if (HasFatalFailure()) return;
     }
   }
 }
@@ -159,11 +163,8 @@ TEST_F(PathFinderReferenceTest, LinksOffTheGridStepsMatchTheSlotScan) {
         }
         n->SetNeighbour(links, costs);
       }
-      NodeTD* start = grid.graph[rng() % grid.graph.size()];
-      NodeTD* goal = grid.graph[rng() % grid.graph.size()];
-      SCOPED_TRACE(testing::Message() << "trial " << trial << " from " << start->ID << " to " << goal->ID);
-      ASSERT_EQ(PathFinderTD::ForceSearch(start, goal, nullptr, grid.graph, -1),
-                detail::ReferenceSearch(start, goal, grid.graph));
+      ExpectSameRouteBetweenRandomNodes(grid, rng, trial);
+      if (HasFatalFailure()) return;
     }
   }
 }

@@ -58,16 +58,6 @@ std::optional<size_t> ParseIndex(std::string_view text) {
 // that and is checked before the file is read.
 constexpr DocumentFormat kCatalogueFormat{"a resource catalogue", size_t{64} << 10};
 
-std::string DescribeNode(XmlNode n) {
-  switch (n.Kind()) {
-    case XmlNodeKind::Element: return "the element <" + std::string(n.Name()) + ">";
-    case XmlNodeKind::Declaration: return "an XML declaration";
-    case XmlNodeKind::Comment: return "a comment";
-    case XmlNodeKind::Text: return "text";
-    default: return "another kind of node";
-  }
-}
-
 }  // namespace
 
 std::vector<Resource> ReadResourceCatalogue(Engine& engine) {
@@ -91,7 +81,7 @@ std::vector<Resource> ReadResourceCatalogue(Engine& engine) {
   }
   XmlNode top = doc->Root().FirstChild();
   if (top.Kind() != XmlNodeKind::Element || top.Name() != "something") {
-    Log::Write(name + ": expected the element <something> first, found " + DescribeNode(top) +
+    Log::Write(name + ": expected the element <something> first, found " + DescribeXmlNode(top) +
                "; the level has no resource kinds");
     return {};
   }

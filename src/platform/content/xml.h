@@ -115,4 +115,8 @@ class XmlDocument {
   std::unique_ptr<Impl> impl_;
 };
 
+// What a node is, for an error that says what was found instead of the
+// expected element: "the element <name>", "a comment", "nothing"...
+std::string DescribeXmlNode(XmlNode n);
+
 }  // namespace rd

@@ -224,4 +224,14 @@ std::optional<std::string_view> XmlNode::Attribute(std::string_view name) const 
   return std::nullopt;
 }
 
+std::string DescribeXmlNode(XmlNode n) {
+  switch (n.Kind()) {
+    case XmlNodeKind::Element: return "the element <" + std::string(n.Name()) + ">";
+    case XmlNodeKind::Declaration: return "an XML declaration";
+    case XmlNodeKind::Comment: return "a comment";
+    case XmlNodeKind::Text: return "text";
+    default: return n ? "another kind of node" : "nothing";
+  }
+}
+
 }  // namespace rd
