@@ -1,14 +1,9 @@
 #include "level/services/level_life.h"
 
-#include "platform/core/engine.h"
+#include "level/services/scene_face.h"
 
 namespace rd {
 
-LevelLife* LevelLife::Find(const Engine& engine) {
-  for (Object* o : engine.objects())
-    if (o && !o->IsPendingDestroy())
-      if (auto* life = o->GetComponent<LevelLife>()) return life;
-  return nullptr;
-}
+LevelLife* LevelLife::Find(const Engine& engine) { return FindSceneFace<LevelLife>(engine); }
 
 }  // namespace rd

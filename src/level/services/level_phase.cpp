@@ -1,14 +1,9 @@
 #include "level/services/level_phase.h"
 
-#include "platform/core/engine.h"
+#include "level/services/scene_face.h"
 
 namespace rd {
 
-LevelPhase* LevelPhase::Find(const Engine& engine) {
-  for (Object* o : engine.objects())
-    if (o && !o->IsPendingDestroy())
-      if (auto* phase = o->GetComponent<LevelPhase>()) return phase;
-  return nullptr;
-}
+LevelPhase* LevelPhase::Find(const Engine& engine) { return FindSceneFace<LevelPhase>(engine); }
 
 }  // namespace rd
