@@ -89,7 +89,7 @@ constexpr int kShotSpares = 600;
 constexpr float kCooldown = 0.1f;
 constexpr float kRange = 12.0f;
 constexpr float kShotSpeed = 16.0f;  // world units a second, every flying shot
-constexpr size_t kSlowRoom = 64;
+constexpr size_t kSlowRoom = 256;
 constexpr size_t kSoundWindow = 64;
 
 using bench::CountAllocs;
@@ -203,9 +203,10 @@ class BattleLevel {
       const std::vector<PathSection>& sections = path->GetPath();
       c->Init(path, i, 0);
       // Room for the slows a creep carries at once: a frost tower fires
-      // every 0.1 s and its slow lasts 2 s, so three of them on one creep
-      // fill 60. The list only grows past its most, and a creep meets its
-      // most only late in a long run.
+      // every 0.1 s and its slow lasts 2 s, so twenty from each on its
+      // target, and where frost towers stand together a creep was seen with
+      // more than 128. The list only grows past its most, and a creep meets
+      // its most only late in a long run.
       c->slowEffect.reserve(kSlowRoom);
       const int seg = rng.Range(1, static_cast<int>(sections.size()));
       const float t = rng.Range(0.0f, 1.0f);
