@@ -21,7 +21,7 @@ constexpr double kTimeEpsilon = 1e-9;
 // Chunks the wheel first makes, and adds as many again of whenever it runs
 // out (so a level that settles at some count of waiting timers stops
 // making chunks after a few rounds).
-constexpr size_t kFirstChunks = 64;
+constexpr size_t kFirstChunks = 16;
 
 // How far ahead Tick prefetches hot records and frames, in due timers. A
 // random-wake resume takes about 30 ns, so 16 ahead is some 500 ns, a few
@@ -29,6 +29,9 @@ constexpr size_t kFirstChunks = 64;
 // about 10 % slower, and beyond 48 and 24 no faster.
 constexpr size_t kPrefetchRecords = 32;
 constexpr size_t kPrefetchFrames = 16;
+// Entries (32 bytes) ahead of a slot's tail that AddTimer claims for writing.
+constexpr uint32_t kTailAhead = 8;
+
 // Due lists up to this long are sorted outright: buckets would cost more.
 constexpr size_t kSmallSort = 64;
 
@@ -296,11 +299,15 @@ void RoutineScheduler::AddTimer(double wake, uint64_t order, void* frame, uint32
   if (w.tail == kNoChunk || w.tailCount == kChunkEntries) {
     const uint32_t c = TakeChunk();
     if (w.tail == kNoChunk) w.head = c;
-    else chunks_[w.tail].next = c;
+    else chunkNext_[w.tail] = c;
     w.tail = c;
     w.tailCount = 0;
   }
-  chunks_[w.tail].entries[w.tailCount++] = {wake, order, frame, record, generation};
+  TimerEntry* tail = chunks_[w.tail].entries;
+  tail[w.tailCount++] = {wake, order, frame, record, generation};
+  // Scattered wakes append to dozens of slots at once, more tails than the
+  // hardware follows: claim the line a few entries ahead for writing.
+  if (w.tailCount + kTailAhead < kChunkEntries) __builtin_prefetch(tail + w.tailCount + kTailAhead, 1);
   w.earliest = std::min(w.earliest, wake);
 }
 
@@ -308,22 +315,23 @@ uint32_t RoutineScheduler::TakeChunk() {
   if (freeChunk_ == kNoChunk) {
     const size_t had = chunks_.size();
     chunks_.resize(had + std::max(had, kFirstChunks));
+    chunkNext_.resize(chunks_.size(), kNoChunk);
     for (size_t c = chunks_.size(); c-- > had;) FreeChunk(static_cast<uint32_t>(c));
   }
   const uint32_t c = freeChunk_;
-  freeChunk_ = chunks_[c].next;
-  chunks_[c].next = kNoChunk;
+  freeChunk_ = chunkNext_[c];
+  chunkNext_[c] = kNoChunk;
   return c;
 }
 
 void RoutineScheduler::FreeChunk(uint32_t c) {
-  chunks_[c].next = freeChunk_;
+  chunkNext_[c] = freeChunk_;
   freeChunk_ = c;
 }
 
 void RoutineScheduler::FreeChain(uint32_t c) {
   while (c != kNoChunk) {
-    const uint32_t next = chunks_[c].next;
+    const uint32_t next = chunkNext_[c];
     FreeChunk(c);
     c = next;
   }
@@ -345,7 +353,7 @@ void RoutineScheduler::CollectDueTimers(double limit) {
       if (w.earliest > limit) continue;
       const auto filled = [&](uint32_t c) { return c == w.tail ? w.tailCount : kChunkEntries; };
       if (beyond || s < end) {
-        for (uint32_t c = w.head; c != kNoChunk; c = chunks_[c].next)
+        for (uint32_t c = w.head; c != kNoChunk; c = chunkNext_[c])
           due.insert(due.end(), chunks_[c].entries, chunks_[c].entries + filled(c));
         FreeChain(w.head);
         w = WheelSlot{};
@@ -358,7 +366,7 @@ void RoutineScheduler::CollectDueTimers(double limit) {
       uint32_t wi = 0;
       size_t keep = 0;
       double earliest = INFINITY;
-      for (uint32_t c = w.head; c != kNoChunk; c = chunks_[c].next) {
+      for (uint32_t c = w.head; c != kNoChunk; c = chunkNext_[c]) {
         const uint32_t n = filled(c);
         for (uint32_t i = 0; i < n; ++i) {
           const TimerEntry e = chunks_[c].entries[i];
@@ -368,7 +376,7 @@ void RoutineScheduler::CollectDueTimers(double limit) {
           }
           earliest = std::min(earliest, e.wake);
           if (wi == kChunkEntries) {
-            wc = chunks_[wc].next;
+            wc = chunkNext_[wc];
             wi = 0;
           }
           chunks_[wc].entries[wi++] = e;
@@ -380,8 +388,8 @@ void RoutineScheduler::CollectDueTimers(double limit) {
         w = WheelSlot{};
         continue;
       }
-      FreeChain(chunks_[wc].next);
-      chunks_[wc].next = kNoChunk;
+      FreeChain(chunkNext_[wc]);
+      chunkNext_[wc] = kNoChunk;
       w.tail = wc;
       w.tailCount = wi;
       w.earliest = earliest;

@@ -140,11 +140,13 @@ class RoutineScheduler {
   // handed round through a spare pile, each grew to its own burst the first
   // time it met one, and a battle, whose towers of one cooldown drop their
   // volley waits into the same slot, kept meeting a new one every few ticks.
-  static constexpr uint32_t kChunkEntries = 8;
+  // 1 KB a chunk, line-aligned: with chunks of 8 a scattered tick missed
+  // the cache on every few entries, and random wakes ran half as slow
+  // again. The links live apart so the entries fill whole lines.
+  static constexpr uint32_t kChunkEntries = 32;
   static constexpr uint32_t kNoChunk = UINT32_MAX;
-  struct TimerChunk {
+  struct alignas(64) TimerChunk {
     TimerEntry entries[kChunkEntries];
-    uint32_t next = kNoChunk;  // the slot's next chunk, or the next free one
   };
   struct WheelSlot {
     uint32_t head = kNoChunk;  // first chunk, entries in insertion order
@@ -157,6 +159,7 @@ class RoutineScheduler {
   void FreeChain(uint32_t first);
   std::vector<WheelSlot> wheel_;  // kWheelSlots once the first timer arrives
   std::vector<TimerChunk> chunks_;
+  std::vector<uint32_t> chunkNext_;  // per chunk: the slot's next chunk, or the next free one
   uint32_t freeChunk_ = kNoChunk;
   int64_t wheelStart_ = 0;        // slots before it are drained
   std::vector<TimerEntry> farTimers_;
