@@ -11,15 +11,22 @@
 // The towers are the content templates (cannon, missile rack, beam, pulse,
 // scorcher, frost, venom and beacon, in turn), so the bench runs what a
 // level runs: their shots, trails, particle shots and hit effects come from
-// the object pool, filled before timing. Each tower's figures are turned up
-// before it initialises (cooldown 0.1 s, no clip, range 12) and every flying
-// shot goes 12 units a second (four times a creep), so that about 1,000
-// shots are in flight at 2,000 creeps; `shots` reports the mean count. (At
-// 4.5 units a second, half as fast again as a creep, shots chasing creeps
-// that cannot die piled up and their pools kept growing.) Creeps have 1e9 HP, so none dies and the count stays
-// steady; a fifth of them fly, for the missile racks. Eight looping paths
-// of 10 to 20 points over a 240 x 240 field; towers stand 3 units beside a
-// path point, so every tower has creeps in range.
+// the object pool, filled before timing. Each tower's template is turned up
+// before any tower is made from it (cooldown 0.1 s, no clip, range 12: a
+// tower reads its base stat as it is created, so a change to the placed
+// tower would come too late) and every flying shot goes 16 units a second
+// (five times a creep). So about 1,000 shots are in flight at 2,000 creeps:
+// the five shooting towers in eight fire ten volleys a second (the missile
+// rack two missiles each), and a flight lasts about half a second; a beam
+// is drawn for half a cooldown only. `shots` reports the mean count of
+// projectiles, missiles and beams out; `effects` the area towers' rings,
+// flames and glows, which hit nothing and are counted apart. (At 4.5 units
+// a second, half as fast again as a creep, shots chasing creeps that cannot
+// die piled up and their pools kept growing.) Creeps have 1e9 HP, so none
+// dies and the count stays steady; a fifth of them fly, for the missile
+// racks. Eight looping paths of 10 to 20 points over a 240 x 240 field;
+// towers stand 3 units beside a path point, so every tower has creeps in
+// range.
 //
 // Before timing, every spare shot in the pools flies once (see
 // FlyEverySpare) and every creep has room for the slows it carries at once:
@@ -78,7 +85,11 @@ constexpr std::array<const char*, 8> kRoster = {"Towers/Cannon",     "Towers/Mis
 // Spares per shot template and per effect template; more than a roster
 // member ever has out at once at 8,000 creeps, so no spawn grows a pool.
 constexpr int kShotSpares = 600;
-constexpr size_t kSlowRoom = 64;
+// Every tower's turned-up figures: seconds between volleys, world units.
+constexpr float kCooldown = 0.1f;
+constexpr float kRange = 12.0f;
+constexpr float kShotSpeed = 16.0f;  // world units a second, every flying shot
+constexpr size_t kSlowRoom = 256;
 constexpr size_t kSoundWindow = 64;
 
 using bench::CountAllocs;
@@ -114,12 +125,19 @@ class BattleLevel {
 
   Engine& engine() { return engine_; }
   double emptyAllocs() const { return emptySimulateAllocs_; }
-  // Shots out of the pool right now, whatever their kind.
-  int ShotsInFlight() const {
+  // Shots out of the pool right now: with `effects` false those that fly
+  // or are drawn to a target (projectiles, missiles, beams), with true the
+  // towers' area effects (the pulse's ring, the scorcher's flame, the
+  // beacon's glow), which stand where they were spawned until their
+  // particles end and hit nothing themselves.
+  int ShotsOut(bool effects) const {
     int n = 0;
-    for (const Object* shot : shotTemplates_)
+    for (const Object* shot : shotTemplates_) {
+      const ShootObject* so = shot->GetComponent<ShootObject>();
+      if (!so || (so->type == ShootObject::_ShootObjectType::Effect) != effects) continue;
       for (const Ref<Object>& o : ObjectPoolManager::GetList(shot))
         if (o && o->activeSelf()) ++n;
+    }
     return n;
   }
 
@@ -134,17 +152,22 @@ class BattleLevel {
         std::abort();
       }
       templates.push_back(t);
+      // Turned up on the template: a tower takes its figures from its base
+      // stat as it is created (UnitTower::OnCreate), so a change made to the
+      // instance afterwards never reaches the tower's cooldown or range.
+      TowerStat& stat = const_cast<Object*>(t)->GetComponent<UnitTower>()->baseStat;
+      stat.cooldown = kCooldown;
+      stat.clipSize = -1;
+      stat.range = kRange;
       // The shot, and what it spawns on a hit, are pooled before timing.
       const Object* shot = t->GetComponent<UnitTower>()->baseStat.shootObject.get();
       if (!shot) continue;
       shotTemplates_.push_back(shot);
-      // Longer beams keep more shots in the air at once; flights four
-      // times as fast as a creep land soon enough that the count in the air
-      // levels off instead of piling up behind creeps that cannot die.
-      if (auto* so = const_cast<Object*>(shot)->GetComponent<ShootObject>()) {
-        so->speed = 12.0f;
-        if (so->type == ShootObject::_ShootObjectType::Beam) so->duration = 1;
-      }
+      // Flights five times as fast as a creep land soon enough that the
+      // count in the air levels off instead of piling up behind creeps that
+      // cannot die. A beam is drawn for half its tower's cooldown (0.05 s
+      // here), whatever its duration, so beams add only a few.
+      if (auto* so = const_cast<Object*>(shot)->GetComponent<ShootObject>()) so->speed = kShotSpeed;
       ObjectPoolManager::New(shot, kShotSpares);
       if (const ShootObject* so = shot->GetComponent<ShootObject>(); so && so->hitEffect)
         ObjectPoolManager::New(so->hitEffect.get(), kShotSpares);
@@ -155,11 +178,7 @@ class BattleLevel {
       const glm::vec3 at = sections[static_cast<size_t>(rng.Range(0, static_cast<int>(sections.size())))].pos +
                            glm::vec3(rng.Range(-3.0f, 3.0f), 0, rng.Range(-3.0f, 3.0f));
       Object* o = engine_.Instantiate(*templates[static_cast<size_t>(i) % templates.size()], at, glm::quat(1, 0, 0, 0));
-      auto* tower = o->GetComponent<UnitTower>();
-      tower->baseStat.cooldown = 0.1f;
-      tower->baseStat.clipSize = -1;
-      tower->baseStat.range = 12;
-      towers_.push_back(tower);
+      towers_.push_back(o->GetComponent<UnitTower>());
     }
     engine_.RunFrame();  // the towers stand in the level and initialise
   }
@@ -184,9 +203,10 @@ class BattleLevel {
       const std::vector<PathSection>& sections = path->GetPath();
       c->Init(path, i, 0);
       // Room for the slows a creep carries at once: a frost tower fires
-      // every 0.1 s and its slow lasts 2 s, so three of them on one creep
-      // fill 60. The list only grows past its most, and a creep meets its
-      // most only late in a long run.
+      // every 0.1 s and its slow lasts 2 s, so twenty from each on its
+      // target, and where frost towers stand together a creep was seen with
+      // more than 128. The list only grows past its most, and a creep meets
+      // its most only late in a long run.
       c->slowEffect.reserve(kSlowRoom);
       const int seg = rng.Range(1, static_cast<int>(sections.size()));
       const float t = rng.Range(0.0f, 1.0f);
@@ -257,6 +277,7 @@ void RunTicks(benchmark::State& state, bool idle) {
   BattleLevel level(count, idle);
   uint64_t allocations = 0;
   double shots = 0;
+  double effects = 0;
   int samples = 0;
   {
     alloc::AllocationScope scope;
@@ -272,12 +293,14 @@ void RunTicks(benchmark::State& state, bool idle) {
   // Sampled after timing: the count walks every pool, which a tick does not.
   for (int i = 0; i < 30; ++i, ++samples) {
     level.engine().Simulate();
-    shots += level.ShotsInFlight();
+    shots += level.ShotsOut(false);
+    effects += level.ShotsOut(true);
   }
   const double ticks = static_cast<double>(state.iterations());
   state.counters["allocs_per_tick"] = static_cast<double>(allocations) / ticks;
   state.counters["battle_allocs"] = static_cast<double>(allocations) / ticks - level.emptyAllocs();
   state.counters["shots"] = shots / samples;
+  state.counters["effects"] = effects / samples;
 }
 
 void BM_BattleTick(benchmark::State& state) { RunTicks(state, false); }

@@ -211,8 +211,7 @@ glm::quat PitchUp(float degrees) { return QuatFromEuler(glm::vec3(-degrees, 0, 0
 // call. It grows to the largest overlap seen and never shrinks.
 std::vector<TargetCandidate> candidates;
 std::vector<Collider*> candidateCols;    // the collider of each candidate, Random's scan
-std::vector<OverlapHit> hits;            // the other scans' overlap
-std::vector<const OverlapHit*> candidateHits;  // the hit of each candidate, in `hits`
+std::vector<OverlapHit> hits;            // the other scans' overlap, chosen from as it is read
 
 // UnitOf for a hit, through the unit its collider caches in its tag: the
 // cache holds only what UnitOf found, and a unit joining or leaving the
@@ -357,35 +356,56 @@ void UnitTower::LookForTarget(bool cone) {
   // and its collider's cached unit, so no candidate's collider or
   // transform is read.
   Physics::OverlapSphereHits(pos, effRange, maskTarget, hits);
-  // Shared by every tower: room for the widest overlap any tower has had.
-  if (candidates.capacity() < hits.capacity()) {
-    candidates.reserve(hits.capacity());
-    candidateHits.reserve(hits.capacity());
-  }
-  candidates.clear();
-  candidateHits.clear();
   // The units' HP are scattered over the heap: their loads are started for
   // every hit at once rather than one candidate after another.
   if (byHP)
     for (const OverlapHit& h : hits)
       if (h.tag) __builtin_prefetch(&static_cast<const Unit*>(h.tag)->HPAttribute.HP);
   const ConeTest inCone(scanQuaternion, targetingFOV);
-  for (const OverlapHit& h : hits) {
-    TargetCandidate k;
-    k.order = h.id;
-    if (cone && !inCone.Inside(h.position - pos)) continue;
-    if (byDistance) k.distance = glm::distance(pos, h.position);
-    // Each priority reads the one figure it compares.
-    if (byUnit && (k.unit = UnitOfHit(h))) {
-      if (byHP) k.hp = k.unit->GetCurrentHP();
-      else k.distanceMoved = k.unit->GetDistanceMovedCreep();
+  // ChooseTarget's pass, run as the hits are read instead of over a list of
+  // candidates built first (the list's writes and a second pass were a
+  // tenth of a scan): the same compares in the same order, the bounds it
+  // starts from, and a tie to the lower id once something is chosen, so it
+  // chooses as ChooseTarget would over those candidates.
+  const OverlapHit* best = nullptr;
+  uint32_t bestId = 0;
+  float bound = 0;
+  const auto choose = [&](auto better) {
+    for (const OverlapHit& h : hits) {
+      if (cone && !inCone.Inside(h.position - pos)) continue;
+      float value = 0;
+      if (byDistance) {
+        value = glm::distance(pos, h.position);
+      } else {
+        // Each priority reads the one figure it compares; a hit without
+        // a unit is never the weakest, toughest or first.
+        const Unit* unit = UnitOfHit(h);
+        if (!unit) continue;
+        value = byHP ? unit->GetCurrentHP() : unit->GetDistanceMovedCreep();
+      }
+      if (better(value) || (value == bound && best && h.id < bestId)) {
+        bound = value;
+        best = &h;
+        bestId = h.id;
+      }
     }
-    candidates.push_back(k);
-    candidateHits.push_back(&h);
+  };
+  switch (targetPriority) {
+    case _TargetPriority::Nearest:
+      bound = INFINITY;
+      choose([&](float d) { return d < bound; });
+      break;
+    case _TargetPriority::Weakest:
+      bound = INFINITY;
+      // A tie is only ever with a chosen HP, which is above 0.
+      choose([&](float hp) { return hp > 0 && hp < bound; });
+      break;
+    default:  // Toughest and First: starting at 0 keeps a unit at 0 out
+      choose([&](float v) { return v > bound; });
+      break;
   }
-  const int chosen = ChooseTarget(candidates, targetPriority);
-  if (chosen < 0) return;
-  Unit* unit = UnitOfHit(*candidateHits[static_cast<size_t>(chosen)]);
+  if (!best) return;
+  Unit* unit = UnitOfHit(*best);
   if (unit && unit->GetCurrentHP() > 0 && !KillUponPotentialHit(unit)) target = unit;
 }
 

@@ -1,7 +1,9 @@
 // Target choice, the three scans, the setters and turret aiming.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +221,34 @@ TEST_F(TowerScanTest, TheCachedUnitOfACollidersGoesWithTheUnit) {
   auto* joined = collider->object().AddComponent<UnitCreep>();
   EXPECT_EQ(collider->tag(), nullptr);
   EXPECT_NE(joined, nullptr);
+}
+
+// The scan chooses as it reads the overlap; over a crowd full of ties (five
+// creeps on each of twelve spots, a few HP and distances walked among them,
+// some dead) it must choose as ChooseTarget does over the same candidates
+// in id order, for every priority that compares a figure.
+TEST_F(TowerScanTest, TheScansChoiceIsChooseTargetsOverACrowdOfTies) {
+  static constexpr glm::vec3 kDirs[] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
+  static constexpr float kHP[] = {0, 4, 7};
+  static constexpr float kMoved[] = {0, 2, 6};
+  std::vector<UnitCreep*> crowd;
+  for (int i = 0; i < 60; ++i)
+    crowd.push_back(CreepAt(kDirs[i % 4] * static_cast<float>(1 + (i / 4) % 3), kHP[(i + i / 12) % 3],
+                            kMoved[(i * 5 / 3) % 3]));
+  std::sort(crowd.begin(), crowd.end(), [](UnitCreep* a, UnitCreep* b) {
+    return a->object().GetComponent<Collider>()->id() < b->object().GetComponent<Collider>()->id();
+  });
+  for (P priority : {P::Nearest, P::Weakest, P::Toughest, P::First}) {
+    std::vector<TargetCandidate> candidates;
+    for (UnitCreep* c : crowd)
+      candidates.push_back({c, glm::length(c->transform().position()), c->GetCurrentHP(), c->distanceMoved, 0});
+    const int k = ChooseTarget(candidates, priority);
+    ASSERT_GE(k, 0);
+    Unit* want = candidates[static_cast<size_t>(k)].hp > 0 ? candidates[static_cast<size_t>(k)].unit : nullptr;
+    UnitTower* t = Tower([&](UnitTower& u) { u.targetPriority = priority; });
+    EXPECT_EQ(t->target.get(), want) << static_cast<int>(priority);
+    engine.Destroy(&t->object());
+  }
 }
 
 TEST_F(TowerScanTest, FirstChoosesTheCreepFurthestAlong) {

@@ -18,8 +18,10 @@ RoutineScheduler* g_current = nullptr;
 // six steps of 1/60 s complete a 0.1 s wait despite rounding.
 constexpr double kTimeEpsilon = 1e-9;
 
-// Spare timer lists kept for reuse; past this many, drained lists are freed.
-constexpr size_t kMaxSpareLists = 64;
+// Chunks the wheel first makes, and adds as many again of whenever it runs
+// out (so a level that settles at some count of waiting timers stops
+// making chunks after a few rounds).
+constexpr size_t kFirstChunks = 16;
 
 // How far ahead Tick prefetches hot records and frames, in due timers. A
 // random-wake resume takes about 30 ns, so 16 ahead is some 500 ns, a few
@@ -28,7 +30,7 @@ constexpr size_t kMaxSpareLists = 64;
 constexpr size_t kPrefetchRecords = 32;
 constexpr size_t kPrefetchFrames = 16;
 // Entries (32 bytes) ahead of a slot's tail that AddTimer claims for writing.
-constexpr size_t kTailAhead = 8;
+constexpr uint32_t kTailAhead = 8;
 
 // Due lists up to this long are sorted outright: buckets would cost more.
 constexpr size_t kSmallSort = 64;
@@ -101,6 +103,11 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Object* host, std::string
   r.root = h;
   r.host = host;
   r.owner = owner;
+  // A record is reused by routines of every name: one made for a short
+  // name, handed a longer one past the string's inline room, took a block
+  // then, however long the level had run. Room for the longest name in use
+  // is given when the record is made.
+  if (r.name.capacity() < kNameRoom) r.name.reserve(kNameRoom);
   r.name.assign(name);
   r.poll = nullptr;
   hr.leaf = h;
@@ -285,20 +292,49 @@ void RoutineScheduler::AddTimer(double wake, uint64_t order, void* frame, uint32
     std::push_heap(farTimers_.begin(), farTimers_.end(), [](const auto& a, const auto& b) { return Later(a, b); });
     return;
   }
-  if (wheel_.empty()) wheel_.assign(kWheelSlots, WheelSlot{{}, INFINITY});
+  if (wheel_.empty()) wheel_.assign(kWheelSlots, WheelSlot{});
   // A wake inside the slot a tick left partly drained goes to that slot.
   const int64_t s = std::max(slot >= 0 ? static_cast<int64_t>(slot) : static_cast<int64_t>(std::floor(slot)), wheelStart_);
   WheelSlot& w = wheel_[static_cast<size_t>(s & (kWheelSlots - 1))];
-  if (w.entries.capacity() == 0 && !spareLists_.empty()) {
-    w.entries = std::move(spareLists_.back());
-    spareLists_.pop_back();
+  if (w.tail == kNoChunk || w.tailCount == kChunkEntries) {
+    const uint32_t c = TakeChunk();
+    if (w.tail == kNoChunk) w.head = c;
+    else chunkNext_[w.tail] = c;
+    w.tail = c;
+    w.tailCount = 0;
   }
-  w.entries.push_back({wake, order, frame, record, generation});
+  TimerEntry* tail = chunks_[w.tail].entries;
+  tail[w.tailCount++] = {wake, order, frame, record, generation};
   // Scattered wakes append to dozens of slots at once, more tails than the
   // hardware follows: claim the line a few entries ahead for writing.
-  if (w.entries.size() + kTailAhead < w.entries.capacity())
-    __builtin_prefetch(w.entries.data() + w.entries.size() + kTailAhead, 1);
+  if (w.tailCount + kTailAhead < kChunkEntries) __builtin_prefetch(tail + w.tailCount + kTailAhead, 1);
   w.earliest = std::min(w.earliest, wake);
+}
+
+uint32_t RoutineScheduler::TakeChunk() {
+  if (freeChunk_ == kNoChunk) {
+    const size_t had = chunks_.size();
+    chunks_.resize(had + std::max(had, kFirstChunks));
+    chunkNext_.resize(chunks_.size(), kNoChunk);
+    for (size_t c = chunks_.size(); c-- > had;) FreeChunk(static_cast<uint32_t>(c));
+  }
+  const uint32_t c = freeChunk_;
+  freeChunk_ = chunkNext_[c];
+  chunkNext_[c] = kNoChunk;
+  return c;
+}
+
+void RoutineScheduler::FreeChunk(uint32_t c) {
+  chunkNext_[c] = freeChunk_;
+  freeChunk_ = c;
+}
+
+void RoutineScheduler::FreeChain(uint32_t c) {
+  while (c != kNoChunk) {
+    const uint32_t next = chunkNext_[c];
+    FreeChunk(c);
+    c = next;
+  }
 }
 
 void RoutineScheduler::CollectDueTimers(double limit) {
@@ -315,31 +351,48 @@ void RoutineScheduler::CollectDueTimers(double limit) {
     for (int64_t s = wheelStart_; s <= end; ++s) {
       WheelSlot& w = wheel_[static_cast<size_t>(s & (kWheelSlots - 1))];
       if (w.earliest > limit) continue;
+      const auto filled = [&](uint32_t c) { return c == w.tail ? w.tailCount : kChunkEntries; };
       if (beyond || s < end) {
-        due.insert(due.end(), w.entries.begin(), w.entries.end());
-        w.entries.clear();
-        w.earliest = INFINITY;
-        if (spareLists_.size() < kMaxSpareLists) spareLists_.push_back(std::move(w.entries));
-        w.entries = {};
+        for (uint32_t c = w.head; c != kNoChunk; c = chunkNext_[c])
+          due.insert(due.end(), chunks_[c].entries, chunks_[c].entries + filled(c));
+        FreeChain(w.head);
+        w = WheelSlot{};
         continue;
       }
-      // The slot `limit` falls in: take the due entries, keep the rest in order.
+      // The slot `limit` falls in: take the due entries, keep the rest in
+      // order, packed into the front of the same chain. The write place
+      // never passes the read place, so nothing unread is overwritten.
+      uint32_t wc = w.head;
+      uint32_t wi = 0;
       size_t keep = 0;
       double earliest = INFINITY;
-      for (const TimerEntry& e : w.entries) {
-        if (e.wake <= limit) {
-          due.push_back(e);
-        } else {
+      for (uint32_t c = w.head; c != kNoChunk; c = chunkNext_[c]) {
+        const uint32_t n = filled(c);
+        for (uint32_t i = 0; i < n; ++i) {
+          const TimerEntry e = chunks_[c].entries[i];
+          if (e.wake <= limit) {
+            due.push_back(e);
+            continue;
+          }
           earliest = std::min(earliest, e.wake);
-          w.entries[keep++] = e;
+          if (wi == kChunkEntries) {
+            wc = chunkNext_[wc];
+            wi = 0;
+          }
+          chunks_[wc].entries[wi++] = e;
+          ++keep;
         }
       }
-      w.entries.resize(keep);
-      w.earliest = earliest;
-      if (keep == 0 && spareLists_.size() < kMaxSpareLists) {
-        spareLists_.push_back(std::move(w.entries));
-        w.entries = {};
+      if (keep == 0) {
+        FreeChain(w.head);
+        w = WheelSlot{};
+        continue;
       }
+      FreeChain(chunkNext_[wc]);
+      chunkNext_[wc] = kNoChunk;
+      w.tail = wc;
+      w.tailCount = wi;
+      w.earliest = earliest;
     }
     // Past the span, no int64 slot may exist for `last`; the wheel is empty,
     // so any start at or before the due time will do.

@@ -10,6 +10,7 @@
 // counted from the step the wait began in.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -133,11 +134,33 @@ class RoutineScheduler {
   // random wake times cost O(1) per resume too, not a sort of the lot.
   static constexpr int64_t kWheelSlots = 4096;     // a power of two
   static constexpr double kSlotsPerSecond = 256.0;  // a power of two: 16 s span; ~4 slots per 1/60 s
-  struct WheelSlot {
-    std::vector<TimerEntry> entries;  // in insertion order
-    double earliest;                  // min wake of entries; +inf when empty
+  // A slot's timers live in a chain of chunks from one store shared by
+  // every slot, so the wheel's memory follows the count of timers waiting,
+  // not each slot's (or each reused list's) largest burst. Lists per slot,
+  // handed round through a spare pile, each grew to its own burst the first
+  // time it met one, and a battle, whose towers of one cooldown drop their
+  // volley waits into the same slot, kept meeting a new one every few ticks.
+  // 1 KB a chunk, line-aligned: with chunks of 8 a scattered tick missed
+  // the cache on every few entries, and random wakes ran half as slow
+  // again. The links live apart so the entries fill whole lines.
+  static constexpr uint32_t kChunkEntries = 32;
+  static constexpr uint32_t kNoChunk = UINT32_MAX;
+  struct alignas(64) TimerChunk {
+    TimerEntry entries[kChunkEntries];
   };
+  struct WheelSlot {
+    uint32_t head = kNoChunk;  // first chunk, entries in insertion order
+    uint32_t tail = kNoChunk;  // last chunk, holding tailCount entries
+    uint32_t tailCount = 0;
+    double earliest = INFINITY;  // min wake of the entries; +inf when empty
+  };
+  uint32_t TakeChunk();
+  void FreeChunk(uint32_t chunk);
+  void FreeChain(uint32_t first);
   std::vector<WheelSlot> wheel_;  // kWheelSlots once the first timer arrives
+  std::vector<TimerChunk> chunks_;
+  std::vector<uint32_t> chunkNext_;  // per chunk: the slot's next chunk, or the next free one
+  uint32_t freeChunk_ = kNoChunk;
   int64_t wheelStart_ = 0;        // slots before it are drained
   std::vector<TimerEntry> farTimers_;
   std::vector<TimerEntry> dueTimers_;  // scratch, reused per tick
@@ -145,10 +168,6 @@ class RoutineScheduler {
   std::vector<TimerEntry> dueScratch_;
   std::vector<uint32_t> bucketStart_;
   std::vector<uint32_t> dueBucket_;  // bucket of each due timer, worked out once
-  // Entry lists of drained slots, handed to slots that fill again, so the
-  // wheel keeps about as much capacity as timers are live rather than each
-  // slot keeping its own largest burst.
-  std::vector<std::vector<TimerEntry>> spareLists_;
 
   std::vector<HotRecord> hot_;
   std::vector<Record> records_;  // same length and index as hot_
@@ -162,7 +181,13 @@ class RoutineScheduler {
   // Records by host, so deactivating an object with no routines costs one
   // failed lookup.
   std::unordered_map<const Object*, std::vector<uint32_t>> byHost_;
-  static constexpr size_t kFirstHostRoom = 4;
+  // Room for what a pooled shot hosts at once (its flight, a boost, its
+  // return to the pool) with a margin: a list grows only past its most,
+  // and a spare meets its most on some late life, mid-battle.
+  static constexpr size_t kFirstHostRoom = 8;
+  // Characters of a routine's name that a record holds without a block of
+  // its own (the longest routine names are some 25).
+  static constexpr size_t kNameRoom = 32;
   // Id lists the stop calls work from, one per nesting depth (stopping a
   // routine destroys its frame, which may stop others), kept for their room.
   std::deque<std::vector<uint32_t>> stopScratch_;  // a deque: growing it keeps the outer depths' lists in place

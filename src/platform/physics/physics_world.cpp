@@ -941,22 +941,22 @@ class BulletPhysicsWorld final : public PhysicsWorld {
     const bool withTriggers = triggers == TriggerQuery::Include;
     const uint32_t count = snap_.Query<false>(center, radius, maxGridBound_, mask, withTriggers);
     if (count == physics_detail::OverlapSnapshot::kNone) return false;
-    out.resize(count);
-    OverlapHit* o = out.data();
+    // Appended into reserved room: resizing to the count first filled
+    // every hit with its defaults only to overwrite it, a hundredth of a
+    // scan pass.
+    if (out.capacity() < count) out.reserve(count);
     const uint32_t* hits = snap_.Hits();
     const physics_detail::SphereColumns& cols = snap_.Columns();
     const uint32_t* slots = slotOfId_.data();
     const uint8_t* centred = centred_.data();
-    uint32_t kept = 0;
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t e = hits[i];
       const uint32_t exact = cols.slot[e];
       if (exact != kNoSlot && !SphereTouches(shapes_[exact], center, radius)) continue;
       const ColliderId id = cols.id[e];
       const uint32_t slot = slots[id];
-      o[kept++] = HitOf(id, centred[slot] ? glm::vec3(cols.x[e], cols.y[e], cols.z[e]) : poses_[slot].position);
+      out.push_back(HitOf(id, centred[slot] ? glm::vec3(cols.x[e], cols.y[e], cols.z[e]) : poses_[slot].position));
     }
-    out.resize(kept);
     const uint8_t reject = triggers == TriggerQuery::Ignore ? uint8_t{kTriggerFlag} : uint8_t{0};
     for (uint32_t slot : oversize_) {
       const Hot& h = grid_[slot];

@@ -1,6 +1,8 @@
 #include "platform/render/trail_renderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include <glm/glm.hpp>
 
@@ -10,13 +12,25 @@
 
 namespace rd {
 
+namespace {
+// Past this many points a trail's room grows in play rather than up front:
+// a trail of several seconds is rare, and its full room (one point a step)
+// would be kilobytes on every pooled spare.
+constexpr size_t kMostReserved = 256;
+}  // namespace
+
+void TrailRenderer::Points::reserve(size_t n) {
+  size_t room = slots_.empty() ? 16 : slots_.size();
+  while (room < n) room *= 2;
+  if (room == slots_.size()) return;
+  std::vector<Point> grown(room);
+  for (size_t i = 0; i < count_; ++i) grown[i] = (*this)[i];
+  slots_.swap(grown);
+  head_ = 0;
+}
+
 void TrailRenderer::Points::push_back(const Point& p) {
-  if (count_ == slots_.size()) {
-    std::vector<Point> grown(slots_.empty() ? 16 : slots_.size() * 2);
-    for (size_t i = 0; i < count_; ++i) grown[i] = (*this)[i];
-    slots_.swap(grown);
-    head_ = 0;
-  }
+  if (count_ == slots_.size()) reserve(slots_.size() + 1);
   slots_[(head_ + count_) & (slots_.size() - 1)] = p;
   ++count_;
 }
@@ -33,7 +47,19 @@ void TrailRenderer::Describe(Fields<TrailRenderer>& f) {
   f.Add("emitting", &TrailRenderer::emitting);
 }
 
-void TrailRenderer::OnActivate() { Clear(); }
+// A missile's trail of 0.4 s holds 25 points when it records every step;
+// its ring, begun at 16 and doubled on its first long flight, grew
+// mid-battle on whichever pooled spare flew far first.
+void TrailRenderer::OnActivate() {
+  Clear();
+  points_.reserve(std::min(MostPoints(), kMostReserved));
+}
+
+size_t TrailRenderer::MostPoints() const {
+  if (!(time > 0)) return 1;
+  const double steps = std::ceil(static_cast<double>(time) / Time::kFrameSeconds);
+  return steps < 1e6 ? static_cast<size_t>(steps) + 2 : SIZE_MAX;
+}
 
 void TrailRenderer::Expire(double now) {
   while (!points_.empty() && now - points_.front().born > time) points_.pop_front();

@@ -49,6 +49,9 @@ class TrailRenderer final : public Component {
       --count_;
     }
     void push_back(const Point& p);
+    // Room for at least n points (rounded up to a power of two), so a
+    // trail that never holds more never grows in play.
+    void reserve(size_t n);
 
    private:
     std::vector<Point> slots_;  // a power of two long, or empty
@@ -80,6 +83,9 @@ class TrailRenderer final : public Component {
 
  private:
   void Expire(double now);
+  // The most points `time` can hold: one a step at most, a point kept
+  // while not older than `time`, and one recorded on the step it expires.
+  size_t MostPoints() const;
   Points points_;
 };
 

@@ -19,6 +19,7 @@
 #include "platform/core/routine_scheduler.h"
 #include "platform/core/routine_wait_until.h"
 #include "platform/test_components.h"
+#include "support/alloc_counter.h"
 
 namespace rd::test {
 
@@ -601,4 +602,36 @@ TEST(RoutineSchedulerTest, StoppedSleepersLeaveNothingDue) {
 }
 
 }  // namespace
+// A battle's timers once it has settled: towers of one cooldown whose
+// volley waits land in the same slot in lockstep, beside waits scattered
+// over seconds whose count of filled slots drifts up and down. Once every
+// kind of wait has come round, ticking takes nothing from the heap; the
+// wheel kept one list per filled slot, and its capped pile of spares freed
+// drained ones and made new ones whenever the filled slots swung.
+Routine Volleys(double cooldown) {
+  for (;;) co_await WaitSeconds(cooldown);
+}
+Routine Scattered(uint32_t seed) {
+  for (;;) {
+    seed = seed * 1664525u + 1013904223u;
+    co_await WaitSeconds(0.05 + 3.0 * static_cast<double>(seed >> 8) / static_cast<double>(1u << 24));
+  }
+}
+
+TEST(RoutineSchedulerTest, SettledBattleTimersTickWithoutAllocating) {
+  if (!alloc::Available()) GTEST_SKIP() << "allocation counting is compiled out under sanitizers (they own malloc)";
+  RoutineScheduler scheduler;
+  for (int i = 0; i < 300; ++i) scheduler.Start(Volleys(0.1), nullptr);
+  for (int i = 0; i < 2000; ++i) scheduler.Start(Scattered(static_cast<uint32_t>(i) * 2654435761u), nullptr);
+  double now = 0;
+  const auto run = [&](int ticks) {
+    for (int i = 0; i < ticks; ++i) scheduler.Tick(now += 1.0 / 60.0);
+  };
+  run(1200);
+  alloc::AllocationScope scope;
+  run(3600);
+  EXPECT_EQ(scope.Allocations(), 0u);
+  EXPECT_EQ(scheduler.LiveCount(), 2300u);
+}
+
 }  // namespace rd::test
