@@ -1,6 +1,7 @@
 #include "interface/ui_perk.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -87,15 +88,46 @@ bool UIPerk::IsWindowOn() {
   return w && w->showWindow;
 }
 
+template <typename OnCell, typename OnCaption>
+void UIPerk::Layout(const std::vector<Perk>& perks, OnCell cell, OnCaption caption) const {
+  const int perRow = PerRow();
+  const float cellW = iconOnly ? kCell : kWideCell;
+  int column = 0, row = 0;
+  float offset = 0;
+  size_t group = 0;
+  int inGroup = 0;
+  for (size_t i = 0; i < perks.size(); ++i) {
+    if (!perks[i].enableInlvl) continue;
+    cell(static_cast<int>(i), Rect{(spaceX + cellW) * column + 10, (spaceY + kCell) * row + offset + 10, cellW, kCell});
+    // A group of itemCount 0 or less closes after its first perk rather
+    // than swallowing the rest of the list.
+    if (group < perkGroups.size() && ++inGroup >= perkGroups[group].itemCount) {
+      caption(perkGroups[group].label, Rect{10, offset + (spaceY + kCell) * row + 60, 500, 20});
+      ++group;
+      inGroup = 0;
+      column = 0;
+      ++row;
+      offset += groupSpacing;
+      continue;
+    }
+    if (++column >= perRow) {
+      column = 0;
+      ++row;
+    }
+  }
+}
+
 int UIPerk::ScrollLength(const std::vector<Perk>& perks) const {
   const int perRow = PerRow();
   int s = static_cast<int>(std::count_if(perks.begin(), perks.end(), [](const Perk& p) { return p.enableInlvl; }));
   for (const PerkGroup& g : perkGroups) s -= std::min(g.itemCount, perRow);
   const int g = static_cast<int>(perkGroups.size());
-  // Truncating division, as the rows are counted: a group's first row is
-  // one of the g, its further cells fill rows of perRow.
-  const int length = groupSpacing * g + (spaceY + static_cast<int>(kCell)) * (g + (s - 1) / perRow + 1) + 10;
-  return std::max(310, length);
+  // Truncating division, as designed.
+  const int estimate = groupSpacing * g + (spaceY + static_cast<int>(kCell)) * (g + (s - 1) / perRow + 1) + 10;
+  float bottom = 0;
+  const auto lowest = [&bottom](const Rect& r) { bottom = std::max(bottom, r.y + r.h); };
+  Layout(perks, [&](int, const Rect& r) { lowest(r); }, [&](const std::string&, const Rect& r) { lowest(r); });
+  return std::max({310, estimate, static_cast<int>(std::ceil(bottom)) + 10});
 }
 
 void UIPerk::OnCreate() { uiPerk = this; }
@@ -115,6 +147,8 @@ void UIPerk::OnFirstFrame() {
 
 void UIPerk::OnDestroyed() {
   if (uiPerk.get() == this) uiPerk = nullptr;
+  // A window taken away while open must not leave the view frozen.
+  if (Component* cam = showWindow ? camControl.get() : nullptr) cam->SetEnabled(true);
 }
 
 Component* UIPerk::FindCamControl() const {
@@ -176,36 +210,14 @@ void UIPerk::DrawWindow(Gui& gui, std::vector<Perk>& perks) {
 void UIPerk::DrawList(Gui& gui, std::vector<Perk>& perks) {
   scrollPosition = gui.BeginScrollView(Rect{10, 50, 555, 310}, scrollPosition,
                                        Rect{0, 0, 525, static_cast<float>(scrollAreaLength)});
-  const int perRow = PerRow();
-  int column = 0, row = 0;
-  float offset = 0;
-  size_t group = 0;
-  int inGroup = 0;
-  const GuiStyle caption = Text(gui, 14, FontStyle::Bold, kYellow);
-  for (size_t i = 0; i < perks.size(); ++i) {
-    const Perk& perk = perks[i];
-    if (!perk.enableInlvl) continue;
-    DrawCell(gui, perk, static_cast<int>(i), column, row, offset);
-
-    if (group < perkGroups.size() && ++inGroup >= perkGroups[group].itemCount) {
-      const PerkGroup& g = perkGroups[group];
-      gui.Label(Rect{10, offset + (spaceY + kCell) * row + 60, 500, 20}, g.label, &caption);
-      ++group;
-      inGroup = 0;
-      column = 0;
-      ++row;
-      offset += groupSpacing;
-      continue;
-    }
-    if (++column >= perRow) {
-      column = 0;
-      ++row;
-    }
-  }
+  const GuiStyle captionStyle = Text(gui, 14, FontStyle::Bold, kYellow);
+  Layout(
+      perks, [&](int id, const Rect& r) { DrawCell(gui, perks[static_cast<size_t>(id)], id, r); },
+      [&](const std::string& label, const Rect& r) { gui.Label(r, label, &captionStyle); });
   gui.EndScrollView();
 }
 
-void UIPerk::DrawCell(Gui& gui, const Perk& perk, int id, int column, int row, float offset) {
+void UIPerk::DrawCell(Gui& gui, const Perk& perk, int id, const Rect& cell) {
   const int code = perk.IsAvailable();
   const bool selected = id == selectedID;
   glm::vec4 color = perk.unlocked ? kGreen : code == 0 ? kWhite : kRed;
@@ -213,8 +225,6 @@ void UIPerk::DrawCell(Gui& gui, const Perk& perk, int id, int column, int row, f
   const GuiStyle name = Text(gui, selected ? 14 : gui.Skin().label.fontSize,
                              selected ? FontStyle::Bold : FontStyle::Normal, color, TextAnchor::MiddleLeft);
 
-  const float cellW = iconOnly ? kCell : kWideCell;
-  const Rect cell{(spaceX + cellW) * column + 10, (spaceY + kCell) * row + offset + 10, cellW, kCell};
   if (perk.unlocked) gui.Box(cell, GuiContent());
   if (gui.Button(cell, GuiContent())) selectedID = id;
 

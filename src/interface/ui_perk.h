@@ -30,6 +30,7 @@
 namespace rd {
 
 class Gui;
+struct Rect;
 
 class UIPerk final : public Component {
   RD_COMPONENT(UIPerk)
@@ -68,8 +69,12 @@ class UIPerk final : public Component {
   static bool IsWindowOn();
 
   // The content height the list needs for `perks` (only enableInlvl ones
-  // count), with `maxItemPerRow` and the groups as set; at least 310, the
-  // view's height plus a margin, so a short list never scrolls.
+  // count), with `maxItemPerRow` and the groups as set: the designed
+  // estimate, at least 310 (the view's height plus a margin, so a short list
+  // never scrolls), and never less than the last cell or caption plus 10.
+  // The estimate alone counts one row per group and the rest by the whole
+  // list, so a list of several groups with partial rows (the shipped
+  // catalogue's) would lose its last row and caption below the content.
   int ScrollLength(const std::vector<Perk>& perks) const;
 
  protected:
@@ -81,8 +86,13 @@ class UIPerk final : public Component {
  private:
   void SetWindow(bool open);
   void DrawWindow(Gui& gui, std::vector<Perk>& perks);
+  // One walk of the list's layout for drawing and measuring alike: `cell`
+  // gets each offered perk's catalogue position and cell rectangle,
+  // `caption` each group's label and rectangle, in draw order.
+  template <typename OnCell, typename OnCaption>
+  void Layout(const std::vector<Perk>& perks, OnCell cell, OnCaption caption) const;
   void DrawList(Gui& gui, std::vector<Perk>& perks);
-  void DrawCell(Gui& gui, const Perk& perk, int id, int column, int row, float offset);
+  void DrawCell(Gui& gui, const Perk& perk, int id, const Rect& cell);
   void DrawDetail(Gui& gui, const std::vector<Perk>& perks, const Perk& perk);
   Component* FindCamControl() const;
   int PerRow() const { return maxItemPerRow < 1 ? 1 : maxItemPerRow; }

@@ -67,6 +67,17 @@ TEST_F(UIPerkTest, MenuButtonTogglesTheWindowTheCameraAndTheEvent) {
   EXPECT_EQ(raised, (std::vector<bool>{true, false, true, false}));
 }
 
+TEST_F(UIPerkTest, WindowDestroyedWhileOpenGivesTheCameraBack) {
+  Perks(Plain(2));
+  Window();
+  Open();
+  ASSERT_FALSE(camera->enabled());
+  engine.Destroy(&window->object());
+  engine.RunFrame();
+  EXPECT_TRUE(camera->enabled());
+  EXPECT_EQ(UIPerk::uiPerk.get(), nullptr);
+}
+
 TEST_F(UIPerkTest, PauseAndHiddenGuiKeepTheWindowAway) {
   Perks(Plain(2));
   Window([](UIPerk& w) { w.showPerkPoint = false; });
@@ -364,6 +375,42 @@ TEST_F(UIPerkTest, SelectionOutsideTheCatalogueShowsNoDetail) {
   Open();
   EXPECT_EQ(gui().FindAll(Kind::BeginGroup).size(), 1u);
   EXPECT_EQ(gui().FindButton("Unlock"), nullptr);
+}
+
+// The first level as shipped: the window finds the scene's camera, lists
+// the whole catalogue under the five captions, and its content is tall
+// enough for the last caption.
+TEST(UIPerkScene, ShippedLevelListsEveryGroupInsideItsContent) {
+  LevelStatics::ResetAll();
+  EngineOptions o;
+  o.contentRoot = REDOUBT_CONTENT_DIR;
+  o.seed = 1;
+  Engine engine(o);
+  std::string error;
+  ASSERT_TRUE(engine.LoadSceneNow("ExLinearSinglePathUI", &error)) << error;
+  engine.RunFrame();
+  engine.RunFrame();
+  UIPerk* w = UIPerk::uiPerk.get();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->enabled());
+  EXPECT_EQ(w->camControl.get(), engine.FindComponent<OrbitCamera>());
+  auto& gui = dynamic_cast<HeadlessGui&>(engine.gui());
+  GuiDriver driver(gui, dynamic_cast<HeadlessInput&>(engine.input()));
+  ASSERT_TRUE(driver.Click("Perk\nMenu"));
+  engine.RunFrame();
+  engine.RunFrame();
+  int cells = 0;
+  for (const CoreGui::Call* c : gui.FindAll(Kind::Button)) cells += c->text.empty();
+  EXPECT_EQ(cells, PerkManager::GetTotalPerkCount());
+  float bottom = 0;
+  for (const char* label : {"Towers", "Economy", "Life", "Energy", "Abilities"}) {
+    const CoreGui::Call* caption = gui.FindLabel(label);
+    ASSERT_NE(caption, nullptr) << label;
+    EXPECT_GT(caption->rect.y, bottom) << label << " follows the caption before it";
+    bottom = caption->rect.y + caption->rect.h;
+  }
+  EXPECT_LE(bottom + 10, w->scrollAreaLength);
+  LevelStatics::ResetAll();
 }
 
 }  // namespace
