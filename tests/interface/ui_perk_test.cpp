@@ -1,5 +1,6 @@
 #include "interface/ui_perk.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,9 @@ struct LayoutCase {
   int length;                    // scrollAreaLength
 };
 
+// Failures name the case, not a byte dump of it.
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<LayoutCase> LayoutCases() {
   return {
       {"Names", false, 3, {}, 7,
@@ -231,6 +235,8 @@ struct DetailCase {
   std::vector<std::pair<std::string, Rect>> placed;  // labels at their rectangles
   bool unlock;                                     // the Unlock button shows
 };
+
+void PrintTo(const DetailCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<DetailCase> DetailCases() {
   return {
