@@ -288,7 +288,9 @@ TEST_P(PerkDetailTest, LinesByCode) {
   }
   const Call* unlock = gui().FindButton("Unlock");
   EXPECT_EQ(unlock != nullptr, c.unlock);
-  if (unlock) EXPECT_EQ(unlock->rect, (Rect{450, 55, 100, 30}));
+  if (unlock) {
+    EXPECT_EQ(unlock->rect, (Rect{450, 55, 100, 30}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, PerkDetailTest, ::testing::ValuesIn(DetailCases()),
