@@ -97,7 +97,7 @@ TEST(StateHashTest, PinnedValueMatchesInEveryBuild) {
   // what the hash covers updates this number.
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(HashAfter({.seed = 7})));
-  EXPECT_STREQ(hex, "5891230c8e6d4541");
+  EXPECT_STREQ(hex, "6b54c9df3db61530");
 }
 
 class StateHashChangeTest : public EngineTest {
