@@ -78,9 +78,9 @@ class OverlayManager final : public Component {
   // One cyan number per resource above zero.
   static void OnGainResource(const GainResourcePos& grp);
 
-  // The background and fill of a pair while its tower is `remaining` of
-  // `total` seconds from the end of its construction; public for the tests
-  // that check the arithmetic against the drawn rectangles.
+  // The background and the fill (the left `fill` share of it) of a bar whose
+  // lower middle is `screen` (pixels, origin bottom-left) for a tower
+  // `distance` world units from the camera.
   static void BarRectsFor(glm::vec2 screen, float distance, float fill, float screenHeight, Rect& back,
                           Rect& front);
 
