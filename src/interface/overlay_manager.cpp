@@ -119,7 +119,7 @@ OverlayManager* OverlayManager::Instance() {
   if (OverlayManager* m = overlayManager.get()) return m;
   Engine* engine = Engine::CurrentOrNull();
   if (!engine) return nullptr;
-  // The misspelt name is the one level data and tools look for.
+  // The name keeps its old spelling: objects are found by name.
   engine->CreateObject("OverlayManger")->AddComponent<OverlayManager>();
   return overlayManager.get();
 }
@@ -188,7 +188,9 @@ Routine OverlayManager::BarRoutine(int pair, Ref<UnitTower> tower, bool selling)
 }
 
 void OverlayManager::DisplayOverlayText(const std::string& text, glm::vec3 pos, glm::vec4 col, bool setToBold) {
-  OverlayManager* m = Instance();
+  // Only a level that has a manager shows floating texts; unlike a bar,
+  // a text does not make one.
+  OverlayManager* m = overlayManager.get();
   if (!m || !m->enableOverlayText) return;
   overlayText.push_back(OverlayText{text, col, pos, Time::time(), setToBold});
   m->StartRoutine(m->RemoveOldestText(), "OverlayText");
@@ -207,13 +209,24 @@ void OverlayManager::OnGainResource(const GainResourcePos& grp) {
 void OverlayManager::OnGui() {
   if (overlayManager.get() != this) return;
   Gui& gui = object().engine()->gui();
+  // The depth stays set for whatever draws next in the pass; the HUD drawn
+  // after the overlays must keep its own.
+  const int depth = gui.Depth();
   gui.SetDepth(kOverlayDepth);
+  DrawBars(gui);
+  DrawTexts(gui);
+  gui.SetDepth(depth);
+}
+
+void OverlayManager::DrawBars(Gui& gui) const {
   for (int i = 0; i < kBarPairs; ++i) {
     if (!inUseFlags[i] || overlaysB[i].w <= 0) continue;
     if (grey_ != kNoTexture) gui.DrawTexture(overlaysB[i], grey_);
     if (green_ != kNoTexture && overlays[i].w > 0) gui.DrawTexture(overlays[i], green_);
   }
+}
 
+void OverlayManager::DrawTexts(Gui& gui) {
   Camera* cam = Cam();
   if (!cam || overlayText.empty()) return;
   GuiStyle style;

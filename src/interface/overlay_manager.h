@@ -100,6 +100,8 @@ class OverlayManager final : public Component {
   void ListenSellStarted(UnitTower& tower) { StartBar(tower, true); }
   void ListenGain(const GainResourcePos& grp) { OnGainResource(grp); }
   Camera* Cam();
+  void DrawBars(Gui& gui) const;
+  void DrawTexts(Gui& gui);
 
   TextureId green_ = kNoTexture;
   TextureId grey_ = kNoTexture;

@@ -126,6 +126,8 @@ TEST_F(OverlayManagerTest, AConstructionBarFillsFromLeftToRightAndGoesWhenBuilt)
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[0]->image, manager->object().engine()->resources().LoadTexture("GreyBar", nullptr)->id);
     EXPECT_NEAR(bars[1]->rect.w / bars[0]->rect.w, 1 - remaining / 2, 1e-4) << remaining;
+    EXPECT_EQ(bars[0]->depth, 100);
+    EXPECT_EQ(gui->Depth(), 0);  // handed back for whatever draws next
   }
   t->remainingBuildDuration = 0;
   engine.RunFrame();
@@ -281,9 +283,11 @@ TEST_F(OverlayManagerTest, TextSizeFixedOrTooSmallToDraw) {
   EXPECT_EQ(gui->FindLabel("fixed"), nullptr);
 }
 
-TEST(OverlayManagerCreation, ABarRequestWithoutAManagerMakesOne) {
+TEST(OverlayManagerCreation, ABarRequestWithoutAManagerMakesOneAndATextDoesNot) {
   LevelStatics::ResetAll();
   Engine engine(EngineOptions{REDOUBT_CONTENT_DIR});
+  OverlayManager::DisplayOverlayText("5", glm::vec3(0), glm::vec4(1), true);
+  EXPECT_EQ(OverlayManager::overlayManager.get(), nullptr);
   UnitTower* t = test::MakeUnit<UnitTower>(engine, {}, "Tower");
   t->currentBuildDuration = t->remainingBuildDuration = 1;
   OverlayManager::Building(*t);
