@@ -89,9 +89,9 @@ void UnitTower::Sell() {
 Routine UnitTower::SellRoutine() {
   built = false;
   if (type == _TowerType::SupportTower) UnBuffAll();
-  // The deconstruction bar belongs to the overlay manager on the interface
-  // floor, which draws no bars yet; it will read the two durations, as for
-  // the construction bar, counting up this time.
+  // The deconstruction bar (the overlay manager, on the interface floor)
+  // reads the two durations, as for the construction bar, counting up.
+  onSellStartedE.Raise(*this);
 
   // As long as the last construction or upgrade took.
   while (remainingBuildDuration < currentBuildDuration) {

@@ -72,6 +72,7 @@ RD_REGISTER_COMPONENT(UnitTower)
 
 RD_STATIC_EVENT(Event<UnitTower&>, UnitTower::onTowerSelectedE);
 RD_STATIC_EVENT(Event<UnitTower&>, UnitTower::onBuildStartedE);
+RD_STATIC_EVENT(Event<UnitTower&>, UnitTower::onSellStartedE);
 RD_STATIC_EVENT(Event<UnitTower&>, UnitTower::onBuildCompleteE);
 RD_STATIC_EVENT(Event<UnitTower&>, UnitTower::onDestroyE);
 RD_STATIC_EVENT(Event<std::string>, UnitTower::onDragNDropE);
@@ -873,8 +874,8 @@ Routine UnitTower::BuildingRoutine(float dur, bool isUpgrade, bool showEffect) {
   }
 
   currentBuildDuration = remainingBuildDuration = dur;
-  // The construction bar belongs to the overlay manager on the interface
-  // floor, which draws no bars yet; it will read these two durations.
+  // The construction bar (the overlay manager, on the interface floor) heard
+  // of the start above and reads these two durations from the next step on.
 
   // At least one step passes, so that listeners of the start see the tower
   // unbuilt even when it takes no time.

@@ -201,6 +201,8 @@ class UnitTower : public Unit {
   static Event<UnitTower&> onTowerSelectedE;  // an upgrade replaced a tower by this one
   static Event<UnitTower&> onBuildStartedE;
   static Event<UnitTower&> onBuildCompleteE;
+  // A sale began; the two build durations already hold what it will take.
+  static Event<UnitTower&> onSellStartedE;
   static Event<UnitTower&> onDestroyE;        // the tower is removed
   static Event<std::string> onDragNDropE;     // a placement ended: message, empty on success
   static Event<const GainResourcePos&> onGainResourceE;
