@@ -8,6 +8,8 @@
 //
 //   perk_icons DIR          writes every icon into DIR
 //   perk_icons --list       prints the icon names in perkIconList order
+//   perk_icons --energy F   writes the energy's icon (the ability list's
+//                           resource) to F
 //
 // The order of kGlyphs is the order of perkIconList in
 // content/PrefabList/IconList.json (three entries per glyph: normal,
@@ -190,17 +192,58 @@ std::vector<uint8_t> Draw(const Glyph& g, State state) {
   return rgba;
 }
 
+// The energy's own icon, shown beside the resource counts: a bolt with a
+// dark rim on a clear ground, in the energy group's teal, so that it never
+// reads as the gold coin beside it.
+std::vector<uint8_t> DrawEnergyBadge() {
+  const float pixel = 2.0f / kSize;
+  const std::vector<Shape> bolt = {Tri(0.2f, 0.9f, -0.5f, -0.08f, 0.08f, -0.08f),
+                                   Tri(-0.2f, -0.9f, 0.5f, 0.08f, -0.08f, 0.08f)};
+  const Rgb fill{0.35f, 0.92f, 0.95f}, rim{0.04f, 0.32f, 0.36f};
+  std::vector<uint8_t> rgba(static_cast<size_t>(kSize) * kSize * 4);
+  for (int py = 0; py < kSize; ++py) {
+    for (int px = 0; px < kSize; ++px) {
+      const float x = -1 + (static_cast<float>(px) + 0.5f) * pixel;
+      const float y = 1 - (static_cast<float>(py) + 0.5f) * pixel;
+      float d = 1;
+      for (const Shape& s : bolt) d = std::min(d, Distance(s, x, y));
+      const float outer = Coverage(d - 0.12f, pixel);  // the rim reaches 0.12 beyond the bolt
+      const float inner = Coverage(d, pixel);
+      const Rgb c{rim.r + (fill.r - rim.r) * inner, rim.g + (fill.g - rim.g) * inner,
+                  rim.b + (fill.b - rim.b) * inner};
+      uint8_t* out = &rgba[(static_cast<size_t>(py) * kSize + px) * 4];
+      out[0] = static_cast<uint8_t>(std::lround(c.r * 255));
+      out[1] = static_cast<uint8_t>(std::lround(c.g * 255));
+      out[2] = static_cast<uint8_t>(std::lround(c.b * 255));
+      out[3] = static_cast<uint8_t>(std::lround(outer * 255));
+    }
+  }
+  return rgba;
+}
+
 constexpr std::array<std::pair<State, const char*>, 3> kStates = {
     {{State::Normal, ""}, {State::Unavailable, "_unavailable"}, {State::Unlocked, "_unlocked"}}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--energy") {
+    stbi_write_png_compression_level = 9;
+    const std::vector<uint8_t> rgba = DrawEnergyBadge();
+    if (!stbi_write_png(argv[2], kSize, kSize, 4, rgba.data(), kSize * 4)) {
+      std::fprintf(stderr, "perk_icons: could not write %s\n", argv[2]);
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: perk_icons DIR | --list\n");
+    std::fprintf(stderr, "usage: perk_icons DIR | --list | --energy FILE\n");
     return 2;
   }
   const std::string arg = argv[1];
+  // The strongest deflate setting: the icons are written once and shipped,
+  // so a smaller file is worth the extra time.
+  stbi_write_png_compression_level = 9;
   for (const Glyph& g : Glyphs()) {
     for (const auto& [state, suffix] : kStates) {
       const std::string name = std::string(g.name) + suffix;
