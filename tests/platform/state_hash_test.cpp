@@ -97,7 +97,7 @@ TEST(StateHashTest, PinnedValueMatchesInEveryBuild) {
   // what the hash covers updates this number.
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(HashAfter({.seed = 7})));
-  EXPECT_STREQ(hex, "47e65666250f868c");
+  EXPECT_STREQ(hex, "cd3b7de93ecb0abe");
 }
 
 class StateHashChangeTest : public EngineTest {

@@ -187,9 +187,17 @@ class Gui {
   // in each frame; borrowed, and replaced whenever the engine's input is.
   virtual void ReadInputFrom(const Input* input) = 0;
 
-  // Pixels.
+  // The logical screen, in GUI pixels: the physical screen divided by Scale().
   virtual float ScreenWidth() const = 0;
   virtual float ScreenHeight() const = 0;
+
+  // GUI pixels per physical pixel's worth of layout: at 2 every rectangle is
+  // drawn twice as large and the logical screen is half the window, so
+  // layouts in fixed pixels stay readable on large screens. In [1, 2]. The
+  // pointer (input.h) stays in physical pixels; divide it by Scale() for
+  // the logical screen.
+  float Scale() const { return scale_; }
+  virtual void SetScale(float scale) { scale_ = scale < 1 ? 1 : scale > 2 ? 2 : scale; }
 
   virtual void SetSkin(const GuiSkin& skin) = 0;
   virtual const GuiSkin& Skin() const = 0;
@@ -299,6 +307,7 @@ class Gui {
   // For the backends: BeginFrame clears it, value-changing controls set it.
   bool changed_ = false;
   GuiCursor cursor_;
+  float scale_ = 1;
 };
 
 // Shared by the backends, so both edit and measure text alike.

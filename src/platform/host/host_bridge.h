@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,6 +32,12 @@ struct HostCall {
 
 // "submitScoreOnGBoard(1200, \"Best Score\")": for log lines and test failures.
 std::string ToString(const HostCall& call);
+
+// What a host call that fails raises: the host's own error, carried over
+// the bridge. Callers that must not be stopped by the host catch it.
+struct HostBridgeError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class HostBridge {
  public:

@@ -7,7 +7,9 @@ namespace rd {
 HostValue HeadlessHostBridge::Invoke(HostCall call) {
   HostValue answer;
   if (auto it = answers_.find(call.method); it != answers_.end()) answer = it->second;
+  const auto failure = failures_.find(call.method);
   calls_.Push(std::move(call));
+  if (failure != failures_.end()) throw HostBridgeError(failure->second);
   return answer;
 }
 

@@ -2,7 +2,7 @@
 // in order, and answers from a script: Answer(method, value) makes every
 // later call of that method return the value until replaced. Unscripted calls
 // answer nothing, so "isLogin" reads as not signed in unless a test says
-// otherwise. It never ends the program or touches the engine. The calls kept
+// otherwise; Fail scripts a host error. It never ends the program or touches the engine. The calls kept
 // are the most recent ones (4096 unless the constructor or SetCallWindow
 // says otherwise, recent_window.h), with a total of all ever made.
 #pragma once
@@ -25,7 +25,13 @@ class HeadlessHostBridge final : public HostBridge {
   HostValue Invoke(HostCall call) override;
 
   void Answer(std::string method, HostValue value) { answers_[std::move(method)] = std::move(value); }
-  void ClearAnswers() { answers_.clear(); }
+  // Every later call of `method` is recorded and then raises
+  // HostBridgeError(what), until ClearAnswers.
+  void Fail(std::string method, std::string what) { failures_[std::move(method)] = std::move(what); }
+  void ClearAnswers() {
+    answers_.clear();
+    failures_.clear();
+  }
 
   // The most recent calls, oldest first.
   const RecentWindow<HostCall>& Calls() const { return calls_; }
@@ -38,6 +44,7 @@ class HeadlessHostBridge final : public HostBridge {
 
  private:
   std::map<std::string, HostValue, std::less<>> answers_;
+  std::map<std::string, std::string, std::less<>> failures_;
   RecentWindow<HostCall> calls_;
 };
 
