@@ -38,6 +38,8 @@ class TowerPanelPass final : public Component {
   UI* ui = nullptr;
   bool keys = true;
   bool panel = true;
+  bool field = false;  // a text field drawn every pass, for the focus rule
+  std::string fieldText;
 
  protected:
   void OnFrame() override {
@@ -45,6 +47,7 @@ class TowerPanelPass final : public Component {
   }
   void OnGui() override {
     if (ui && panel && ui->currentSelectedTower.get()) ui->SelectedTowerUI();
+    if (field) fieldText = object().engine()->gui().TextField(Rect{10, 200, 120, 30}, fieldText);
   }
 };
 
