@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/content/resources.h"
+#include "platform/core/engine.h"
 #include "platform/gui/gui_headless.h"
 #include "platform/gui/gui_skin_loader.h"
 #include "platform/input/input_headless.h"
@@ -231,6 +233,40 @@ TEST(GuiSkinPicturesTest, BadPictureFieldsNameTheFileTheStyleAndTheField) {
     EXPECT_FALSE(ParseGuiSkin(c.json, "skin.json", skin, error, FakePictures)) << c.json;
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     EXPECT_EQ(skin.button.fontSize, 99);  // untouched
+  }
+}
+
+// The game's skin through the game's resources: every picture it names
+// exists, and every border leaves a middle to stretch, so a frame repainted
+// with another size without its border following shows here.
+TEST(GuiSkinPicturesTest, TheShippedSkinFindsItsPicturesAndItsBordersFitThem) {
+  Engine engine(EngineOptions{REDOUBT_CONTENT_DIR});
+  GuiSkin skin;
+  std::string error;
+  ASSERT_TRUE(LoadGuiSkin(engine.resources(), "ui/skin", skin, error)) << error;
+  const Renderer& renderer = engine.renderer();
+  for (const GuiStyle* style : {&skin.box, &skin.button, &skin.toggle, &skin.slider, &skin.textField,
+                                skin.Find("tooltip")}) {
+    ASSERT_NE(style, nullptr);
+    const GuiFrame& f = style->frame;
+    EXPECT_NE(f.normal, kNoTexture) << style->name;
+    for (TextureId id : {f.normal, f.hover, f.pressed, f.thumb}) {
+      if (!id) continue;
+      const Texture* t = renderer.GetTexture(id);
+      ASSERT_NE(t, nullptr) << style->name;
+      EXPECT_LT(f.border.left + f.border.right, static_cast<float>(t->width)) << style->name << " " << t->name;
+      EXPECT_LT(f.border.top + f.border.bottom, static_cast<float>(t->height)) << style->name << " " << t->name;
+    }
+  }
+  EXPECT_NE(skin.button.frame.hover, kNoTexture);
+  EXPECT_NE(skin.button.frame.pressed, kNoTexture);
+  EXPECT_NE(skin.slider.frame.thumb, kNoTexture);
+  EXPECT_NE(skin.toggle.frame.check, kNoTexture);
+  for (const char* cursor : {"ui/cursor/Pointer", "ui/cursor/Hostile", "ui/cursor/Friendly"}) {
+    const Texture* t = engine.resources().LoadTexture(cursor, &error);
+    ASSERT_NE(t, nullptr) << error;
+    EXPECT_EQ(t->width, 32);
+    EXPECT_EQ(t->height, 32);
   }
 }
 
