@@ -142,11 +142,12 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
       const uint64_t engineFrame = engine.time().frameCount;
       const bool textFocusedBefore = ui->TextFocused();
       engine.Simulate();
-      if (level) level->AfterFrame();
+      const LoopStandIns standIns = StandInsFor(engine, w.autoplay);
+      if (level && standIns.autoplaySpawns) level->AfterFrame();
       // What the frame saw stays readable until the next BeginFrame.
       if (!w.record.empty()) recorder.CaptureFrame(static_cast<int64_t>(engineFrame), engine.input());
       // Escape that leaves a text field is not a request to quit.
-      if (engine.input().KeyDown(Key::Escape) && !textFocusedBefore) {
+      if (standIns.doubleEscapeQuits && engine.input().KeyDown(Key::Escape) && !textFocusedBefore) {
         if (now - lastEscape <= kDoubleEscapeSeconds) leave = true;
         lastEscape = now;
       }
