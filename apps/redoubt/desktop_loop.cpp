@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "apps/redoubt/level_autoplay.h"
+#include "level/services/interface_settings.h"
 #include "platform/audio/audio_sdl.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/log.h"
@@ -85,6 +86,8 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
   engine.SetGui(std::move(gui));
   engine.SetAudio(CreateDesktopAudio());
   engine.SetPreferences(CreateFilePreferences(DefaultPreferencesPath(), Log::Sink()));
+  InterfaceSettings::Load(engine.preferences());
+  engine.gui().SetScale(static_cast<float>(InterfaceSettings::guiScalePercent) / 100.0f);
   engine.SetHttp(CreateCurlHttp());
   engine.SetDevice(CreateDesktopDevice());
   engine.SetBrowser(CreateDesktopBrowser());
