@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,7 @@ struct OfferCase {
   std::vector<TowerAvailability> entries;
   std::vector<int> offered;
 };
+void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.name; }
 
 class OfferTest : public BuildMenuTest, public ::testing::WithParamInterface<OfferCase> {};
 
@@ -230,6 +232,7 @@ struct BoxCase {
   glm::vec2 point;  // the build point on screen
   glm::vec2 first;  // the first button's corner, GUI pixels
 };
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class BoxTest : public BuildMenuTest, public ::testing::WithParamInterface<BoxCase> {};
 
@@ -311,6 +314,7 @@ struct ShiftCase {
   std::vector<glm::vec2> points;
   glm::vec2 shift;
 };
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
 
 class ShiftTest : public BuildMenuTest, public ::testing::WithParamInterface<ShiftCase> {};
 
@@ -401,6 +405,7 @@ struct FixedCase {
   const char* name;
   glm::vec2 screen;
 };
+void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.name; }
 
 class FixedBarTest : public BuildMenuTest, public ::testing::WithParamInterface<FixedCase> {};
 
@@ -458,6 +463,7 @@ struct BarCase {
   int y;
   Rect area;
 };
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
 
 class DragBarTest : public BuildMenuTest, public ::testing::WithParamInterface<BarCase> {};
 
@@ -516,6 +522,7 @@ struct TipCase {
   _OrientationD orientation;
   glm::vec2 corner;  // the box's corner relative to the pointer (GUI), times (160, height)
 };
+void PrintTo(const TipCase& c, std::ostream* os) { *os << c.name; }
 
 class TooltipTest : public BuildMenuTest, public ::testing::WithParamInterface<TipCase> {
  protected:
