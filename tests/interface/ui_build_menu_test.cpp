@@ -616,6 +616,35 @@ TEST_F(BuildMenuTest, HoveringAButtonShowsTheSampleAndLeavingItClearsItInThatPas
   EXPECT_EQ(gui().FindLabel(Tower(3).unitName), nullptr);
 }
 
+// A tap lands where it lands: the box opened by a tap just left of a tile's
+// centre has its first button under the finger, which hovered the same
+// tower's button at the last point a frame ago.
+TEST_F(BuildMenuTest, SampleFollowsTheMenuToANewPointUnderTheSameButton) {
+  ui->buildMenuType = _BuildMenuType::Box;
+  const glm::vec2 a(300, 240), b(560, 200);
+  Open(a, {{0, true}});
+  const Rect first = TowerButtons().at(0)->rect;
+  driver.MoveTo(glm::vec2(first.x + 25, first.y + 25));
+  engine.RunFrame();
+  ASSERT_EQ(manager->currentSampleID, 0);
+  UnitTower& sample = *manager->sampleTower[0];
+  ASSERT_NEAR(Screen(sample.transform().position()).x, a.x, 1);
+
+  Platform(b, {{0, true}});
+  const glm::vec2 tap = b - glm::vec2(10, 0);
+  input().MovePointer(tap);
+  ASSERT_EQ(BuildManager::CheckBuildPoint(tap), _TileStatus::Available);
+  ui->UpdateBuildList();
+  ui->InitBuildListRect();
+  engine.RunFrame();
+  ASSERT_EQ(gui().TopControlAt(glm::vec2(tap.x, 480 - tap.y)), TowerButtons().at(0));  // under the finger
+  EXPECT_EQ(manager->currentSampleID, 0);
+  EXPECT_TRUE(sample.object().activeSelf());
+  const glm::vec2 shown = Screen(sample.transform().position());
+  EXPECT_NEAR(shown.x, b.x, 1);
+  EXPECT_NEAR(shown.y, b.y, 1);
+}
+
 TEST_F(BuildMenuTest, NoSampleWhenTheSceneTurnsItOff) {
   ui->buildMenuType = _BuildMenuType::Box;
   ui->showBuildSample = false;
