@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "building/tower_list_prefab.h"
+#include "level/services/interface_settings.h"
 #include "level/services/layer_manager.h"
 #include "level/services/level_statics.h"
 #include "level/services/resource_manager.h"
@@ -35,6 +36,8 @@ namespace {
 // The tile marker's look (a flat see-through template).
 constexpr const char* kIndicatorMaterial = "IndicatorSquare";
 // Tints of the markers and previews by whether the tile takes the tower.
+// The sample tower's tint; the tile marker takes the palette's
+// (InterfaceSettings), read each time it is placed.
 constexpr glm::vec3 kValidTint{0, 1, 0};
 constexpr glm::vec3 kInvalidTint{1, 0, 0};
 
@@ -525,10 +528,10 @@ void BuildManager::SetIndicator(glm::vec2 pointer) {
   const glm::vec3 tile = GetTilePos(platform->transform(), hit.point);
   marker->transform().SetPositionAndRotation(tile, platform->transform().rotation());
   if (TileFree(tile)) {
-    Tint(*marker, kValidTint);
+    Tint(*marker, glm::vec3(InterfaceSettings::TileAvailableColor()));
     marker->SetActive(true);
   } else if (m->tileIndicatorMode == _TileIndicatorMode::All) {
-    Tint(*marker, kInvalidTint);
+    Tint(*marker, glm::vec3(InterfaceSettings::TileUnavailableColor()));
     marker->SetActive(true);
   } else {
     marker->SetActive(false);
