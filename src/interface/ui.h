@@ -224,6 +224,17 @@ class UI final : public Component {
   void PressPriority(UnitTower& tower);
   // private state of the keyboard (ui_keys.cpp)
   // private state of the rest (ui.cpp)
+  Routine RemoveOldestMessage();
+  Routine ResourceMessages(std::vector<int> val);
+  // Free for the battlefield: off the interface's areas and off the GUI's
+  // controls, not paused, no perk window.
+  bool FreePoint(glm::vec3 pointer) const;
+  void LoadMenuScene();
+  void ApplySkin(Gui& gui);
+  void ExtraOptions(Gui& gui, float x, float v);
+  bool skinTried_ = false;  // the skin file is read once per interface
+  bool skinLoaded_ = false;
+  GuiSkin skin_;
 };
 
 }  // namespace rd
