@@ -611,9 +611,21 @@ void BuildManager::DragNDropCompleted() {
 
 void BuildManager::ShowSampleTower(int ID) {
   BuildManager* m = Instance();
-  if (!m || ID == m->currentSampleID || !m->currentBuildInfo_) return;
+  if (!m || !m->currentBuildInfo_) return;
   if (ID < 0 || ID >= static_cast<int>(m->sampleTower.size())) return;
-  if (m->currentSampleID >= 0 && m->currentSampleID < static_cast<int>(m->sampleTower.size()))
+  // The same preview asked for again stays as it is only on the same tile:
+  // a tap that opens a menu elsewhere can land on the same tower's button
+  // in the frame after it hovered it, and the preview must follow the tile.
+  if (ID == m->currentSampleID) {
+    const UnitTower* shown = m->sampleTower[static_cast<size_t>(ID)].get();
+    // Tiles are a quarter unit apart at the least; the tolerance only
+    // absorbs the parent's transform.
+    if (!shown || (shown->object().activeSelf() &&
+                   glm::distance(shown->transform().position(), m->currentBuildInfo_->position) < 1e-3f))
+      return;
+  }
+  if (m->currentSampleID >= 0 && m->currentSampleID != ID &&
+      m->currentSampleID < static_cast<int>(m->sampleTower.size()))
     if (UnitTower* shown = m->sampleTower[static_cast<size_t>(m->currentSampleID)].get())
       shown->object().SetActive(false);
   m->currentSampleID = ID;

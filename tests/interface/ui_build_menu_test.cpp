@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,7 @@ struct OfferCase {
   std::vector<TowerAvailability> entries;
   std::vector<int> offered;
 };
+void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.name; }
 
 class OfferTest : public BuildMenuTest, public ::testing::WithParamInterface<OfferCase> {};
 
@@ -230,6 +232,7 @@ struct BoxCase {
   glm::vec2 point;  // the build point on screen
   glm::vec2 first;  // the first button's corner, GUI pixels
 };
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class BoxTest : public BuildMenuTest, public ::testing::WithParamInterface<BoxCase> {};
 
@@ -311,6 +314,7 @@ struct ShiftCase {
   std::vector<glm::vec2> points;
   glm::vec2 shift;
 };
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
 
 class ShiftTest : public BuildMenuTest, public ::testing::WithParamInterface<ShiftCase> {};
 
@@ -401,6 +405,7 @@ struct FixedCase {
   const char* name;
   glm::vec2 screen;
 };
+void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.name; }
 
 class FixedBarTest : public BuildMenuTest, public ::testing::WithParamInterface<FixedCase> {};
 
@@ -458,6 +463,7 @@ struct BarCase {
   int y;
   Rect area;
 };
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
 
 class DragBarTest : public BuildMenuTest, public ::testing::WithParamInterface<BarCase> {};
 
@@ -516,6 +522,7 @@ struct TipCase {
   _OrientationD orientation;
   glm::vec2 corner;  // the box's corner relative to the pointer (GUI), times (160, height)
 };
+void PrintTo(const TipCase& c, std::ostream* os) { *os << c.name; }
 
 class TooltipTest : public BuildMenuTest, public ::testing::WithParamInterface<TipCase> {
  protected:
@@ -607,6 +614,35 @@ TEST_F(BuildMenuTest, HoveringAButtonShowsTheSampleAndLeavingItClearsItInThatPas
   EXPECT_EQ(manager->currentSampleID, -1);
   EXPECT_FALSE(sample.object().activeSelf());
   EXPECT_EQ(gui().FindLabel(Tower(3).unitName), nullptr);
+}
+
+// A tap lands where it lands: the box opened by a tap just left of a tile's
+// centre has its first button under the finger, which hovered the same
+// tower's button at the last point a frame ago.
+TEST_F(BuildMenuTest, SampleFollowsTheMenuToANewPointUnderTheSameButton) {
+  ui->buildMenuType = _BuildMenuType::Box;
+  const glm::vec2 a(300, 240), b(560, 200);
+  Open(a, {{0, true}});
+  const Rect first = TowerButtons().at(0)->rect;
+  driver.MoveTo(glm::vec2(first.x + 25, first.y + 25));
+  engine.RunFrame();
+  ASSERT_EQ(manager->currentSampleID, 0);
+  UnitTower& sample = *manager->sampleTower[0];
+  ASSERT_NEAR(Screen(sample.transform().position()).x, a.x, 1);
+
+  Platform(b, {{0, true}});
+  const glm::vec2 tap = b - glm::vec2(10, 0);
+  input().MovePointer(tap);
+  ASSERT_EQ(BuildManager::CheckBuildPoint(tap), _TileStatus::Available);
+  ui->UpdateBuildList();
+  ui->InitBuildListRect();
+  engine.RunFrame();
+  ASSERT_EQ(gui().TopControlAt(glm::vec2(tap.x, 480 - tap.y)), TowerButtons().at(0));  // under the finger
+  EXPECT_EQ(manager->currentSampleID, 0);
+  EXPECT_TRUE(sample.object().activeSelf());
+  const glm::vec2 shown = Screen(sample.transform().position());
+  EXPECT_NEAR(shown.x, b.x, 1);
+  EXPECT_NEAR(shown.y, b.y, 1);
 }
 
 TEST_F(BuildMenuTest, NoSampleWhenTheSceneTurnsItOff) {
