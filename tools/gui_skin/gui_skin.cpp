@@ -220,12 +220,15 @@ Canvas Check() {
   return c;
 }
 
-// ---- cursors, 32 x 32, hot spot in skin.json's cursor settings ----
+// ---- cursors, 32 x 32, the pointer at their centre ----
 
-// An arrow from the top-left corner: white with a black outline.
+// An arrow, white with a black outline, its tip at the picture's centre:
+// the level's software cursor puts the pointer at the middle of every
+// picture, so the tip must be there for a click to land where it points.
 Canvas PointerArrow() {
   Canvas c(32, 32);
-  const float pts[][2] = {{2, 2}, {2, 24}, {8, 19}, {12.5f, 28.5f}, {16.5f, 26.5f}, {12, 17.5f}, {19.5f, 17.5f}};
+  const float pts[][2] = {{16, 16},       {16, 28.8f},    {19.5f, 25.9f}, {22.1f, 31.0f},
+                          {24.4f, 29.8f}, {21.8f, 25.0f}, {26.2f, 25.0f}};
   const int n = 7;
   c.Each([&](float x, float y, Rgba& out, float& cover) {
     float d = 1e9f;
@@ -237,8 +240,8 @@ Canvas PointerArrow() {
         inside = !inside;
     }
     const float sd = inside ? -d : d;
-    cover = Cover(sd - 1.2f);
-    out = Mix({0, 0, 0, 1}, {1, 1, 1, 1}, Cover(sd + 0.6f));
+    cover = Cover(sd - 0.9f);
+    out = Mix({0, 0, 0, 1}, {1, 1, 1, 1}, Cover(sd + 0.3f));
   });
   return c;
 }
