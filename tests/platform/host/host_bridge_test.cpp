@@ -10,6 +10,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/gui/gui_headless.h"
 #include "platform/host/host_bridge.h"
 #include "platform/host/host_bridge_headless.h"
 #include "platform/host/preferences.h"
@@ -97,11 +98,14 @@ TEST(HostBridgeTest, DesktopReadsTheRunningEnginesPreferences) {
   engine.SetHost(CreateDesktopHostBridge());
   engine.preferences().SetInt("HostSignedIn", 1);
   EXPECT_TRUE(engine.host().IsLogin());
-  // Without a window SDL's clipboard refuses; the share still shows.
+  // SDL's clipboard refuses without a window and takes the text with one;
+  // either way the call is one line and the notice shows.
   LogCapture log;
   engine.host().ShareOption("x");
-  EXPECT_EQ(log.lines(),
-            (std::vector<std::string>{"Host call ShareOption(\"x\"): the clipboard refused the text, text shown only"}));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("Host call ShareOption(\"x\"): ", 0), 0u) << log.lines()[0];
+  engine.RunFrame();
+  EXPECT_NE(dynamic_cast<HeadlessGui&>(engine.gui()).FindBox("Copied to the clipboard"), nullptr);
 }
 
 TEST(HostBridgeTest, ScriptedFailureRaisesAfterTheCallIsRecorded) {
