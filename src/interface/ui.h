@@ -212,8 +212,29 @@ class UI final : public Component {
 
   // private state of the build menus (ui_build_menu.cpp)
   // private state of the tower panel (ui_tower_panel.cpp)
+  // The panel's rules, which the keys share so that a key acts only where
+  // the panel's control would be shown. PanelTower is the selected tower
+  // while the panel is drawn (one is selected and the level has not ended),
+  // else null.
+  UnitTower* PanelTower() const;
+  static bool OffersUpgrade(const UnitTower& tower);
+  static bool OffersSell(const UnitTower& tower);
+  bool OffersPriority(const UnitTower& tower) const;
+  void PressUpgrade(UnitTower& tower);
+  void PressPriority(UnitTower& tower);
   // private state of the keyboard (ui_keys.cpp)
   // private state of the rest (ui.cpp)
+  Routine RemoveOldestMessage();
+  Routine ResourceMessages(std::vector<int> val);
+  // Free for the battlefield: off the interface's areas and off the GUI's
+  // controls, not paused, no perk window.
+  bool FreePoint(glm::vec3 pointer) const;
+  void LoadMenuScene();
+  void ApplySkin(Gui& gui);
+  void ExtraOptions(Gui& gui, float x, float v);
+  bool skinTried_ = false;  // the skin file is read once per interface
+  bool skinLoaded_ = false;
+  GuiSkin skin_;
 };
 
 }  // namespace rd
