@@ -140,9 +140,14 @@ void PointerPlayer::AfterFrame() {
   GuiDriver driver(gui_, input_);
   // The time-scale button names the speed it would set: anything but
   // "Timex1" means the game runs at its normal speed now.
-  for (const CoreGui::Call& c : gui_.LastFrame().calls)
-    if (c.kind == CallKind::Button && c.text.rfind("Timex", 0) == 0 && c.text != "Timex1" && driver.Click(&c))
-      return;
+  // The button is drawn before it acts, so the frame of a click still shows
+  // the old label: the next frame's is the first to read.
+  if (frame_ > speedClickedAt_ + 1)
+    for (const CoreGui::Call& c : gui_.LastFrame().calls)
+      if (c.kind == CallKind::Button && c.text.rfind("Timex", 0) == 0 && c.text != "Timex1" && driver.Click(&c)) {
+        speedClickedAt_ = frame_;
+        return;
+      }
   if (frame_ % kDecisionFrames != 0) return;
   WatchRoutes();
   WatchCreeps();
@@ -424,6 +429,7 @@ void PointerPlayer::FollowUp() {
       if (up && stepTower_ && !stepTower_->IsDead()) {
         const std::vector<int> cost = stepTower_->GetCost();
         if (Affordable(cost) && driver.Click(up)) {
+          stepCost_ = cost;
           step_ = Step::UpgradeClicked;
           stepSince_ = frame_;
           return;
@@ -435,13 +441,14 @@ void PointerPlayer::FollowUp() {
       return;
     }
     case Step::UpgradeClicked: {
-      // An upgrade may put a new tower in the old one's place.
+      // An upgrade goes back under construction (the level rises when it
+      // is done), or puts a new tower in the old one's place.
       SeeBuilds();
       UnitTower* now = tile.tower.get();
-      if (now && now->GetLevel() > stepLevel_) {
+      if (now && (now->GetLevel() > stepLevel_ || !now->IsBuilt())) {
         ++upgrades_;
         Say("upgraded " + now->unitName + " at " + At(now->transform().position()) + " to level " +
-            std::to_string(now->GetLevel()));
+            std::to_string(stepLevel_ + 1) + " for " + Costs(stepCost_));
         step_ = Step::Idle;
       } else if (waited >= kAnswerFrames) {
         if (stepTower_) upgradeRefusedUntil_[stepTower_.get()] = frame_ + kRefusalFrames;

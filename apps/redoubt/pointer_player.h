@@ -125,12 +125,14 @@ class PointerPlayer {
   bool tilesFound_ = false;
   bool doneSpending_ = false;
   bool spawnedOnce_ = false;
+  long long speedClickedAt_ = -10;
   Step step_ = Step::Idle;
   long long stepSince_ = 0;
   int stepTile_ = -1;
   int stepTowerIndex_ = -1;     // the wanted tower's index in the tower list
   Ref<UnitTower> stepTower_;
   int stepLevel_ = 0;
+  std::vector<int> stepCost_;   // what the clicked upgrade asked for
   std::vector<Tile> tiles_;
   std::map<const UnitTower*, long long> upgradeRefusedUntil_;
   std::vector<glm::vec3> routeSamples_;
