@@ -56,10 +56,15 @@ TEST(PointerPlay, DISABLED_FirstLevelIsWonByClicksAndTheJournalReplaysIt) {
   ASSERT_EQ(played.code, 0) << played.output;
   const Result first = ReadResult(played.output);
   ASSERT_EQ(first.outcome, "won") << played.output;
-  // The wave lines of --autoplay, and the clicks that built and upgraded.
+  // The wave lines of --autoplay, and what the clicks did.
   EXPECT_NE(played.output.find("wave 1 of 12 started"), std::string::npos) << played.output;
-  EXPECT_NE(played.output.find("built "), std::string::npos) << played.output;
-  EXPECT_NE(played.output.find("upgraded "), std::string::npos) << played.output;
+  std::smatch m;
+  static const std::regex tally(R"(recorded \d+ input events \((\d+) builds, (\d+) upgrades, (\d+) spawns\))");
+  ASSERT_TRUE(std::regex_search(played.output, m, tally)) << played.output;
+  const int builds = std::stoi(m[1]), upgrades = std::stoi(m[2]), spawns = std::stoi(m[3]);
+  EXPECT_GE(builds, 7) << "as many towers as the level has build points, at the least";
+  EXPECT_GE(upgrades, 1);
+  EXPECT_GE(spawns, 1);
 
   InputJournal j;
   std::string error;
@@ -72,7 +77,9 @@ TEST(PointerPlay, DISABLED_FirstLevelIsWonByClicksAndTheJournalReplaysIt) {
         << "frame " << e.frame << ": " << JournalEventTypeName(e.type);
     if (e.type == JournalEventType::PointerDown) ++presses;
   }
-  EXPECT_GT(presses, 12) << "a spawn click per wave at the least";
+  // Two clicks a build (the tile, the menu's button) and an upgrade (the
+  // tower, Upgrade), one a spawn, one for fast-forward.
+  EXPECT_GE(presses, 2 * builds + 2 * upgrades + spawns + 1);
 
   const ProgramRun replayed =
       RunProgram("--input " + journal.string() + " --scene ExLinearSinglePathUI --seed 1 --until-end");
