@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "apps/redoubt/level_autoplay.h"
+#include "level/services/interface_settings.h"
 #include "platform/audio/audio_sdl.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/log.h"
@@ -85,6 +86,8 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
   engine.SetGui(std::move(gui));
   engine.SetAudio(CreateDesktopAudio());
   engine.SetPreferences(CreateFilePreferences(DefaultPreferencesPath(), Log::Sink()));
+  InterfaceSettings::Load(engine.preferences());
+  engine.gui().SetScale(static_cast<float>(InterfaceSettings::guiScalePercent) / 100.0f);
   engine.SetHttp(CreateCurlHttp());
   engine.SetDevice(CreateDesktopDevice());
   engine.SetBrowser(CreateDesktopBrowser());
@@ -142,11 +145,12 @@ int RunWindowed(EngineOptions options, std::string scene, float timescale, const
       const uint64_t engineFrame = engine.time().frameCount;
       const bool textFocusedBefore = ui->TextFocused();
       engine.Simulate();
-      if (level) level->AfterFrame();
+      const LoopStandIns standIns = StandInsFor(engine, w.autoplay);
+      if (level && standIns.autoplaySpawns) level->AfterFrame();
       // What the frame saw stays readable until the next BeginFrame.
       if (!w.record.empty()) recorder.CaptureFrame(static_cast<int64_t>(engineFrame), engine.input());
       // Escape that leaves a text field is not a request to quit.
-      if (engine.input().KeyDown(Key::Escape) && !textFocusedBefore) {
+      if (standIns.doubleEscapeQuits && engine.input().KeyDown(Key::Escape) && !textFocusedBefore) {
         if (now - lastEscape <= kDoubleEscapeSeconds) leave = true;
         lastEscape = now;
       }

@@ -1,8 +1,8 @@
 // The windowed runtime: opens the desktop window, puts the desktop backends
 // (GL renderer, SDL input, ImGui GUI, SDL_mixer audio, file preferences) into
 // an engine, loads the first scene and runs frames until the window closes,
-// the scene asks to quit, or Escape is pressed twice within
-// kDoubleEscapeSeconds. The runner decides whether to come here or run
+// the scene asks to quit, or (in a scene without the level interface, whose
+// Escape pauses) Escape is pressed twice within kDoubleEscapeSeconds. The runner decides whether to come here or run
 // headless; this file owns nothing once it returns.
 //
 // One loop turn: wait until a frame is due, poll the window's events, run
@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 
+#include "interface/ui.h"
 #include "platform/core/engine.h"
 
 namespace rd {
@@ -43,8 +44,9 @@ struct WindowedOptions {
   long long screenshotFrame = 120;
   bool quiet = false;  // no start-up line on stderr
   bool stats = false;  // start with the renderer's figures shown (F3 toggles them)
-  // A level scene plays its waves by itself (level_autoplay.h) until the
-  // interface has a spawn button; other scenes are left alone.
+  // A level scene without the interface plays its waves by itself
+  // (level_autoplay.h); where the interface is, the player starts them with
+  // its Spawn button. Other scenes are left alone.
   bool autoplay = true;
   // When set, the session's input is written here as an input journal
   // (input_journal.h) once the loop ends, however it ends.
@@ -53,6 +55,19 @@ struct WindowedOptions {
   // writes it) is written here once the loop ends.
   std::filesystem::path dump;
 };
+
+// What the loop does for a scene that has no level interface of its own:
+// quit on a double Escape, press Spawn for the player. Where the interface
+// is, Escape pauses and the player spawns, so the loop stands aside. Asked
+// every frame, since a level's buttons load other scenes.
+struct LoopStandIns {
+  bool doubleEscapeQuits = true;
+  bool autoplaySpawns = true;
+};
+inline LoopStandIns StandInsFor(const Engine& engine, bool autoplay) {
+  const bool hasInterface = engine.FindComponent<UI>() != nullptr;
+  return LoopStandIns{!hasInterface, autoplay && !hasInterface};
+}
 
 // 0 on a normal end, 1 when the scene cannot be loaded or the screenshot
 // asked for was not written (its frame never came, or the file could not be

@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "building/tower_list_prefab.h"
+#include "level/services/interface_settings.h"
 #include "level/services/layer_manager.h"
 #include "level/services/level_statics.h"
 #include "level/services/resource_manager.h"
@@ -35,6 +36,8 @@ namespace {
 // The tile marker's look (a flat see-through template).
 constexpr const char* kIndicatorMaterial = "IndicatorSquare";
 // Tints of the markers and previews by whether the tile takes the tower.
+// The sample tower's tint; the tile marker takes the palette's
+// (InterfaceSettings), read each time it is placed.
 constexpr glm::vec3 kValidTint{0, 1, 0};
 constexpr glm::vec3 kInvalidTint{1, 0, 0};
 
@@ -525,10 +528,10 @@ void BuildManager::SetIndicator(glm::vec2 pointer) {
   const glm::vec3 tile = GetTilePos(platform->transform(), hit.point);
   marker->transform().SetPositionAndRotation(tile, platform->transform().rotation());
   if (TileFree(tile)) {
-    Tint(*marker, kValidTint);
+    Tint(*marker, glm::vec3(InterfaceSettings::TileAvailableColor()));
     marker->SetActive(true);
   } else if (m->tileIndicatorMode == _TileIndicatorMode::All) {
-    Tint(*marker, kInvalidTint);
+    Tint(*marker, glm::vec3(InterfaceSettings::TileUnavailableColor()));
     marker->SetActive(true);
   } else {
     marker->SetActive(false);
@@ -611,9 +614,21 @@ void BuildManager::DragNDropCompleted() {
 
 void BuildManager::ShowSampleTower(int ID) {
   BuildManager* m = Instance();
-  if (!m || ID == m->currentSampleID || !m->currentBuildInfo_) return;
+  if (!m || !m->currentBuildInfo_) return;
   if (ID < 0 || ID >= static_cast<int>(m->sampleTower.size())) return;
-  if (m->currentSampleID >= 0 && m->currentSampleID < static_cast<int>(m->sampleTower.size()))
+  // The same preview asked for again stays as it is only on the same tile:
+  // a tap that opens a menu elsewhere can land on the same tower's button
+  // in the frame after it hovered it, and the preview must follow the tile.
+  if (ID == m->currentSampleID) {
+    const UnitTower* shown = m->sampleTower[static_cast<size_t>(ID)].get();
+    // Tiles are a quarter unit apart at the least; the tolerance only
+    // absorbs the parent's transform.
+    if (!shown || (shown->object().activeSelf() &&
+                   glm::distance(shown->transform().position(), m->currentBuildInfo_->position) < 1e-3f))
+      return;
+  }
+  if (m->currentSampleID >= 0 && m->currentSampleID != ID &&
+      m->currentSampleID < static_cast<int>(m->sampleTower.size()))
     if (UnitTower* shown = m->sampleTower[static_cast<size_t>(m->currentSampleID)].get())
       shown->object().SetActive(false);
   m->currentSampleID = ID;

@@ -515,12 +515,12 @@ void UI::EndOfLevel(Gui& gui) {
   // Nothing raises the stored best, so every level ending above it hands
   // its score over once, in the first pass after the end.
   if (current_score > engine->preferences().GetInt("highscore", 0) && !is_close_submit) {
-    hide_gui = true;
+    hide_gui = UIPerk::hideGui = true;
     Leaderboard(current_score);
     is_close_submit = true;
     return;
   }
-  hide_gui = false;
+  hide_gui = UIPerk::hideGui = false;
   if (Object* form = submit_prompt.get()) form->SetActive(false);
   GameOverScreen(gui);
   if (!is_fullads) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "level/services/effect_overlay.h"
+#include "level/services/interface_settings.h"
 #include "level/services/global_stats_modifier.h"
 #include "level/services/layer_manager.h"
 #include "platform/core/engine.h"
@@ -279,6 +280,10 @@ Routine UnitAttribute::OverlayRoutine() {
         t.SetLocalPosition(offset);
         t.Translate(left * (scaleModifier * (full > 0 ? (full - current) / full : 1)));
       };
+      // The palette is read every frame the bars show, so an options change
+      // recolours them at once.
+      if (MeshRenderer* r = overlayRendererH.get()) r->color = InterfaceSettings::HpBarColor();
+      if (MeshRenderer* r = overlayRendererS.get()) r->color = InterfaceSettings::ShieldBarColor();
       if (Object* bar = overlayHP.get(); bar && overlayShownH) place(bar, offsetH, scaleModifierH, HP, fullHP);
       if (Object* bar = overlayShield.get(); bar && overlayShownS)
         place(bar, offsetS, scaleModifierS, shield, fullShield);

@@ -312,8 +312,9 @@ TEST(Runner, AWindowedRunDumpsItsFinalStateAsAHeadlessOneDoes) {
   EXPECT_EQ(HashOf(replayed), HashOf(windowed));
 }
 
-// The window opens on the first level and its autoplayer presses the spawn
-// button on the same frames as a headless run to the end does.
+// The window opens on the first level and runs it as a headless run does;
+// the level's interface has the Spawn button, so the window's autoplayer
+// stands aside.
 TEST(Runner, AWindowStartsOnTheFirstLevelAndPlaysItAsHeadlessDoes) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -323,15 +324,16 @@ TEST(Runner, AWindowStartsOnTheFirstLevelAndPlaysItAsHeadlessDoes) {
   ExecResult w = Exec(args + " --dump " + windowed.string());
   if (w.output.find("no OpenGL context") != std::string::npos) GTEST_SKIP() << w.output;
   ASSERT_EQ(w.code, 0) << w.output;
-  // A headless run to the end stops at its cap of 90 frames, which is an error.
-  EXPECT_EQ(Exec("--headless --scene ExLinearSinglePathUI --until-end" + args + " --dump " + headless.string()).code,
-            1);
+  // The level has its interface, so the window leaves the Spawn button to
+  // the player: no wave starts by itself, as in a headless run that plays
+  // nothing.
+  EXPECT_EQ(Exec("--headless --scene ExLinearSinglePathUI" + args + " --dump " + headless.string()).code, 0);
   const rd::Value dump = ReadDump(windowed);
   const rd::Value* wave = nullptr;
   for (const rd::Value& o : dump.Find("objects")->items())
     if (const rd::Value* sm = o.Find("components")->Find("SpawnManager")) wave = sm->Find("currentWave");
   ASSERT_NE(wave, nullptr) << "no level in the window";
-  EXPECT_EQ(wave->AsInt(), 1);
+  EXPECT_EQ(wave->AsInt(), 0);
   EXPECT_EQ(HashOf(windowed), HashOf(headless));
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 #include "building/build_manager.h"
 #include "interface/ui.h"
+#include "interface/ui_test_support.h"
 #include "level/services/layer_manager.h"
 #include "level/services/level_statics.h"
 #include "level/services/object_pool_manager.h"
@@ -27,6 +29,7 @@
 #include "platform/gui/gui_headless.h"
 #include "platform/input/input_headless.h"
 #include "platform/render/camera.h"
+#include "platform/render/render_headless.h"
 #include "units/unit_tower.h"
 
 namespace rd {
@@ -173,6 +176,7 @@ struct OfferCase {
   std::vector<TowerAvailability> entries;
   std::vector<int> offered;
 };
+void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.name; }
 
 class OfferTest : public BuildMenuTest, public ::testing::WithParamInterface<OfferCase> {};
 
@@ -230,6 +234,7 @@ struct BoxCase {
   glm::vec2 point;  // the build point on screen
   glm::vec2 first;  // the first button's corner, GUI pixels
 };
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class BoxTest : public BuildMenuTest, public ::testing::WithParamInterface<BoxCase> {};
 
@@ -311,6 +316,7 @@ struct ShiftCase {
   std::vector<glm::vec2> points;
   glm::vec2 shift;
 };
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
 
 class ShiftTest : public BuildMenuTest, public ::testing::WithParamInterface<ShiftCase> {};
 
@@ -401,6 +407,7 @@ struct FixedCase {
   const char* name;
   glm::vec2 screen;
 };
+void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.name; }
 
 class FixedBarTest : public BuildMenuTest, public ::testing::WithParamInterface<FixedCase> {};
 
@@ -458,6 +465,7 @@ struct BarCase {
   int y;
   Rect area;
 };
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
 
 class DragBarTest : public BuildMenuTest, public ::testing::WithParamInterface<BarCase> {};
 
@@ -516,6 +524,7 @@ struct TipCase {
   _OrientationD orientation;
   glm::vec2 corner;  // the box's corner relative to the pointer (GUI), times (160, height)
 };
+void PrintTo(const TipCase& c, std::ostream* os) { *os << c.name; }
 
 class TooltipTest : public BuildMenuTest, public ::testing::WithParamInterface<TipCase> {
  protected:
@@ -609,6 +618,35 @@ TEST_F(BuildMenuTest, HoveringAButtonShowsTheSampleAndLeavingItClearsItInThatPas
   EXPECT_EQ(gui().FindLabel(Tower(3).unitName), nullptr);
 }
 
+// A tap lands where it lands: the box opened by a tap just left of a tile's
+// centre has its first button under the finger, which hovered the same
+// tower's button at the last point a frame ago.
+TEST_F(BuildMenuTest, SampleFollowsTheMenuToANewPointUnderTheSameButton) {
+  ui->buildMenuType = _BuildMenuType::Box;
+  const glm::vec2 a(300, 240), b(560, 200);
+  Open(a, {{0, true}});
+  const Rect first = TowerButtons().at(0)->rect;
+  driver.MoveTo(glm::vec2(first.x + 25, first.y + 25));
+  engine.RunFrame();
+  ASSERT_EQ(manager->currentSampleID, 0);
+  UnitTower& sample = *manager->sampleTower[0];
+  ASSERT_NEAR(Screen(sample.transform().position()).x, a.x, 1);
+
+  Platform(b, {{0, true}});
+  const glm::vec2 tap = b - glm::vec2(10, 0);
+  input().MovePointer(tap);
+  ASSERT_EQ(BuildManager::CheckBuildPoint(tap), _TileStatus::Available);
+  ui->UpdateBuildList();
+  ui->InitBuildListRect();
+  engine.RunFrame();
+  ASSERT_EQ(gui().TopControlAt(glm::vec2(tap.x, 480 - tap.y)), TowerButtons().at(0));  // under the finger
+  EXPECT_EQ(manager->currentSampleID, 0);
+  EXPECT_TRUE(sample.object().activeSelf());
+  const glm::vec2 shown = Screen(sample.transform().position());
+  EXPECT_NEAR(shown.x, b.x, 1);
+  EXPECT_NEAR(shown.y, b.y, 1);
+}
+
 TEST_F(BuildMenuTest, NoSampleWhenTheSceneTurnsItOff) {
   ui->buildMenuType = _BuildMenuType::Box;
   ui->showBuildSample = false;
@@ -618,6 +656,130 @@ TEST_F(BuildMenuTest, NoSampleWhenTheSceneTurnsItOff) {
   engine.RunFrame();
   EXPECT_EQ(manager->currentSampleID, -1);
   EXPECT_NE(gui().FindLabel(Tower(0).unitName), nullptr);
+}
+
+
+// ---- in a whole level, through the interface's own pass and pointer ------------
+
+using test::UITest;
+
+// A platform wide enough that the ground under the menu's buttons is build
+// ground too: 15 x 15 at the origin. No ability bar, so the only buttons
+// without text are towers. The level offers the towers `offer` names (by
+// prefabID) and lists the others switched off, since a tower it does not
+// list at all it offers.
+test::UiLevelSetup WideGround(std::vector<int> offer) {
+  test::UiLevelSetup level;
+  level.abilities = nullptr;
+  level.builder = [offer](BuildManager& b) {
+    for (int id = 0; id < 12; ++id)
+      b.towerAvaiList.push_back(TowerAvailability{id, std::find(offer.begin(), offer.end(), id) != offer.end()});
+    b.platforms[0]->transform().SetLocalScale(glm::vec3(15, 0.2f, 15));
+  };
+  return level;
+}
+
+glm::vec2 Centre(const Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+
+TEST_F(UITest, ClosedPieLeavesNothingThatTakesClicks) {
+  Start(WideGround({0}));
+  ClickScreen(Screen(glm::vec3(0)));
+  Frames(1);
+  ASSERT_TRUE(ui->buildMenu);
+  ASSERT_EQ(ui->scatteredRectList.size(), 2u);
+  const Call* close = gui().FindButton("X");
+  ASSERT_NE(close, nullptr);
+  const glm::vec2 where = Centre(close->rect);
+  EXPECT_TRUE(UI::IsCursorOnUI(glm::vec3(driver.ToScreen(where), 0)));
+
+  ASSERT_TRUE(Click(close));
+  EXPECT_FALSE(ui->buildMenu);
+  EXPECT_TRUE(ui->scatteredRectList.empty());
+  EXPECT_EQ(BuildManager::GetBuildInfo(), nullptr);
+  EXPECT_FALSE(UI::IsCursorOnUI(glm::vec3(driver.ToScreen(where), 0)));
+  Frames(1);
+  // Where the "X" stood is build ground again: a click there opens a menu.
+  ClickGui(where);
+  EXPECT_TRUE(ui->buildMenu);
+  EXPECT_NE(BuildManager::GetBuildInfo(), nullptr);
+}
+
+TEST_F(UITest, RefusedBuildPostsTheManagersTextAndStaysOpen) {
+  Start(WideGround({0}));
+  GameControl::GetResourceList()[0].value = 0;
+  ClickScreen(Screen(glm::vec3(0)));
+  Frames(1);
+  const Call* cannon = gui().Find(Kind::Button, "");
+  ASSERT_NE(cannon, nullptr);
+  ASSERT_TRUE(Click(cannon));
+  EXPECT_EQ(ui->msgList, std::vector<std::string>{"Insufficient Resource"});
+  EXPECT_TRUE(ui->buildMenu);
+  EXPECT_EQ(BuildManager::LastBuiltTower(), nullptr);
+  Frames(1);
+  EXPECT_NE(gui().FindTextContaining("Insufficient Resource"), nullptr);
+}
+
+struct TrialScreen {
+  const char* name;
+  glm::ivec2 size;
+};
+void PrintTo(const TrialScreen& c, std::ostream* os) { *os << c.name; }
+
+class FixedTrialTest : public UITest, public ::testing::WithParamInterface<TrialScreen> {};
+
+// The ability trial's bar: Fixed, at x 0 and y 10000, "as low as it goes".
+TEST_P(FixedTrialTest, BarOpensOverTheResourceBarAndBuilds) {
+  const glm::ivec2 size = GetParam().size;
+  gui().SetScreenSize(static_cast<float>(size.x), static_cast<float>(size.y));
+  dynamic_cast<HeadlessRenderer&>(engine.renderer()).SetScreenSize(size);
+  Start(WideGround({0, 2}), [](UI& u) {
+    u.buildMenuType = _BuildMenuType::Fixed;
+    u.buildPanelPos.orientation = _Orientation::Right;
+    u.buildPanelPos.x = 0;
+    u.buildPanelPos.y = 10000;
+  });
+  const glm::vec3 tile(0.75f, 0, 0.75f);
+  ClickScreen(Screen(tile));
+  Frames(1);
+  ASSERT_TRUE(ui->buildMenu);
+  const float h = static_cast<float>(size.y);
+  EXPECT_EQ(ui->buildListRect, (Rect{0, h - 28 - 56, 53 * 2 + 56, 56}));
+  std::vector<const Call*> buttons;
+  for (const Call* c : gui().FindAll(Kind::Button))
+    if (c->text.empty() || c->text == "X") buttons.push_back(c);
+  ASSERT_EQ(buttons.size(), 3u);
+  for (const Call* b : buttons)
+    EXPECT_TRUE(UI::IsCursorOnUI(glm::vec3(driver.ToScreen(Centre(b->rect)), 0))) << b->tooltip;
+
+  const int price = BuildManager::GetTowerList()[1]->GetCost()[0];
+  ASSERT_TRUE(Click(buttons[1]));
+  UnitTower* built = BuildManager::LastBuiltTower();
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->prefabID, 2);
+  EXPECT_FALSE(built->IsBuilt());
+  EXPECT_NEAR(glm::distance(built->transform().position() * glm::vec3(1, 0, 1), tile), 0, 1e-3f);
+  EXPECT_EQ(GameControl::GetResourceList()[0].value, 200 - price);
+  EXPECT_FALSE(ui->buildMenu);
+  EXPECT_EQ(ui->buildListRect, Rect{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Trial, FixedTrialTest,
+                         ::testing::Values(TrialScreen{"At800x480", {800, 480}},
+                                           TrialScreen{"At1280x720", {1280, 720}}),
+                         [](const ::testing::TestParamInfo<TrialScreen>& info) { return std::string(info.param.name); });
+
+TEST_F(UITest, DragBarConfiguredBelowTheScreenComesUpAtTheStart) {
+  test::UiLevelSetup level;
+  level.abilities = nullptr;
+  Start(level, [](UI& u) {
+    u.buildMode = _BuildMode::DragNDrop;
+    u.buildPanelPos = PanelPosInfo{_Orientation::Right, 10, 10000, 50, 50};
+  });
+  EXPECT_EQ(ui->buildPanelPos.y, 480 - 50 - 35);
+  EXPECT_EQ(ui->buildListRect, (Rect{10, 395, 12 * 53 + 3, 56}));
+  const Call* first = gui().Find(Kind::Button, "");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->rect, (Rect{13, 398, 50, 50}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interface/ui_perk.h"
 #include "interface/ui_test_support.h"
 #include "level/services/audio_manager.h"
 #include "level/services/interface_settings.h"
@@ -373,11 +374,13 @@ TEST_F(EndTest, BetterScoreIsHandedOverFirstWhenSignedIn) {
   EXPECT_TRUE(UI::is_close_submit);
   EXPECT_EQ(UI::current_score, 120);
   EXPECT_TRUE(UI::hide_gui);
+  EXPECT_TRUE(UIPerk::hideGui) << "the perk button stands aside too";
   EXPECT_EQ(gui().FindLabel("Level Lost"), nullptr) << "no game-over screen in the hand-off's pass";
   EXPECT_EQ(ads->fullAdRequests, 0);
   Frames(1);
   EXPECT_NE(gui().FindLabel("Level Lost"), nullptr);
   EXPECT_FALSE(UI::hide_gui);
+  EXPECT_FALSE(UIPerk::hideGui);
   EXPECT_EQ(ads->fullAdRequests, 1);
   Frames(2);
   EXPECT_EQ(host().Count("isLogin"), 1u) << "one hand-off per level";

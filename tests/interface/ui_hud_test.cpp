@@ -518,6 +518,34 @@ TEST_F(UITest, BuildPointOpensTheMenuAndTheGroundClosesIt) {
   EXPECT_EQ(GameControl::selectedTower.get(), nullptr);
 }
 
+TEST_F(UITest, ClickOnATowerSelectsItAndTheGroundLetsGo) {
+  Start();
+  Object* o = engine.CreateObject("Tower");
+  o->transform().SetPosition(glm::vec3(8, 0, 0));
+  UnitTower* tower = o->AddComponent<UnitTower>();
+  Frames(1);
+  ClickScreen(Screen(glm::vec3(8, 0.5f, 0)));
+  ASSERT_EQ(ui->currentSelectedTower.get(), tower);
+  EXPECT_EQ(GameControl::selectedTower.get(), tower);
+  ui->towerUIRect = {600, 300, 10, 10};
+  ClickScreen(Screen(glm::vec3(15, 0, -8)));
+  EXPECT_EQ(ui->currentSelectedTower.get(), nullptr);
+  EXPECT_EQ(GameControl::selectedTower.get(), nullptr);
+  EXPECT_EQ(ui->towerUIRect, Rect{});
+}
+
+TEST_F(UITest, DestroyedSelectionIsForgotten) {
+  Start();
+  UnitTower* tower = engine.CreateObject("Tower")->AddComponent<UnitTower>();
+  UnitTower::onTowerSelectedE.Raise(*tower);
+  EXPECT_EQ(ui->currentSelectedTower.get(), tower);
+  UnitTower* other = engine.CreateObject("Other")->AddComponent<UnitTower>();
+  UnitTower::onDestroyE.Raise(*other);
+  EXPECT_EQ(ui->currentSelectedTower.get(), tower);
+  UnitTower::onDestroyE.Raise(*tower);
+  EXPECT_EQ(ui->currentSelectedTower.get(), nullptr);
+}
+
 TEST_F(UITest, DragAndDropModeOpensNoMenu) {
   Start({}, [](UI& u) { u.buildMode = _BuildMode::DragNDrop; });
   ClickScreen(Screen(glm::vec3(0, 0.1f, 0)));

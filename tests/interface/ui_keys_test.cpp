@@ -9,6 +9,7 @@
 
 #include "building/build_manager.h"
 #include "interface/tower_panel_test_support.h"
+#include "interface/ui_test_support.h"
 #include "level/control/game_control.h"
 #include "paths/path_td.h"
 #include "platform/render/camera.h"
@@ -217,9 +218,6 @@ INSTANTIATE_TEST_SUITE_P(Idle, KeysTable, ::testing::ValuesIn(kIdle), CaseName);
 INSTANTIATE_TEST_SUITE_P(Acts, KeysFocused, ::testing::ValuesIn(kActs), CaseName);
 
 TEST_F(KeysTest, PauseOnTheReleaseOfPOrEscape) {
-  ui->TogglePause();
-  if (!ui->paused) GTEST_SKIP() << "the pause comes with the interface's HUD part";
-  ui->TogglePause();
   for (Key key : {Key::P, Key::Escape}) {
     input().PressKey(key);
     engine.RunFrame();
@@ -259,6 +257,28 @@ TEST_F(KeysTest, HeldKeyActsOnce) {
   input().ReleaseKey(Key::F);
   engine.RunFrame();
   EXPECT_EQ(engine.time().timeScale, 3);
+}
+
+// The interface's own frame reads the keys: no pass of the test's.
+class KeysInLevel : public UITest {};
+
+TEST_F(KeysInLevel, SpaceStartsAWaveAndPPausesThroughTheInterface) {
+  Start();
+  input().TapKey(Key::Space);
+  engine.RunFrame();
+  EXPECT_EQ(spawner->currentWave, 1);
+  EXPECT_FALSE(ui->enableSpawnButton);
+  input().TapKey(Key::P);
+  engine.RunFrame();
+  EXPECT_TRUE(ui->paused);
+  EXPECT_EQ(engine.time().timeScale, 0);
+  input().TapKey(Key::F);
+  engine.RunFrame();
+  EXPECT_EQ(engine.time().timeScale, 0) << "no fast-forward while paused";
+  input().TapKey(Key::Escape);
+  engine.RunFrame();
+  EXPECT_FALSE(ui->paused);
+  EXPECT_EQ(engine.time().timeScale, 1);
 }
 
 TEST(KeyHelp, ListsEveryKey) {

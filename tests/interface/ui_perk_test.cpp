@@ -408,7 +408,8 @@ TEST(UIPerkScene, ShippedLevelListsEveryGroupInsideItsContent) {
   engine.RunFrame();
   engine.RunFrame();
   int cells = 0;
-  for (const CoreGui::Call* c : gui.FindAll(Kind::Button)) cells += c->text.empty();
+  // The level's ability bar has picture buttons too; theirs carry a tooltip.
+  for (const CoreGui::Call* c : gui.FindAll(Kind::Button)) cells += c->text.empty() && c->tooltip.empty();
   EXPECT_EQ(cells, PerkManager::GetTotalPerkCount());
   float bottom = 0;
   for (const char* label : {"Towers", "Economy", "Life", "Energy", "Abilities"}) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "interface/tower_panel_test_support.h"
+#include "interface/ui_test_support.h"
 #include "platform/core/enum_names.h"
 
 namespace rd::test {
@@ -474,9 +475,6 @@ TEST_F(TowerPanelTest, SellClickRefundsAndTheTowerGoes) {
 }
 
 TEST_F(TowerPanelTest, RefusedUpgradePostsTheTowersText) {
-  UI::DisplayMessage("probe");
-  if (ui->msgList.empty()) GTEST_SKIP() << "messages are queued by the interface's HUD part";
-  ui->msgList.clear();
   UnitTower* t = Real();
   (*resources->resources)[0].value = 5;
   TallScreen();
@@ -486,6 +484,61 @@ TEST_F(TowerPanelTest, RefusedUpgradePostsTheTowersText) {
   EXPECT_EQ(t->GetLevel(), 1);
   EXPECT_TRUE(t->IsBuilt());
   EXPECT_EQ(Purse(*resources, 0), 5) << "nothing paid";
+}
+
+// ---- in a level, through the interface's own pass ----
+
+class TowerPanelInLevel : public UITest {
+ protected:
+  int Gold() const { return ResourceManager::GetResourceVal(0); }
+  bool RunUntil(const std::function<bool()>& done, int frames = 600) {
+    for (int i = 0; i < frames && !done(); ++i) engine.RunFrame();
+    return done();
+  }
+};
+
+// Built from the build menu with a key, picked on the battlefield, upgraded
+// and sold with the panel's buttons: the presses on the panel stay the
+// panel's, and the sale's end takes the panel away.
+TEST_F(TowerPanelInLevel, BuiltPickedUpgradedAndSold) {
+  gui().SetScreenSize(1600, 960);  // the button row fits (TowerPanelTest::TallScreen)
+  Start();
+  ClickScreen(Screen(glm::vec3(0)));
+  ASSERT_TRUE(ui->buildMenu);
+  ASSERT_FALSE(ui->currentBuildList.empty());
+  const int first = BuildManager::GetTowerList()[static_cast<size_t>(ui->currentBuildList[0])]->prefabID;
+  engine.RunFrame();
+  input().TapKey(Key::Digit1);
+  engine.RunFrame();
+  UnitTower* t = BuildManager::LastBuiltTower();
+  ASSERT_NE(t, nullptr) << "1 builds the menu's first tower";
+  EXPECT_EQ(t->prefabID, first);
+  ASSERT_TRUE(RunUntil([&] { return t->IsBuilt(); }));
+
+  ClickScreen(Screen(t->transform().position()));
+  ASSERT_EQ(ui->currentSelectedTower.get(), t);
+  engine.RunFrame();
+  EXPECT_NE(gui().FindLabel(t->unitName), nullptr);
+  EXPECT_NE(ui->towerUIRect, Rect{});
+
+  const int gold = Gold();
+  const int price = t->GetCost()[0];
+  ASSERT_TRUE(Click("Upgrade"));
+  EXPECT_EQ(ui->currentSelectedTower.get(), t) << "a press on the panel is not a battlefield click";
+  EXPECT_EQ(Gold(), gold - price);
+  ASSERT_TRUE(RunUntil([&] { return t->IsBuilt(); }));
+  EXPECT_EQ(t->GetLevel(), 2);
+  engine.RunFrame();
+
+  const int before = Gold();
+  const int refund = t->GetTowerSellValue()[0];
+  EXPECT_GT(refund, 0);
+  ASSERT_TRUE(Click("Sell"));
+  ASSERT_TRUE(RunUntil([&] { return ui->currentSelectedTower.get() == nullptr; }));
+  EXPECT_EQ(Gold(), before + refund);
+  engine.RunFrame();
+  EXPECT_EQ(ui->towerUIRect, Rect{});
+  EXPECT_EQ(gui().FindButton("Sell"), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "level/services/audio_manager.h"
+#include "level/services/interface_settings.h"
 #include "level/services/layer_manager.h"
 #include "level/services/level_statics.h"
 #include "level/services/object_pool_manager.h"
@@ -338,6 +339,9 @@ void GameControl::ShowFor(UnitTower& tower) {
   Place(shown, tower.transform().position(), 2 * tower.GetRange() / 10);
   if (shown == rangeIndicatorConeH.get())
     shown->transform().SetEulerAngles(glm::vec3(0, 360 - tower.targetingDirection - 90, 0));
+  // The palette is read each time a ring is shown, so an options change
+  // shows from the next selection on.
+  if (MeshRenderer* r = shown->GetComponentInChildren<MeshRenderer>(true)) r->color = InterfaceSettings::RangeRingColor();
   SetShown(shown, true);
 }
 

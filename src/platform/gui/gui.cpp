@@ -116,4 +116,34 @@ std::vector<SpriteVertex> SpriteShape(const Rect& r, const SpriteImage& sprite) 
   return out;
 }
 
+std::vector<SliceQuad> NineSlice(const Rect& r, glm::vec2 textureSize, const RectOffset& border) {
+  std::vector<SliceQuad> out;
+  if (r.w <= 0 || r.h <= 0 || textureSize.x <= 0 || textureSize.y <= 0) return out;
+  // Borders larger than the picture would show texture outside it.
+  auto clampPair = [](float a, float b, float size) {
+    a = std::clamp(a, 0.0f, size);
+    b = std::clamp(b, 0.0f, size - a);
+    return glm::vec2(a, b);
+  };
+  const glm::vec2 tx = clampPair(border.left, border.right, textureSize.x);
+  const glm::vec2 ty = clampPair(border.top, border.bottom, textureSize.y);
+  // On screen, a pair of borders wider than the rectangle shrinks so the two meet.
+  auto fit = [](glm::vec2 pair, float length) {
+    const float sum = pair.x + pair.y;
+    return sum > length ? pair * (length / sum) : pair;
+  };
+  const glm::vec2 sx = fit(tx, r.w), sy = fit(ty, r.h);
+  const float xs[4] = {r.x, r.x + sx.x, r.x + r.w - sx.y, r.x + r.w};
+  const float ys[4] = {r.y, r.y + sy.x, r.y + r.h - sy.y, r.y + r.h};
+  const float us[4] = {0, tx.x / textureSize.x, 1 - tx.y / textureSize.x, 1};
+  const float vs[4] = {0, ty.x / textureSize.y, 1 - ty.y / textureSize.y, 1};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const Rect q{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+      if (q.w <= 0 || q.h <= 0) continue;
+      out.push_back({q, Rect{us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]}});
+    }
+  return out;
+}
+
 }  // namespace rd

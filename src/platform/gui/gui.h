@@ -11,9 +11,10 @@
 // like a player (gui_driver.h).
 //
 // Coordinates: GUI rectangles have their origin at the top-left corner of the
-// screen, y growing downwards, in pixels. The pointer (input.h) is in screen
-// coordinates, origin bottom-left; GuiRectToScreen converts a rectangle for
-// pointer tests. Inside BeginGroup / BeginScrollView, rectangles are relative
+// screen, y growing downwards, in GUI pixels of the logical screen (the
+// physical one divided by Scale()). The pointer (input.h) is in physical
+// screen pixels, origin bottom-left; PointerToGui converts it, and
+// GuiRectToScreen converts a rectangle for pointer tests at scale 1. Inside BeginGroup / BeginScrollView, rectangles are relative
 // to the group's content and clipped to it.
 //
 // One frame is BeginFrame, every component's GUI pass, EndFrame. BeginFrame
@@ -72,6 +73,22 @@ struct RectOffset {
   constexpr bool operator==(const RectOffset&) const = default;
 };
 
+// A style's textured frame: pictures drawn as a 9-slice, so the `border`
+// (texture pixels on each side) keeps its size and only the middle
+// stretches. Without a `normal` picture the backend draws its flat frame.
+// Ids only, not resource paths: a style is copied into every recorded call,
+// and paths would cost an allocation per call; the renderer names a texture
+// when a path is wanted.
+struct GuiFrame {
+  TextureId normal = kNoTexture;   // the background; a slider's track; a toggle's box
+  TextureId hover = kNoTexture;    // under the pointer; `normal` when none
+  TextureId pressed = kNoTexture;  // held down; `hover`, then `normal`, when none
+  TextureId thumb = kNoTexture;    // a slider's thumb, a 9-slice with the same border
+  TextureId check = kNoTexture;    // a toggle's mark when on, drawn over the box unstretched to fit
+  RectOffset border;
+  constexpr bool operator==(const GuiFrame&) const = default;
+};
+
 struct GuiStyle {
   std::string name;   // as a skin file names it; informational
   int fontSize = 12;  // pixels; 0 or less means 12
@@ -81,7 +98,30 @@ struct GuiStyle {
   bool wordWrap = false;
   RectOffset padding;      // between the rectangle and its content
   bool background = true;  // draw the control's frame; false draws the content only (invisible buttons)
+  GuiFrame frame;          // pictures of the frame; none draws the flat look
 };
+
+// The picture a control's frame shows in a state: pressed before hover,
+// either falling back to the plain picture. kNoTexture when the style has
+// none (the flat frame).
+constexpr TextureId FramePicture(const GuiFrame& f, bool hot, bool pressed) {
+  if (pressed && f.pressed) return f.pressed;
+  if ((hot || pressed) && f.hover) return f.hover;
+  return f.normal;
+}
+
+// One of a 9-slice's quads: where it lands and the part of the texture it
+// shows, as shares of the texture (origin top-left).
+struct SliceQuad {
+  Rect rect;
+  Rect uv;
+};
+// The quads of a `textureSize` picture drawn over `r` with `border` texture
+// pixels kept at their size at each side: corners unstretched, edges
+// stretched along their length, the middle both ways. When `r` is smaller
+// than two borders, that pair of borders shrinks in proportion so they meet
+// and nothing shows between; quads with no area are left out.
+std::vector<SliceQuad> NineSlice(const Rect& r, glm::vec2 textureSize, const RectOffset& border);
 
 // The styles each kind of control takes when a call gives none, and named
 // styles for everything else ("title", "perkName"...). The game's skins are
@@ -198,6 +238,10 @@ class Gui {
   // the logical screen.
   float Scale() const { return scale_; }
   virtual void SetScale(float scale) { scale_ = scale < 1 ? 1 : scale > 2 ? 2 : scale; }
+  // A pointer position (physical pixels, origin bottom-left) as a point of
+  // the logical screen (GUI pixels, origin top-left), for hit tests such as
+  // ControlAt.
+  glm::vec2 PointerToGui(glm::vec2 screenPoint) const { return ScreenToGui(screenPoint / scale_, ScreenHeight()); }
 
   virtual void SetSkin(const GuiSkin& skin) = 0;
   virtual const GuiSkin& Skin() const = 0;

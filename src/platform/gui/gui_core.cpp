@@ -135,7 +135,7 @@ void CoreGui::BeginFrame() {
   changed_ = false;
 
   // The pointer far off the screen hovers nothing.
-  pointer_ = input_ ? ScreenToGui(input_->PointerPosition(), ScreenHeight()) : glm::vec2(-1e9f);
+  pointer_ = input_ ? PointerToGui(input_->PointerPosition()) : glm::vec2(-1e9f);
   const Control* top = TopOf(lastControls_, pointer_);
   hot_ = top ? top->id : 0;
   releasePending_ = false;
@@ -198,7 +198,22 @@ CoreGui::Call& CoreGui::Record(CallKind kind, const Rect& r, const GuiContent& c
   return current_.calls.back();
 }
 
-void CoreGui::Emit() { Paint(current_.calls.back()); }
+void CoreGui::Emit() {
+  Call& call = current_.calls.back();
+  switch (call.kind) {
+    case CallKind::Box:
+    case CallKind::Button:
+    case CallKind::RepeatButton:
+    case CallKind::Toggle:
+    case CallKind::Slider:
+    case CallKind::TextField:
+      // Labels never draw a frame; a focused text field shows as pressed.
+      if (call.style.background) call.frame = FramePicture(call.style.frame, call.hot, call.pressed || call.focused);
+      break;
+    default: break;
+  }
+  Paint(call);
+}
 
 uint64_t CoreGui::ControlId(int kind, const Rect& screen) {
   // Kind and place, not text (see the header). FNV-1a over quarter pixels.

@@ -70,6 +70,9 @@ class CoreGui : public Gui {
     TextureId image = kNoTexture;  // content picture, or the texture of DrawTexture / DrawSprite / the cursor
     std::string tooltip;
     GuiStyle style;  // the style used: the given one, else the skin's
+    // The frame picture drawn for this state (FramePicture): a slider's
+    // track, a toggle's box; kNoTexture for the flat look or no frame.
+    TextureId frame = kNoTexture;
     glm::vec4 color{1.0f};
     glm::vec4 contentColor{1.0f};
     int depth = 0;

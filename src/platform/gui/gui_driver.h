@@ -11,6 +11,8 @@
 // over it where a press would go to this control. A control no point reaches
 // is not clicked and the call returns false, so a test that clicks a button
 // the interface no longer draws, or that a window covers, fails visibly.
+// Aims are in GUI pixels of the logical screen; the events it queues are in
+// physical pixels, multiplied by the GUI's scale as a real pointer's are.
 #pragma once
 
 #include <optional>
@@ -59,8 +61,11 @@ class GuiDriver {
   // Where a press on `control` lands, GUI coordinates; none when nothing of
   // it can be reached.
   std::optional<glm::vec2> Aim(const Call& control) const;
-  // A GUI point as the input's screen position (bottom-left origin).
-  glm::vec2 ToScreen(glm::vec2 guiPoint) const { return {guiPoint.x, gui_.ScreenHeight() - guiPoint.y}; }
+  // A GUI point as the input's screen position (physical pixels, bottom-left
+  // origin): the inverse of Gui::PointerToGui at the GUI's scale.
+  glm::vec2 ToScreen(glm::vec2 guiPoint) const {
+    return glm::vec2(guiPoint.x, gui_.ScreenHeight() - guiPoint.y) * gui_.Scale();
+  }
 
  private:
   bool Reaches(const Call& control, glm::vec2 p) const;

@@ -14,6 +14,10 @@ namespace rd {
 namespace {
 
 constexpr float kBakedSizes[] = {14, 24, 40};  // pixels; sizes between scale the next larger bake down
+// Drawn only, never measured: the common text sizes at twice the GUI scale,
+// so a scaled GUI's text is not the 40 px bake shrunk (measuring with them
+// would move the layouts of sizes they are nearer to).
+constexpr float kSharpSizes[] = {28, 48};
 constexpr const char* kFontFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
                                       "DejaVuSans-BoldOblique.ttf"};
 constexpr float kBuiltInSize = 13;  // ImGui's built-in font is baked at 13 px only
@@ -92,6 +96,19 @@ GuiFonts::GuiFonts(const std::filesystem::path& dir) : atlas_(std::make_unique<I
         f = atlas_->AddFontFromMemoryTTF(files_.back().data(), static_cast<int>(files_.back().size()), kBakedSizes[i],
                                          &cfg, kGlyphRanges);
       }
+      if (i == sizesPerStyle_ - 1)
+        for (float sharp : kSharpSizes) {
+          ImFont* extra = nullptr;
+          if (present) {
+            ImFontConfig cfg;
+            cfg.FontDataOwnedByAtlas = false;
+            cfg.OversampleH = 1;
+            cfg.OversampleV = 1;
+            extra = atlas_->AddFontFromMemoryTTF(files_.back().data(), static_cast<int>(files_.back().size()), sharp,
+                                                 &cfg, kGlyphRanges);
+          }
+          sharp_.push_back(extra ? Face{extra, sharp} : Face{});
+        }
       if (style == 0) {
         if (f) {
           faces_.push_back({f, kBakedSizes[i]});
@@ -124,6 +141,23 @@ ImFont* GuiFonts::FaceFor(const GuiStyle& style) const {
   while (i + 1 < sizesPerStyle_ && faces_[static_cast<size_t>(i)].baked < size) ++i;
   const int s = std::clamp(static_cast<int>(style.fontStyle), 0, 3);
   return faces_[static_cast<size_t>(s * sizesPerStyle_ + i)].font;
+}
+
+ImFont* GuiFonts::DrawFace(const GuiStyle& style, float pixels) const {
+  if (builtIn_) return FaceFor(style);
+  const size_t s = static_cast<size_t>(std::clamp(static_cast<int>(style.fontStyle), 0, 3));
+  const size_t perStyle = std::size(kSharpSizes);
+  // The smallest bake at least `pixels`, else the largest.
+  const Face* best = nullptr;
+  auto consider = [&](const Face& f) {
+    if (!f.font) return;
+    const bool fits = f.baked >= pixels, bestFits = best && best->baked >= pixels;
+    if (!best || (fits && (!bestFits || f.baked < best->baked)) || (!fits && !bestFits && f.baked > best->baked))
+      best = &f;
+  };
+  for (int i = 0; i < sizesPerStyle_; ++i) consider(faces_[s * static_cast<size_t>(sizesPerStyle_) + static_cast<size_t>(i)]);
+  for (size_t i = 0; i < perStyle; ++i) consider(sharp_[s * perStyle + i]);
+  return best ? best->font : FaceFor(style);
 }
 
 float GuiFonts::LineWidth(std::string_view line, const GuiStyle& style) const {

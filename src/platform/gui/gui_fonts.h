@@ -55,6 +55,11 @@ class GuiFonts {
   // The baked face a style draws with (the smallest bake at least its size,
   // else the largest), scaled to PixelSize when drawn or measured.
   ImFont* FaceFor(const GuiStyle& style) const;
+  // The face to draw a style's text with at `pixels` drawable pixels (its
+  // size times the GUI scale): the bake nearest above, among FaceFor's and
+  // extra bakes used only for drawing, so scaled text is rasterised near
+  // the size it shows at. Layout and measurement stay with FaceFor.
+  ImFont* DrawFace(const GuiStyle& style, float pixels) const;
 
   // Width of one line (no newlines) in pixels.
   float LineWidth(std::string_view line, const GuiStyle& style) const;
@@ -79,6 +84,7 @@ class GuiFonts {
   std::vector<std::vector<uint8_t>> files_;  // the TTF bytes the atlas reads from; kept for its life
   std::vector<Face> faces_;                  // [style * sizesPerStyle_ + size index]
   int sizesPerStyle_ = 1;
+  std::vector<Face> sharp_;  // drawing-only bakes, [style * count + size index]; null font where a style is missing
   bool builtIn_ = false;
 };
 

@@ -16,6 +16,9 @@
 // a layout placed by measured text puts its controls where the window does.
 // Content pictures take no room in measurements here: there are no textures
 // to ask, so a layout that sizes by a picture must give the size itself.
+// Frame pictures are recorded as ids (Call::frame), the one the control's
+// state chose, so tests see the hover and pressed looks without pixels.
+// The GUI scale divides the screen and the pointer as in the window.
 #pragma once
 
 #include <memory>
@@ -28,8 +31,10 @@ namespace rd {
 
 class HeadlessGui final : public CoreGui {
  public:
-  float ScreenWidth() const override { return width_; }
-  float ScreenHeight() const override { return height_; }
+  // The logical screen: the physical size divided by the GUI scale.
+  float ScreenWidth() const override { return width_ / Scale(); }
+  float ScreenHeight() const override { return height_ / Scale(); }
+  // The physical screen, pixels (a window's drawable size).
   void SetScreenSize(float width, float height) {
     width_ = width;
     height_ = height;

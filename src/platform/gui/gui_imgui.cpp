@@ -56,8 +56,8 @@ ImGuiGui::~ImGuiGui() {
   ImGui::DestroyContext(static_cast<ImGuiContext*>(context_));
 }
 
-float ImGuiGui::ScreenWidth() const { return static_cast<float>(window_.DrawableSize().x); }
-float ImGuiGui::ScreenHeight() const { return static_cast<float>(window_.DrawableSize().y); }
+float ImGuiGui::ScreenWidth() const { return static_cast<float>(window_.DrawableSize().x) / Scale(); }
+float ImGuiGui::ScreenHeight() const { return static_cast<float>(window_.DrawableSize().y) / Scale(); }
 
 // ---- frames ----------------------------------------------------------------
 
@@ -65,8 +65,14 @@ void ImGuiGui::OnBeginFrame() {
   ImGui::SetCurrentContext(static_cast<ImGuiContext*>(context_));
   if (inFrame_) ImGui::EndFrame();  // a frame begun and never ended
   ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(std::max(1.0f, ScreenWidth()), std::max(1.0f, ScreenHeight()));
-  io.DisplayFramebufferScale = ImVec2(1, 1);  // GUI coordinates are drawable pixels already
+  // Items are kept in GUI pixels and multiplied by the scale when drawn
+  // (OnEndFrame), so ImGui works in drawable pixels. Leaving the scale to
+  // ImGui's framebuffer scale was the other way; it stretches text baked at
+  // the unscaled size, where drawing it here takes a face baked near the
+  // size it shows at.
+  io.DisplaySize = ImVec2(std::max(1.0f, static_cast<float>(window_.DrawableSize().x)),
+                          std::max(1.0f, static_cast<float>(window_.DrawableSize().y)));
+  io.DisplayFramebufferScale = ImVec2(1, 1);
   // A frame stands for 1/60 s, as the game's do; nothing here reads the clock.
   io.DeltaTime = 1.0f / 60;
   // ImGui's own widgets are not used, so its pointer stays away.
@@ -97,19 +103,22 @@ void ImGuiGui::OnEndFrame() {
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  const float k = Scale();
   for (const Item& it : items_) {
     if (it.clip.w <= 0 || it.clip.h <= 0) continue;
-    dl->PushClipRect(ImVec2(it.clip.x, it.clip.y), ImVec2(it.clip.x + it.clip.w, it.clip.y + it.clip.h), true);
-    const ImVec2 a(it.rect.x, it.rect.y), b(it.rect.x + it.rect.w, it.rect.y + it.rect.h);
+    dl->PushClipRect(ImVec2(it.clip.x * k, it.clip.y * k),
+                     ImVec2((it.clip.x + it.clip.w) * k, (it.clip.y + it.clip.h) * k), true);
+    const ImVec2 a(it.rect.x * k, it.rect.y * k), b((it.rect.x + it.rect.w) * k, (it.rect.y + it.rect.h) * k);
     switch (it.prim) {
       case Prim::Fill:
-        dl->AddRectFilled(a, b, Col(it.color), it.rounding);
+        dl->AddRectFilled(a, b, Col(it.color), it.rounding * k);
         break;
       case Prim::Outline:
-        dl->AddRect(a, b, Col(it.color), it.rounding, 0, 1.0f);
+        dl->AddRect(a, b, Col(it.color), it.rounding * k, 0, k);
         break;
       case Prim::Text: {
-        dl->AddText(it.font, it.size, a, Col(it.color), it.text.data(),
+        // Whole drawable pixels keep the glyphs sharp.
+        dl->AddText(it.font, it.size * k, ImVec2(std::round(a.x), std::round(a.y)), Col(it.color), it.text.data(),
                     it.text.data() + it.text.size());
         break;
       }
@@ -127,7 +136,7 @@ void ImGuiGui::OnEndFrame() {
         const int n = static_cast<int>(it.fan.size());
         dl->PrimReserve((n - 2) * 3, n);
         const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
-        for (const glm::vec4& v : it.fan) dl->PrimWriteVtx(ImVec2(v.x, v.y), ImVec2(v.z, v.w), Col(it.color));
+        for (const glm::vec4& v : it.fan) dl->PrimWriteVtx(ImVec2(v.x * k, v.y * k), ImVec2(v.z, v.w), Col(it.color));
         for (int i = 1; i + 1 < n; ++i) {
           dl->PrimWriteIdx(base);
           dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
@@ -137,7 +146,7 @@ void ImGuiGui::OnEndFrame() {
         break;
       }
       case Prim::Check: {
-        const float s = it.rect.w;
+        const float s = it.rect.w * k;
         const ImVec2 pts[3] = {ImVec2(a.x + 0.18f * s, a.y + 0.52f * s), ImVec2(a.x + 0.42f * s, a.y + 0.76f * s),
                                ImVec2(a.x + 0.84f * s, a.y + 0.26f * s)};
         dl->AddPolyline(pts, 3, Col(it.color), 0, std::max(1.5f, s / 6));
@@ -197,12 +206,30 @@ void ImGuiGui::Frame(const Call& call, const Rect& screen, Look look, float roun
   Push(call, edge);
 }
 
+bool ImGuiGui::Picture(const Call& call, const Rect& screen, TextureId picture) {
+  const Texture* t = picture ? renderer_.GetTexture(picture) : nullptr;
+  if (!t || t->width <= 0 || t->height <= 0) return false;
+  const unsigned gl = renderer_.GlTextureName(picture);
+  for (const SliceQuad& q : NineSlice(screen, glm::vec2(t->width, t->height), call.style.frame.border)) {
+    Item img;
+    img.prim = Prim::Image;
+    img.rect = q.rect;
+    // The texture's rows are stored bottom to top: v = 1 is the picture's top.
+    img.uv = glm::vec4(q.uv.x, 1 - q.uv.y, q.uv.x + q.uv.w, 1 - (q.uv.y + q.uv.h));
+    img.texture = gl;
+    img.color = call.color;
+    Push(call, img);
+  }
+  return true;
+}
+
 void ImGuiGui::Content(const Call& call, const Rect& screen, std::string_view text, TextureId picture) {
   const GuiStyle& style = call.style;
   const Rect box = Inset(screen, style.padding);
   const GuiFonts& fonts = GuiFonts::Shared();
-  ImFont* font = fonts.FaceFor(style);
   const float size = GuiFonts::PixelSize(style);
+  // Laid out with the measuring face, drawn with one baked near the drawn size.
+  ImFont* font = Scale() == 1 ? fonts.FaceFor(style) : fonts.DrawFace(style, size * Scale());
 
   glm::vec2 image(0.0f);
   unsigned gl = 0;
@@ -245,8 +272,8 @@ void ImGuiGui::Content(const Call& call, const Rect& screen, std::string_view te
     Item t;
     t.prim = Prim::Text;
     const float lx = textX + (textW - widths[i]) * 0.5f * static_cast<float>(col);
-    // Whole pixels keep the glyphs sharp.
-    t.rect = Rect{std::round(lx), std::round(textY + static_cast<float>(i) * size), widths[i], size};
+    // Rounded to whole drawable pixels when drawn.
+    t.rect = Rect{lx, textY + static_cast<float>(i) * size, widths[i], size};
     t.color = style.textColor * tint;
     t.font = font;
     t.size = size;
@@ -262,13 +289,13 @@ void ImGuiGui::Paint(const Call& call) {
   const Look control = call.pressed ? Look::Pressed : call.hot ? Look::Hover : Look::Button;
   switch (call.kind) {
     case K::Box:
-      if (s.background) Frame(call, screen, Look::Panel);
+      if (s.background && !Picture(call, screen, call.frame)) Frame(call, screen, Look::Panel);
       Content(call, screen, call.text, call.image);
       break;
     case K::Label: Content(call, screen, call.text, call.image); break;
     case K::Button:
     case K::RepeatButton:
-      if (s.background) Frame(call, screen, control);
+      if (s.background && !Picture(call, screen, call.frame)) Frame(call, screen, control);
       Content(call, screen, call.text, call.image);
       break;
     case K::Toggle: {
@@ -276,8 +303,15 @@ void ImGuiGui::Paint(const Call& call) {
       const float box = std::clamp(std::min(s.padding.left - 2, screen.h - 4), 8.0f, 14.0f);
       const Rect check{screen.x + std::max(0.0f, (s.padding.left - box) * 0.5f), screen.y + (screen.h - box) * 0.5f,
                        box, box};
-      if (s.background) Frame(call, check, control, 2);
-      if (call.result) {
+      if (s.background && !Picture(call, check, call.frame)) Frame(call, check, control, 2);
+      if (call.result && s.frame.check && renderer_.GetTexture(s.frame.check)) {
+        Item tick;
+        tick.prim = Prim::Image;
+        tick.rect = check;
+        tick.texture = renderer_.GlTextureName(s.frame.check);
+        tick.color = call.color;
+        Push(call, tick);
+      } else if (call.result) {
         Item tick;
         tick.prim = Prim::Check;
         tick.rect = check;
@@ -292,17 +326,18 @@ void ImGuiGui::Paint(const Call& call) {
       const float thumb = std::min(kSliderThumb, length);
       const float t = call.max != call.min ? (call.value - call.min) / (call.max - call.min) : 0.0f;
       const Look look = call.pressed ? Look::Pressed : call.hot ? Look::Hover : Look::Thumb;
-      if (call.vertical) {
-        Frame(call, Rect{screen.x + screen.w * 0.5f - 3, screen.y, 6, screen.h}, Look::Track, 3);
-        Frame(call, Rect{screen.x + 1, screen.y + (screen.h - thumb) * t, std::max(0.0f, screen.w - 2), thumb}, look, 3);
-      } else {
-        Frame(call, Rect{screen.x, screen.y + screen.h * 0.5f - 3, screen.w, 6}, Look::Track, 3);
-        Frame(call, Rect{screen.x + (screen.w - thumb) * t, screen.y + 1, thumb, std::max(0.0f, screen.h - 2)}, look, 3);
-      }
+      const Rect track = call.vertical ? Rect{screen.x + screen.w * 0.5f - 3, screen.y, 6, screen.h}
+                                       : Rect{screen.x, screen.y + screen.h * 0.5f - 3, screen.w, 6};
+      const Rect knob = call.vertical
+                            ? Rect{screen.x + 1, screen.y + (screen.h - thumb) * t, std::max(0.0f, screen.w - 2), thumb}
+                            : Rect{screen.x + (screen.w - thumb) * t, screen.y + 1, thumb, std::max(0.0f, screen.h - 2)};
+      if (!Picture(call, track, call.frame)) Frame(call, track, Look::Track, 3);
+      if (!Picture(call, knob, s.frame.thumb)) Frame(call, knob, look, 3);
       break;
     }
     case K::TextField:
-      if (s.background) Frame(call, screen, call.focused ? Look::Track : call.hot ? Look::Hover : Look::Panel);
+      if (s.background && !Picture(call, screen, call.frame))
+        Frame(call, screen, call.focused ? Look::Track : call.hot ? Look::Hover : Look::Panel);
       Content(call, screen, call.text, kNoTexture);
       if (call.focused) PaintCaret(call);
       break;

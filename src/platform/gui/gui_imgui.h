@@ -18,8 +18,13 @@
 // order), so lower depths cover higher ones.
 //
 // Look: the skin's styles give the text (size, style, colour, alignment,
-// wrapping) and padding; frames are rounded dark panels whose shade shows
-// hover and press. Labels never draw a frame. Text is drawn with the faces
+// wrapping) and padding; a style's frame pictures are drawn as 9-slices
+// (NineSlice in gui.h), the picture for the control's state; without them
+// frames are rounded dark panels whose shade shows hover and press.
+//
+// Scale: everything is laid out in GUI pixels and multiplied by Gui::Scale()
+// when drawn, text with a face baked near its drawn size
+// (GuiFonts::DrawFace), so it stays sharp. Labels never draw a frame. Text is drawn with the faces
 // of GuiFonts::Shared() (gui_fonts.h), whose atlas the ImGui context borrows,
 // so it shows at the very widths both backends measure; this backend only
 // uploads the atlas as a texture. The GL context must be current from
@@ -82,6 +87,9 @@ class ImGuiGui final : public CoreGui {
   // The painting of one call: its depth, clip and colours.
   void Push(const Call& call, Item item);
   void Frame(const Call& call, const Rect& screen, Look look, float rounding = 4);
+  // The style's picture as a 9-slice over `screen`; false, drawing nothing,
+  // when there is no such texture (the caller then draws the flat frame).
+  bool Picture(const Call& call, const Rect& screen, TextureId picture);
   void Content(const Call& call, const Rect& screen, std::string_view text, TextureId image);
   void PaintTexture(const Call& call);
   void PaintSprite(const Call& call);

@@ -19,6 +19,16 @@ constexpr DocumentFormat kSkinFormat{"a GUI skin", size_t{256} << 10};
 
 bool ReadPadding(const Value& v, RectOffset& out, ReadContext& ctx);
 
+// The picture fields, read by ReadStyle (they need the loader) and only
+// listed in the registry, as "from" is.
+struct PictureField {
+  const char* name;
+  TextureId GuiFrame::*slot;
+};
+constexpr PictureField kPictureFields[] = {{"image", &GuiFrame::normal},     {"hoverImage", &GuiFrame::hover},
+                                           {"pressedImage", &GuiFrame::pressed}, {"thumbImage", &GuiFrame::thumb},
+                                           {"checkImage", &GuiFrame::check}};
+
 // The style's own settings; "from" is applied before them (ReadStyle), since
 // it replaces the whole style.
 void DescribeStyle(Fields<GuiStyle>& f) {
@@ -44,6 +54,18 @@ void DescribeStyle(Fields<GuiStyle>& f) {
   f.Add("wordWrap", &GuiStyle::wordWrap);
   f.Custom("padding", [](GuiStyle& s, const Value& v, ReadContext& ctx) { return ReadPadding(v, s.padding, ctx); });
   f.Add("background", &GuiStyle::background);
+  for (const PictureField& p : kPictureFields) f.Custom(p.name, [](GuiStyle&, const Value&, ReadContext&) { return true; });
+  f.Custom("border", [](GuiStyle& s, const Value& v, ReadContext& ctx) {
+    RectOffset b;
+    if (!ReadPadding(v, b, ctx)) return false;
+    if (b.left < 0 || b.right < 0 || b.top < 0 || b.bottom < 0) {
+      ctx.Fail("a border in texture pixels, 0 or more on each side");
+      ctx.NoteFound(v);
+      return false;
+    }
+    s.frame.border = b;
+    return true;
+  });
 }
 
 void DescribeSides(Fields<RectOffset>& f) {
@@ -94,9 +116,34 @@ bool ReadPadding(const Value& v, RectOffset& out, ReadContext& ctx) {
 // as the built-in one of its name, or as the one its "from" names.
 struct SkinBuild {
   GuiSkin skin = GuiSkin::Default();
+  const GuiPictureLoader* pictures = nullptr;
 };
 
-bool ReadStyle(GuiSkin& skin, const Value& v, GuiStyle& out, ReadContext& ctx) {
+bool ReadPictures(const GuiPictureLoader* pictures, const Value& v, GuiFrame& out, ReadContext& ctx) {
+  for (const PictureField& field : kPictureFields) {
+    const Value* path = v.Find(field.name);
+    if (!path) continue;
+    ScopedPath p(ctx, std::string(".") + field.name);
+    if (!path->IsString() || path->AsString().empty()) {
+      ctx.Fail("a picture's resource path, such as \"ui/skin/Button\"");
+      ctx.NoteFound(*path);
+      return false;
+    }
+    if (!pictures || !*pictures) continue;
+    std::string why;
+    const TextureId id = (*pictures)(path->AsString(), why);
+    if (id == kNoTexture) {
+      ctx.Fail("a picture under the content root" + (why.empty() ? std::string() : " (" + why + ")"));
+      ctx.NoteFound(*path);
+      return false;
+    }
+    out.*field.slot = id;
+  }
+  return true;
+}
+
+bool ReadStyle(SkinBuild& build, const Value& v, GuiStyle& out, ReadContext& ctx) {
+  GuiSkin& skin = build.skin;
   if (!v.IsObject()) return ctx.Fail("an object of style settings");
   if (const Value* from = v.Find("from")) {
     ScopedPath p(ctx, ".from");
@@ -107,7 +154,7 @@ bool ReadStyle(GuiSkin& skin, const Value& v, GuiStyle& out, ReadContext& ctx) {
     out = *base;
     out.name = keep;
   }
-  return StyleType().ReadAll(&out, v, ctx);
+  return ReadPictures(build.pictures, v, out.frame, ctx) && StyleType().ReadAll(&out, v, ctx);
 }
 
 void DescribeSkin(Fields<SkinBuild>& f) {
@@ -123,7 +170,7 @@ void DescribeSkin(Fields<SkinBuild>& f) {
         target->name = name;
       }
       const bool failedBefore = ctx.Failed();
-      if (!ReadStyle(b.skin, style, *target, ctx)) {
+      if (!ReadStyle(b, style, *target, ctx)) {
         if (!failedBefore) ctx.NoteFound(style);
         return false;
       }
@@ -192,28 +239,42 @@ bool ReadGuiColor(const Value& v, glm::vec4& out) {
   return false;
 }
 
-bool ReadGuiSkin(const Value& doc, std::string_view fileName, GuiSkin& out, std::string& error) {
+bool ReadGuiSkin(const Value& doc, std::string_view fileName, GuiSkin& out, std::string& error,
+                 const GuiPictureLoader& pictures) {
   DocumentContext ctx{std::string(fileName)};
   SkinBuild read;
-  if (!ReadDocument(doc, SkinType(), ctx, read, error)) return false;
+  read.pictures = &pictures;
+  // Not ReadDocument: it reads into a fresh SkinBuild, which would lose the loader.
+  if (!SkinType().ReadAll(&read, doc, ctx)) {
+    error = ctx.Message();
+    return false;
+  }
   out = std::move(read.skin);
   return true;
 }
 
-bool ParseGuiSkin(std::string_view json, std::string_view fileName, GuiSkin& out, std::string& error) {
+bool ParseGuiSkin(std::string_view json, std::string_view fileName, GuiSkin& out, std::string& error,
+                  const GuiPictureLoader& pictures) {
   Value doc;
-  return ParseDocument(json, fileName, kSkinFormat, doc, error) && ReadGuiSkin(doc, fileName, out, error);
+  return ParseDocument(json, fileName, kSkinFormat, doc, error) && ReadGuiSkin(doc, fileName, out, error, pictures);
 }
 
-bool LoadGuiSkin(const std::filesystem::path& file, GuiSkin& out, std::string& error) {
+bool LoadGuiSkin(const std::filesystem::path& file, GuiSkin& out, std::string& error,
+                 const GuiPictureLoader& pictures) {
   std::string text;
-  return ReadDocumentText(file, kSkinFormat, text, error) && ParseGuiSkin(text, file.string(), out, error);
+  return ReadDocumentText(file, kSkinFormat, text, error) && ParseGuiSkin(text, file.string(), out, error, pictures);
 }
 
-bool LoadGuiSkin(const Resources& resources, std::string_view resourcePath, GuiSkin& out, std::string& error) {
+bool LoadGuiSkin(Resources& resources, std::string_view resourcePath, GuiSkin& out, std::string& error) {
   auto file = resources.Resolve(resourcePath, {".json"}, &error);
   if (!file) return false;
-  return LoadGuiSkin(*file, out, error);
+  // The renderer keeps a texture by its path, so a skin read again loads
+  // no picture twice.
+  const GuiPictureLoader pictures = [&resources](std::string_view path, std::string& why) {
+    const Texture* t = resources.LoadTexture(path, &why);
+    return t ? t->id : kNoTexture;
+  };
+  return LoadGuiSkin(*file, out, error, pictures);
 }
 
 }  // namespace rd

@@ -17,9 +17,18 @@
 // (file, path inside it, what was expected, what was found) and leave `out`
 // untouched. A skin file may be at most 256 KiB. This file knows nothing of
 // drawing.
+//
+// A style's frame may be pictures, by resource path: "image" (the frame; a
+// slider's track, a toggle's box), "hoverImage", "pressedImage",
+// "thumbImage" (slider), "checkImage" (toggle), with "border" (texture
+// pixels kept unstretched; a number or four sides, as "padding"). The
+// pictures are looked up through a GuiPictureLoader; without one (the
+// overloads that have no Resources, when none is passed) their paths are
+// only checked and the style keeps the flat frame.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,11 +39,19 @@ namespace rd {
 class Resources;
 class Value;
 
-bool ReadGuiSkin(const Value& doc, std::string_view fileName, GuiSkin& out, std::string& error);
-bool ParseGuiSkin(std::string_view json, std::string_view fileName, GuiSkin& out, std::string& error);
-bool LoadGuiSkin(const std::filesystem::path& file, GuiSkin& out, std::string& error);
-// By resource path under the content root ("ui/skin" reads ui/skin.json).
-bool LoadGuiSkin(const Resources& resources, std::string_view resourcePath, GuiSkin& out, std::string& error);
+// The texture of a picture by resource path ("ui/skin/Button"), or
+// kNoTexture with `error` saying why there is none.
+using GuiPictureLoader = std::function<TextureId(std::string_view resourcePath, std::string& error)>;
+
+bool ReadGuiSkin(const Value& doc, std::string_view fileName, GuiSkin& out, std::string& error,
+                 const GuiPictureLoader& pictures = {});
+bool ParseGuiSkin(std::string_view json, std::string_view fileName, GuiSkin& out, std::string& error,
+                  const GuiPictureLoader& pictures = {});
+bool LoadGuiSkin(const std::filesystem::path& file, GuiSkin& out, std::string& error,
+                 const GuiPictureLoader& pictures = {});
+// By resource path under the content root ("ui/skin" reads ui/skin.json);
+// the pictures are the resources' textures.
+bool LoadGuiSkin(Resources& resources, std::string_view resourcePath, GuiSkin& out, std::string& error);
 
 // "UpperLeft"... / "Normal", "Bold"...; false for other names.
 bool TextAnchorFromName(std::string_view name, TextAnchor& out);

@@ -290,6 +290,43 @@ TEST_F(ImGuiGuiTest, LaysOutByMeasuredTextAsTheHeadlessGuiDoesAtEachScreenSize) 
   window_->PollEvents();
 }
 
+// The skin's button picture drawn as a 9-slice at scale 2: the rim keeps its
+// texture width (a plain stretch would widen it with the button), and the
+// whole button covers twice its logical size in drawable pixels.
+TEST_F(ImGuiGuiTest, AFramePictureIsNineSlicedAndScaledWhenDrawn) {
+  std::string error;
+  const Texture* picture =
+      renderer_->LoadTexture(std::filesystem::path(REDOUBT_CONTENT_DIR) / "ui/skin/Button.png", "Button", &error);
+  ASSERT_NE(picture, nullptr) << error;
+  ASSERT_EQ(picture->width, 32);
+  gui_->SetScale(2);
+  ASSERT_EQ(gui_->ScreenWidth(), static_cast<float>(kWidth) / 2);
+  GuiStyle style = gui_->Skin().button;
+  style.frame.normal = picture->id;
+  style.frame.border = {8, 8, 8, 8};
+  const Rect button{10, 10, 120, 40};
+  // Twice: ImGui shows a window from its second frame.
+  for (int i = 0; i < 2; ++i) Frame([&](Gui& g) { g.Button(button, "", &style); });
+  renderer_->BeginFrame();
+  renderer_->EndFrame();  // clears to black
+  gui_->Present();
+  // The colour at a logical point, read at the middle of its 2 x 2 drawable pixels.
+  const auto at = [&](float x, float y) {
+    const int px = static_cast<int>(2 * x), py = static_cast<int>(2 * (kHeight / 2 - y)) - 1;
+    const std::vector<uint8_t> p = renderer_->ReadPixels(px, py, 1, 1);
+    return glm::ivec3(p[0], p[1], p[2]);
+  };
+  const glm::ivec3 rim = at(button.x + 2.5f, button.y + 20), stone = at(button.x + 7, button.y + 20);
+  const glm::ivec3 middle = at(button.x + 60, button.y + 20), past = at(button.x + 125, button.y + 20);
+  // Brass is bright and yellow; the stone darker and greyer.
+  EXPECT_GT(rim.r, 150) << rim.r;
+  EXPECT_LT(stone.r, 130) << stone.r;
+  EXPECT_LT(middle.r, 130) << middle.r;
+  EXPECT_GT(middle.r, 40) << middle.r;       // drawn at twice the size: still on the button
+  EXPECT_EQ(past, glm::ivec3(0, 0, 0));  // and not beyond it
+  gui_->SetScale(1);
+}
+
 TEST_F(ImGuiGuiTest, AResizedWindowReachesTheGuiAndTheRenderer) {
   window_->SetSize({kWidth + 80, kHeight + 40});
   window_->PollEvents();
