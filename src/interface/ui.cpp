@@ -298,8 +298,12 @@ void UI::OnCreate() {
   engine->gui().SetScale(static_cast<float>(InterfaceSettings::guiScalePercent) / 100.0f);
 }
 
-// The screen is measured once: the areas stay where the level started.
-void UI::OnFirstFrame() {
+// The screen is measured at the start, and again only when the player
+// rescales the GUI (the logical screen shrinks); a window resized in play
+// keeps the areas where they were.
+void UI::OnFirstFrame() { PlaceAreas(); }
+
+void UI::PlaceAreas() {
   const Gui& gui = object().engine()->gui();
   const float w = gui.ScreenWidth(), h = gui.ScreenHeight();
   topPanelRect = {w - 130, 7, 125, 41};
@@ -668,6 +672,7 @@ void UI::ExtraOptions(Gui& gui, float x, float v) {
   if (percent != InterfaceSettings::guiScalePercent) {
     InterfaceSettings::guiScalePercent = percent;
     gui.SetScale(static_cast<float>(percent) / 100.0f);
+    PlaceAreas();
     save = true;
   }
   const bool palette = gui.Toggle(Rect{x, v + 145, 170, 30}, InterfaceSettings::colourBlindPalette,

@@ -232,6 +232,9 @@ class UI final : public Component {
   void LoadMenuScene();
   void ApplySkin(Gui& gui);
   void ExtraOptions(Gui& gui, float x, float v);
+  // The top and bottom panels, the build bar and the ability bar on the
+  // logical screen as it is now.
+  void PlaceAreas();
   bool skinTried_ = false;  // the skin file is read once per interface
   bool skinLoaded_ = false;
   GuiSkin skin_;

@@ -41,8 +41,9 @@ constexpr float kTipText = 150;
 constexpr glm::vec4 kYellow{1, 1, 0, 1};
 constexpr float kDegToRad = 3.14159265f / 180.0f;
 
-// Raises a value below `lo` to it, else lowers one above `hi`: with lo > hi
-// (a box taller than the screen) the minimum wins, keeping the top visible.
+// Raises a value below `lo` to it, else lowers one above `hi`. Not
+// std::clamp: lo > hi happens (a box taller than the room over the resource
+// bar), and there a value below lo must still go to lo.
 int ClampLowFirst(int v, int lo, int hi) {
   if (v < lo) return lo;
   if (v > hi) return hi;

@@ -176,6 +176,12 @@ TEST_F(OptionsTest, GuiScaleSliderStepsAndAppliesAtOnce) {
   EXPECT_FLOAT_EQ(gui().Scale(), 1.4f);
   Frames(1);
   EXPECT_NE(gui().FindLabel("GUI Scale: 140%"), nullptr);
+  // The areas follow the smaller logical screen, so the panels still guard
+  // the buttons drawn on it.
+  const float w = gui().ScreenWidth(), h = gui().ScreenHeight();
+  EXPECT_FLOAT_EQ(w, 800 / 1.4f);
+  EXPECT_EQ(ui->topPanelRect, (Rect{w - 130, 7, 125, 41}));
+  EXPECT_EQ(ui->bottomPanelRect, (Rect{-3, h - 25, w + 6, 28}));
   gui().SetScale(1);
 }
 
@@ -189,6 +195,64 @@ TEST_F(OptionsTest, PaletteToggleFlips) {
   Frames(1);
   ASSERT_TRUE(Click(gui().Find(Kind::Toggle, "Colour-blind palette")));
   EXPECT_FALSE(InterfaceSettings::colourBlindPalette);
+}
+
+// What the page changes is saved at once and read back by the next level.
+struct PersistCase {
+  const char* name;
+  void (*act)(OptionsTest& t, GuiDriver& d, HeadlessGui& g);
+  const char* key;
+  int stored;
+};
+
+class PersistTest : public OptionsTest, public ::testing::WithParamInterface<PersistCase> {};
+
+TEST_P(PersistTest, SavedAndReadBack) {
+  Start();
+  OpenOptions();
+  GetParam().act(*this, driver, gui());
+  Frames(1);
+  EXPECT_EQ(engine.preferences().GetInt(GetParam().key, -1), GetParam().stored);
+  const int speed = InterfaceSettings::fastForwardSpeed, scale = InterfaceSettings::guiScalePercent;
+  const bool palette = InterfaceSettings::colourBlindPalette;
+  InterfaceSettings::fastForwardSpeed = 0;
+  InterfaceSettings::guiScalePercent = 100;
+  InterfaceSettings::colourBlindPalette = false;
+  InterfaceSettings::Load(engine.preferences());
+  EXPECT_EQ(InterfaceSettings::fastForwardSpeed, speed);
+  EXPECT_EQ(InterfaceSettings::guiScalePercent, scale);
+  EXPECT_EQ(InterfaceSettings::colourBlindPalette, palette);
+  gui().SetScale(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, PersistTest,
+    ::testing::Values(
+        PersistCase{"Speed", [](OptionsTest&, GuiDriver& d, HeadlessGui&) { ASSERT_TRUE(d.Click("8x")); },
+                    "FastForwardSpeed", 8},
+        PersistCase{"Scale",
+                    [](OptionsTest&, GuiDriver& d, HeadlessGui&) { ASSERT_TRUE(d.SetSlider(2, 170)); }, "GuiScale",
+                    170},
+        PersistCase{"Palette",
+                    [](OptionsTest&, GuiDriver& d, HeadlessGui& g) {
+                      ASSERT_TRUE(d.Click(g.Find(CoreGui::CallKind::Toggle, "Colour-blind palette")));
+                    },
+                    "ColourBlindPalette", 1}),
+    [](const ::testing::TestParamInfo<PersistCase>& i) { return std::string(i.param.name); });
+
+TEST_F(UITest, StoredChoicesTakeEffectAtCreation) {
+  engine.preferences().SetInt("FastForwardSpeed", 16);
+  engine.preferences().SetInt("GuiScale", 120);
+  Start({}, [](UI& u) { u.fastForwardSpeed = 3; });
+  EXPECT_EQ(ui->fastForwardSpeed, 16);
+  EXPECT_FLOAT_EQ(gui().Scale(), 1.2f);
+  gui().SetScale(1);
+}
+
+TEST_F(UITest, NoStoredSpeedKeepsTheScenes) {
+  Start({}, [](UI& u) { u.fastForwardSpeed = 5; });
+  EXPECT_EQ(ui->fastForwardSpeed, 5);
+  EXPECT_NE(gui().FindButton("Timex5"), nullptr);
 }
 
 TEST_F(OptionsTest, ExtraRowsLeaveTheDesignedRowsInPlace) {

@@ -11,6 +11,7 @@
 #include "level/services/interface_settings.h"
 #include "perks/perk_manager.h"
 #include "platform/core/log.h"
+#include "platform/gui/gui_skin_loader.h"
 #include "platform/core/time.h"
 #include "units/unit_tower.h"
 
@@ -142,6 +143,32 @@ INSTANTIATE_TEST_SUITE_P(Hud, CountdownTest,
                                            CountdownCase{"RoundBased", _SpawnMode::RoundBased, true, false, 0},
                                            CountdownCase{"WaveCleared", _SpawnMode::WaveCleared, true, false, 0}),
                          [](const ::testing::TestParamInfo<CountdownCase>& i) { return std::string(i.param.name); });
+
+// ---- the skin ----
+
+TEST_F(UITest, SkinAppliedEveryPass) {
+  Start({}, [](UI& u) { u.skin = "ui/skin"; });
+  GuiSkin expected;
+  std::string error;
+  ASSERT_TRUE(LoadGuiSkin(engine.resources(), "ui/skin", expected, error)) << error;
+  ASSERT_NE(expected.box.fontSize, GuiSkin::Default().box.fontSize);
+  EXPECT_EQ(gui().Skin().box.fontSize, expected.box.fontSize);
+  gui().ResetSkin();
+  Frames(1);
+  EXPECT_EQ(gui().Skin().box.fontSize, expected.box.fontSize) << "applied again by the next pass";
+}
+
+TEST_F(UITest, SkinThatFailsIsNamedOnceAndTheGuiKeepsItsOwn) {
+  LogCapture log;
+  Start({}, [](UI& u) { u.skin = "ui/no_such_skin"; });
+  Frames(3);
+  EXPECT_EQ(gui().Skin().box.fontSize, GuiSkin::Default().box.fontSize);
+  int lines = 0;
+  for (const std::string& l : log.lines())
+    lines += l.rfind("Interface skin ui/no_such_skin not applied, the GUI keeps its own: ", 0) == 0;
+  EXPECT_EQ(lines, 1);
+  EXPECT_NE(gui().FindLabel("Life: 10"), nullptr) << "the HUD is drawn all the same";
+}
 
 // ---- buttons ----
 
@@ -504,8 +531,11 @@ TEST_F(UITest, GuiPointerIsOnTheLogicalScreen) {
   EXPECT_EQ(ui->GuiPointer(), glm::vec2(400, 200));
   gui().SetScale(2);
   EXPECT_EQ(ui->GuiPointer(), glm::vec2(200, 100));
-  // The areas are logical too: the resource bar's bottom strip.
-  EXPECT_TRUE(UI::IsCursorOnUI(glm::vec3(400, 2, 0)));
+  // The areas are on the logical screen (400 x 240) too: this one covers
+  // logical screen y 120 to 140, physical 240 to 280.
+  ui->towerUIRect = {100, 100, 50, 20};
+  EXPECT_TRUE(UI::IsCursorOnUI(glm::vec3(250, 250, 0)));
+  EXPECT_FALSE(UI::IsCursorOnUI(glm::vec3(125, 130, 0)));
   gui().SetScale(1);
 }
 
