@@ -3,7 +3,7 @@
 // Declared in ui.h. The panel keeps nothing between passes: priority and
 // direction go straight to the tower, and the figures are whatever the
 // tower's getters answer in this pass (buffs and perks included).
-#include <charconv>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,6 +28,8 @@ constexpr glm::vec4 kYellow{1, 1, 0, 1};
 constexpr glm::vec4 kRed{1, 0, 0, 1};
 
 // The tooltips the two buttons carry, so the pass can tell which is hovered.
+// The resource bar's top stands this far above the screen's bottom.
+constexpr float kResourceBarHeight = 25;
 constexpr const char* kUpgradeTip = "1";
 constexpr const char* kSellTip = "2";
 
@@ -41,14 +43,15 @@ std::string Fixed(float v, int decimals) {
 std::string F1(float v) { return Fixed(v, 1); }
 std::string F0(float v) { return Fixed(v, 0); }
 
-// A number's default text: the shortest that reads back as the same float
-// (0.25 -> "0.25", 1.5 -> "1.5", 2 -> "2"). printf's %g was the other way;
-// it needs a precision, and any fixed one either prints 0.1f as
-// 0.100000001 or cuts floats that need nine digits.
+// A number's default text: at most six significant digits, trailing zeros
+// dropped (0.25 -> "0.25", 1.5 -> "1.5", 2 -> "2"). Six is what a float
+// holds for sure: a chance shown as a percentage is a product of floats, and
+// the shortest text that reads back the same float would show 0.15 x 100 as
+// "15.000001".
 std::string NumberText(float v) {
   char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  std::snprintf(buf, sizeof buf, "%.6g", static_cast<double>(v));
+  return buf;
 }
 
 // The skin's label style at a size, face and colour; read every pass, so a
@@ -230,7 +233,13 @@ void UI::SelectedTowerUI() {
   // A build button's tooltip is its tower index; "1" must not read as Upgrade.
   gui.SetTooltip({});
 
-  towerUIRect = Rect{W - 260 * sx, 90 * sy, 250 * sx, 450 * sy};
+  // Laid out for tall screens, the buttons would stand below a screen under
+  // about 536 pixels high (at 90H/480 + 405 with 30 of height): there the
+  // rows and buttons rise until the buttons end above the resource bar, and
+  // the panel ends with them, so Upgrade and Sell stay within reach.
+  const float bottom = H - kResourceBarHeight - 3;
+  const float lift = std::max(0.0f, 90 * sy + 405 + 30 + 5 - bottom);
+  towerUIRect = Rect{W - 260 * sx, 90 * sy, 250 * sx, lift > 0 ? bottom - 90 * sy : 450 * sy};
   for (int i = 0; i < 3; ++i) gui.Box(towerUIRect, GuiContent());
 
   const float F = W - 240 * sx;
@@ -246,7 +255,7 @@ void UI::SelectedTowerUI() {
   gui.Label(Rect{F, L + hl + 30, w, gui.CalcHeight(GuiContent(text), label, 200)}, text, &label);
 
   if (tower.type == Type::TurretTower || tower.type == Type::DirectionalAOETower) {
-    float Z = 90 * sy + 275;
+    float Z = 90 * sy + 275 - lift;
     if (OffersPriority(tower)) {
       gui.Label(Rect{F, Z, 120, 30}, "Targeting Priority:");
       const auto& names = EnumNames<Priority>::names;
@@ -261,7 +270,7 @@ void UI::SelectedTowerUI() {
     }
   }
 
-  const float K = 90 * sy + 405;
+  const float K = 90 * sy + 405 - lift;
   if (OffersUpgrade(tower) && gui.Button(Rect{F, K, 100, 30}, GuiContent("Upgrade", kUpgradeTip))) PressUpgrade(tower);
   if (OffersSell(tower) && gui.Button(Rect{F + 110, K, 100, 30}, GuiContent("Sell", kSellTip))) tower.Sell();
 

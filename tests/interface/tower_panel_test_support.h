@@ -152,9 +152,8 @@ class TowerPanelTest : public ::testing::Test {
     engine.RunFrame();
   }
 
-  // The button row stands at 90 H / 480 + 405, below the bottom of a screen
-  // under 536 pixels high; the suites that press or hover it take a screen
-  // it fits on.
+  // The design's full height: the button row at 90 H / 480 + 405, where it
+  // fits from about 536 pixels up (smaller screens lift it).
   void TallScreen() { gui().SetScreenSize(1600, 960); }
 
   // A click on `control` of the last frame, acted on in the next one.

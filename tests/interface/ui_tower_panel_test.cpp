@@ -3,6 +3,7 @@
 // priority cycle and the direction slider reaching the tower, when Upgrade
 // and Sell are offered, the cost and refund rows on hover, and the two
 // buttons upgrading and selling a real tower through pointer clicks.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,8 @@ const FiguresCase kFigures[] = {
     {"CritModifierOnly", Crit(0.25f, 1.5f, 0), "critical chance: 25%\ncritical bonus: 150%\n"},
     {"CritModifierAndBonus", Crit(0.25f, 1.5f, 2), "critical chance: 25%\ncritical bonus: 350%\n"},
     {"CritFlatBonus", Crit(0.5f, 1, 2.5f), "critical chance: 50%\ncritical bonus: 2.5\n"},
+    // Percentages of float products show as a player reads them, not 15.000001.
+    {"CritPercentOfFloats", Crit(0.15f, 1.2f, 0), "critical chance: 15%\ncritical bonus: 120%\n"},
     {"CritNothingAdded", Crit(0.5f, 1, 0), ""},
     {"CritNoChance", Crit(0, 1.5f, 2), ""},
     {"MineNoCooldownLine",
@@ -190,7 +193,12 @@ TEST_P(TowerPanelLayout, RectanglesFollowTheScreen) {
   });
   Select(t);
 
-  const Rect panel{W - 260 * sx, 90 * sy, 250 * sx, 450 * sy};
+  // Below about 536 pixels of height the rows and buttons rise until the
+  // buttons end above the resource bar (its top 25 above the bottom, 3 of
+  // margin), and the panel ends with them.
+  const float lift = std::max(0.0f, 90 * sy + 405 + 35 - (H - 28));
+  EXPECT_EQ(lift > 0, H < 536);
+  const Rect panel{W - 260 * sx, 90 * sy, 250 * sx, lift > 0 ? H - 28 - 90 * sy : 450 * sy};
   EXPECT_EQ(ui->towerUIRect, panel);
   int boxes = 0;
   for (const Call* c : gui().FindAll(Kind::Box)) boxes += c->screen == panel;
@@ -216,7 +224,8 @@ TEST_P(TowerPanelLayout, RectanglesFollowTheScreen) {
   EXPECT_GT(height, 0);
   EXPECT_EQ(figures->screen, (Rect{F, L + hl + 30, w, height}));
 
-  const float Z = 90 * sy + 275, K = 90 * sy + 405;
+  const float Z = 90 * sy + 275 - lift, K = 90 * sy + 405 - lift;
+  EXPECT_LE(K + 30, H - 25) << "Upgrade and Sell stay on the screen, above the resource bar";
   ASSERT_NE(gui().FindLabel("Targeting Priority:"), nullptr);
   EXPECT_EQ(gui().FindLabel("Targeting Priority:")->screen, (Rect{F, Z, 120, 30}));
   ASSERT_NE(gui().FindButton("Nearest"), nullptr);
@@ -276,7 +285,8 @@ TEST_P(TowerPanelRows, ShownByTypeAreaAndSwitch) {
   EXPECT_EQ(gui().FindAll(Kind::Slider).size(), c.directionRow ? 1u : 0u);
   // The direction row moves up into the place of a missing priority row.
   if (direction) {
-    EXPECT_EQ(direction->screen.y, 90 + 275 + (c.priorityRow ? 30 : 0));
+    // At 800 x 480 the rows stand 78 pixels higher than on a tall screen.
+    EXPECT_EQ(direction->screen.y, 90 + 275 - 78 + (c.priorityRow ? 30 : 0));
   }
 }
 
