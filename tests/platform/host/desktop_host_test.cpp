@@ -346,7 +346,9 @@ TEST(DesktopHostHashTest, PanelsDrawAfterTheSceneAndStayOutOfTheStateHash) {
     for (int i = 0; i < 3; ++i) engine.RunFrame();
     const auto& calls = dynamic_cast<HeadlessGui&>(engine.gui()).LastFrame().calls;
     EXPECT_EQ(calls.front().text, "Game button");
-    if (desktop) EXPECT_EQ(calls.back().text, "Host splash view (placeholder)");
+    if (desktop) {
+      EXPECT_EQ(calls.back().text, "Host splash view (placeholder)");
+    }
     return engine.StateHash();
   };
   EXPECT_EQ(run(true), run(false));
