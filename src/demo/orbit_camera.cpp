@@ -62,7 +62,7 @@ void OrbitCamera::Apply() {
 
 bool OrbitCamera::OverGui(glm::vec2 screenPoint) const {
   const Gui& gui = object().engine()->gui();
-  return gui.ControlAt(ScreenToGui(screenPoint, gui.ScreenHeight()));
+  return gui.ControlAt(gui.PointerToGui(screenPoint));
 }
 
 void OrbitCamera::OnFrame() {

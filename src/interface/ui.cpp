@@ -103,9 +103,13 @@ GuiStyle Text(const Gui& gui, int size, FontStyle face, glm::vec4 color,
 }
 
 // Black at `back`, then light yellow at `front` (2 px up and left of it).
+// One line, never wrapped: the HUD's rectangles were sized for narrower
+// faces than ours, and "Wave: 1 / 12" broken over two lines runs into the
+// wave preview below it; the next label stands far enough to the right.
 void Shadowed(Gui& gui, const Rect& back, const Rect& front, const std::string& text, int size) {
-  const GuiStyle dark = Text(gui, size, FontStyle::Bold, kBlack);
-  const GuiStyle light = Text(gui, size, FontStyle::Bold, kShadowed);
+  GuiStyle dark = Text(gui, size, FontStyle::Bold, kBlack);
+  GuiStyle light = Text(gui, size, FontStyle::Bold, kShadowed);
+  dark.wordWrap = light.wordWrap = false;
   gui.Label(back, text, &dark);
   gui.Label(front, text, &light);
 }
