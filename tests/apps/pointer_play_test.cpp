@@ -48,7 +48,7 @@ Result ReadResult(const std::string& output) {
   return r;
 }
 
-TEST(PointerPlay, DISABLED_FirstLevelIsWonByClicksAndTheJournalReplaysIt) {
+TEST(PointerPlay, FirstLevelIsWonByClicksAndTheJournalReplaysIt) {
   const auto journal = TempFile("pointer-play.json");
   std::remove(journal.string().c_str());
   const ProgramRun played = RunProgram("--headless --scene ExLinearSinglePathUI --seed 1 --autoplay-pointer --record " +
