@@ -2,9 +2,10 @@
 // and runs without a log line, every template loads, every mesh it names
 // resolves, and every creep is complete (a model on its layer, an animated
 // body whose clips exist and find their parts, effects that go back to the
-// pool, a child template that is a creep), and so is every tower (a model on
-// the tower layer, a shot of the kind its type fires, a fire clip that finds
-// its parts, upgrade lines as long as its level cap); the roster as a whole
+// pool, a child template that is a creep, an icon for the wave preview), and
+// so is every tower (an icon for the build menu, a model on the tower layer,
+// a shot of the kind its type fires, a fire clip that finds its parts,
+// upgrade lines as long as its level cap); the roster as a whole
 // leaves no damage type best against every armour. The lists come from the
 // content folder itself, so a new file is checked without an edit here.
 #include <algorithm>
@@ -242,6 +243,14 @@ class CreepCheck : public testing::TestWithParam<std::string> {
   const UnitCreep* creep = nullptr;
 };
 
+// The wave preview shows each sub-wave's creep by its icon; without one the
+// badge is blank.
+TEST_P(CreepCheck, HasAWavePreviewIconOfItsSize) {
+  ASSERT_NE(creep->icon, nullptr) << GetParam() << " names no \"icon\"";
+  EXPECT_EQ(creep->icon->width, 48) << creep->icon->name;
+  EXPECT_EQ(creep->icon->height, 48) << creep->icon->name;
+}
+
 TEST_P(CreepCheck, TheModelSitsOnTheCreepLayer) {
   const int layer = creep->flying ? 30 : 31;
   EXPECT_EQ(root->layer(), layer);
@@ -344,6 +353,13 @@ class TowerCheck : public testing::TestWithParam<std::string> {
   const Object* root = nullptr;
   const UnitTower* tower = nullptr;
 };
+
+// The build menu's button is the tower's icon; without one it is blank.
+TEST_P(TowerCheck, HasABuildButtonIconOfItsSize) {
+  ASSERT_NE(tower->icon, nullptr) << GetParam() << " names no \"icon\"";
+  EXPECT_EQ(tower->icon->width, 64) << tower->icon->name;
+  EXPECT_EQ(tower->icon->height, 64) << tower->icon->name;
+}
 
 TEST_P(TowerCheck, TheModelSitsOnTheTowerLayer) {
   int parts = 0;
