@@ -178,7 +178,15 @@ void UIPerk::OnGui() {
   const float h = gui.ScreenHeight();
   gui.Box(Rect{w - 83, h - 88, 76, 56}, GuiContent());
   if (gui.Button(Rect{w - 80, h - 85, 70, 50}, "Perk\nMenu")) SetWindow(!showWindow);
-  if (showWindow && Time::timeScale() > 0) DrawWindow(gui, *perks);
+  if (showWindow && Time::timeScale() > 0) {
+    // In front of the level's HUD, which draws after this component: the
+    // labels and the ability bar must neither cover the list nor take its
+    // clicks.
+    const int depth = gui.Depth();
+    gui.SetDepth(depth - 1);
+    DrawWindow(gui, *perks);
+    gui.SetDepth(depth);
+  }
 }
 
 void UIPerk::DrawWindow(Gui& gui, std::vector<Perk>& perks) {

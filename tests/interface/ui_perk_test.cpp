@@ -335,6 +335,9 @@ TEST_F(UIPerkTest, UnlockSpendsAndShowsThePerkUnlocked) {
   Perks(list);
   Window();
   Open();
+  // The window stands in front of the HUD, which draws after it at depth 0.
+  ASSERT_NE(gui().FindButton("Unlock"), nullptr);
+  EXPECT_LT(gui().FindButton("Unlock")->depth, gui().FindButton("Perk\nMenu")->depth);
   ASSERT_TRUE(Click("Unlock"));
   EXPECT_TRUE(perks->allPerkList[0].unlocked);
   EXPECT_EQ(PerkManager::perkPoint, 1);
