@@ -26,6 +26,8 @@
 #include "platform/core/log.h"
 #include "platform/core/value.h"
 #include "platform/gui/gui_headless.h"
+#include "platform/host/desktop_host.h"
+#include "platform/host/host_bridge_headless.h"
 #include "platform/host/preferences.h"
 #include "platform/input/input_headless.h"
 #include "platform/input/input_journal.h"
@@ -103,6 +105,9 @@ constexpr const char* kHelp =
     "  --quiet             no progress or result lines\n"
     "  --stats             windowed: start with the renderer's figures (draw calls,\n"
     "                      triangles) shown; F3 toggles them\n"
+    "  --signed-in         start signed in to the host: in a window the stand-in\n"
+    "                      host stores the sign-in in the preferences (and so\n"
+    "                      stays signed in); headless, \"isLogin\" answers true\n"
     "  --help              this text\n"
     "\n"
     "Preferences: $XDG_DATA_HOME/redoubt/preferences.json (default ~/.local/share/redoubt/)\n"
@@ -115,6 +120,7 @@ struct Options {
   bool untilEnd = false;
   bool quiet = false;
   bool stats = false;
+  bool signedIn = false;
   std::string scene;  // empty: DefaultScene
   std::string content = REDOUBT_DEFAULT_CONTENT;
   uint64_t seed = 1;
@@ -198,6 +204,8 @@ int Parse(int argc, char** argv, Options& o) {
       o.untilEnd = true;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--signed-in") {
+      o.signedIn = true;
     } else if (a == "--stats") {
       o.stats = true;
     } else if (a == "--scene") {
@@ -342,6 +350,8 @@ int RunOne(const Options& o, uint64_t seed, bool quiet, SeedRun* run) {
   eo.contentRoot = o.content;
   eo.seed = seed;
   Engine engine(eo);
+  if (o.signedIn)
+    if (auto* host = dynamic_cast<HeadlessHostBridge*>(&engine.host())) host->Answer("isLogin", true);
   std::string error;
   std::optional<JournalPlayer> player;
   glm::ivec2 screen = o.size.value_or(kDefaultJournalScreen);
@@ -565,6 +575,13 @@ int RunMain(int argc, char** argv) {
       w.screenshot = o.screenshot;
       w.screenshotFrame = o.frames.value_or(120);
       if (!o.frames) w.frames = w.screenshotFrame;
+    }
+    if (o.signedIn) {
+      // The window's host reads the sign-in from the store, as if signed in
+      // on an earlier run.
+      auto prefs = CreateFilePreferences(DefaultPreferencesPath(), Log::Sink());
+      prefs->SetInt(kHostSignedInKey, 1);
+      prefs->Save();
     }
     const int code = RunWindowed(eo, DefaultScene(o, true), o.timescale, w);
     if (code != kWindowUnavailable) return code;
