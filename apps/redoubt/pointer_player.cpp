@@ -131,8 +131,9 @@ void PointerPlayer::AfterFrame() {
   ++frame_;
   // After the end the screen offers only the way out of the level.
   if (!GameControl::gameControl || GameControl::gameState == _GameState::Ended) return;
-  if (!BuildManager::Instance()) return;
-  if (!tilesFound_) FindTiles();
+  // A level with nowhere to build is still played: spawns and speed.
+  const bool canBuild = BuildManager::Instance() != nullptr;
+  if (canBuild && !tilesFound_) FindTiles();
   if (step_ != Step::Idle) {
     FollowUp();
     return;
@@ -149,10 +150,14 @@ void PointerPlayer::AfterFrame() {
         return;
       }
   if (frame_ % kDecisionFrames != 0) return;
-  WatchRoutes();
-  WatchCreeps();
-  SeeBuilds();
-  Decide();
+  if (canBuild) {
+    WatchRoutes();
+    WatchCreeps();
+    SeeBuilds();
+    Decide();
+  } else {
+    doneSpending_ = true;
+  }
   if (step_ == Step::Idle) SpawnWhenDue();
 }
 
