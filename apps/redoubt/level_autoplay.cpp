@@ -1,6 +1,7 @@
 #include "apps/redoubt/level_autoplay.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "level/control/game_control.h"
 #include "level/services/resource_manager.h"
@@ -51,7 +52,15 @@ void LevelAutoplay::CloseOpenWaves() {
     }
 }
 
-int LevelAutoplay::Towers() const { return builder_ ? builder_->TowerCount() : 0; }
+int LevelAutoplay::Towers() const {
+  if (towerCount_) return towerCount_();
+  return builder_ ? builder_->TowerCount() : 0;
+}
+
+void LevelAutoplay::WatchOnly(std::function<int()> towers) {
+  watchOnly_ = true;
+  towerCount_ = std::move(towers);
+}
 
 bool LevelAutoplay::FieldClear() const {
   for (const UnitCreep* c : GameControl::GetAllCreep())
@@ -61,6 +70,7 @@ bool LevelAutoplay::FieldClear() const {
 
 void LevelAutoplay::AfterFrame() {
   if (builder_) builder_->AfterFrame();
+  if (watchOnly_) return;
   if (!pressDue_ || !HasLevel() || Ended() || !SpawnManager::spawnManager) return;
   if (!SpawnManager::IsClearForSpawning()) return;
   // A builder finishes its building first, and starts a wave early only
@@ -89,7 +99,7 @@ void LevelAutoplay::Line(const char* what, int waveNumber) const {
     if (!c->IsDead() && !c->scored) ++alive;
   const int total = SpawnManager::GetTotalWaveCount();
   std::string extra;
-  if (builder_) {
+  if (builder_ || towerCount_) {
     extra = ", resources";
     const std::vector<int> have = GameControl::GetAllResourceVal();
     const std::vector<Resource>& kinds = GameControl::GetResourceList();

@@ -17,9 +17,14 @@
 // a patient player; it holds no game state itself. Pressing happens between
 // frames, from what the frame left behind, so the same seed gives the same
 // run. Scenes without a level controller (the demo) are left alone.
+//
+// Watching only (WatchOnly), it presses nothing: a journal replay or the
+// pointer player (pointer_player.h) plays the level, and it keeps to the
+// lines, the wave records and the outcome.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +57,11 @@ class LevelAutoplay {
   // the level is clear for it.
   void AfterFrame();
 
+  // From now on it only watches: no spawn presses of its own. `towers`,
+  // when given, counts the towers for the wave lines, which then carry the
+  // resources as with building on.
+  void WatchOnly(std::function<int()> towers = {});
+
   bool HasLevel() const;
   bool Ended() const;
   // "won", "lost", or "still running".
@@ -71,6 +81,8 @@ class LevelAutoplay {
   bool pressedOnce_ = false;
   std::optional<bool> won_;
   std::optional<AutoplayPlayer> builder_;
+  bool watchOnly_ = false;
+  std::function<int()> towerCount_;  // the watched player's count, when set
   std::vector<WaveRecord> waves_;
   Subscription started_, cleared_, clearForSpawning_, over_;
 };

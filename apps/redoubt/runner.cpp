@@ -18,6 +18,7 @@
 #include "apps/redoubt/balance_report.h"
 #include "apps/redoubt/desktop_loop.h"
 #include "apps/redoubt/level_autoplay.h"
+#include "apps/redoubt/pointer_player.h"
 #include "level/control/game_control.h"
 #include "level/services/resource_manager.h"
 #include "platform/core/engine.h"
@@ -25,6 +26,8 @@
 #include "platform/core/log.h"
 #include "platform/core/value.h"
 #include "platform/gui/gui_headless.h"
+#include "platform/host/desktop_host.h"
+#include "platform/host/host_bridge_headless.h"
 #include "platform/host/preferences.h"
 #include "platform/input/input_headless.h"
 #include "platform/input/input_journal.h"
@@ -52,6 +55,12 @@ constexpr const char* kHelp =
     "                      wave (life, resources, towers), each build and the\n"
     "                      result (what `make run` does without a display; the\n"
     "                      first level unless --scene names another)\n"
+    "  --autoplay-pointer  headless play of a level to its end through the pointer\n"
+    "                      alone: a player that clicks Spawn, the time-scale\n"
+    "                      button, build points and the build menu's towers, and\n"
+    "                      towers and their Upgrade button; prints what --autoplay\n"
+    "                      prints. With --record FILE.json it writes the journal\n"
+    "                      of exactly the pointer input it made\n"
     "  --seeds A-B         with --autoplay: play seeds A to B (or one seed A), one\n"
     "                      after another, a line each, then the win rate\n"
     "  --report DIR        with --autoplay: write DIR/balance.csv (a row per wave\n"
@@ -83,9 +92,11 @@ constexpr const char* kHelp =
     "                      every object with its fields, the log lines and the\n"
     "                      state hash\n"
     "  --input FILE.json   headless: replay this input journal (player input by\n"
-    "                      frame; see docs/content.md)\n"
+    "                      frame; see docs/content.md); with --until-end the\n"
+    "                      journal alone plays the level (no spawn presses)\n"
     "  --record FILE.json  windowed: record the session's input as a journal,\n"
-    "                      written when the window closes\n"
+    "                      written when the window closes; with\n"
+    "                      --autoplay-pointer: the player's input\n"
     "  --screenshot FILE   save frame N of --frames (default 120), GUI included, as a\n"
     "                      PNG; without a display the frame is rendered offscreen\n"
     "                      (SDL's offscreen video driver, software OpenGL)\n"
@@ -94,6 +105,9 @@ constexpr const char* kHelp =
     "  --quiet             no progress or result lines\n"
     "  --stats             windowed: start with the renderer's figures (draw calls,\n"
     "                      triangles) shown; F3 toggles them\n"
+    "  --signed-in         start signed in to the host: in a window the stand-in\n"
+    "                      host stores the sign-in in the preferences (and so\n"
+    "                      stays signed in); headless, \"isLogin\" answers true\n"
     "  --help              this text\n"
     "\n"
     "Preferences: $XDG_DATA_HOME/redoubt/preferences.json (default ~/.local/share/redoubt/)\n"
@@ -102,9 +116,11 @@ constexpr const char* kHelp =
 struct Options {
   bool headless = false;
   bool autoplay = false;
+  bool autoplayPointer = false;  // the level played through the pointer
   bool untilEnd = false;
   bool quiet = false;
   bool stats = false;
+  bool signedIn = false;
   std::string scene;  // empty: DefaultScene
   std::string content = REDOUBT_DEFAULT_CONTENT;
   uint64_t seed = 1;
@@ -129,7 +145,7 @@ constexpr const char* kFirstLevel = "ExLinearSinglePathUI";
 // the engine demo, whose state hash is the one pinned for the engine.
 std::string DefaultScene(const Options& o, bool windowed) {
   if (!o.scene.empty()) return o.scene;
-  return windowed || o.autoplay ? kFirstLevel : "Demo";
+  return windowed || o.autoplay || o.autoplayPointer ? kFirstLevel : "Demo";
 }
 
 // Whole decimal text and nothing else, within the type: no sign, no
@@ -181,10 +197,15 @@ int Parse(int argc, char** argv, Options& o) {
     } else if (a == "--autoplay") {
       o.autoplay = true;
       o.headless = true;
+    } else if (a == "--autoplay-pointer") {
+      o.autoplayPointer = true;
+      o.headless = true;
     } else if (a == "--until-end") {
       o.untilEnd = true;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--signed-in") {
+      o.signedIn = true;
     } else if (a == "--stats") {
       o.stats = true;
     } else if (a == "--scene") {
@@ -286,6 +307,11 @@ int Parse(int argc, char** argv, Options& o) {
     std::cerr << "redoubt: --dump writes one run's state; it cannot be combined with --seeds\n";
     return 2;
   }
+  if (o.autoplayPointer && (o.autoplay || o.seeds || !o.report.empty() || !o.input.empty())) {
+    std::cerr << "redoubt: --autoplay-pointer plays one run through the pointer; it cannot be combined with "
+              << (o.autoplay ? "--autoplay" : o.seeds ? "--seeds" : !o.report.empty() ? "--report" : "--input") << "\n";
+    return 2;
+  }
   if (!o.input.empty() && !o.record.empty()) {
     std::cerr << "redoubt: --input and --record cannot be combined\n";
     return 2;
@@ -293,7 +319,11 @@ int Parse(int argc, char** argv, Options& o) {
   // A headless run renders nothing, so a screenshot would silently not be.
   if (o.headless && !o.screenshot.empty()) {
     std::cerr << "redoubt: --screenshot needs rendering; it cannot be combined with "
-              << (!o.input.empty() ? "--input" : o.autoplay ? "--autoplay" : "--headless") << "\n";
+              << (!o.input.empty()   ? "--input"
+                  : o.autoplay       ? "--autoplay"
+                  : o.autoplayPointer ? "--autoplay-pointer"
+                                     : "--headless")
+              << "\n";
     return 2;
   }
   return 0;
@@ -312,13 +342,16 @@ bool WriteDump(const Engine& engine, const std::string& file) {
 // One run of the scene with `seed`. `quiet` silences the progress and the
 // result lines; `run`, when given, receives the autoplay's record of it.
 int RunOne(const Options& o, uint64_t seed, bool quiet, SeedRun* run) {
-  if (!o.record.empty()) std::cerr << "redoubt: --record needs a window; running headless, nothing recorded\n";
+  if (!o.record.empty() && !o.autoplayPointer)
+    std::cerr << "redoubt: --record needs a window; running headless, nothing recorded\n";
   Log::Clear();
   Log::MirrorToFile(Log::DefaultFile());
   EngineOptions eo;
   eo.contentRoot = o.content;
   eo.seed = seed;
   Engine engine(eo);
+  if (o.signedIn)
+    if (auto* host = dynamic_cast<HeadlessHostBridge*>(&engine.host())) host->Answer("isLogin", true);
   std::string error;
   std::optional<JournalPlayer> player;
   glm::ivec2 screen = o.size.value_or(kDefaultJournalScreen);
@@ -348,23 +381,39 @@ int RunOne(const Options& o, uint64_t seed, bool quiet, SeedRun* run) {
     std::cerr << "redoubt: " << error << "\n";
     return 1;
   }
-  const bool untilEnd = o.untilEnd || (o.autoplay && !o.frames);
+  const bool autoplayed = o.autoplay || o.autoplayPointer;
+  const bool untilEnd = o.untilEnd || (autoplayed && !o.frames);
   constexpr long long kUntilEndCap = 1000000;
   // A replay runs a second past its last event, so the input's effect shows.
   const long long defaultFrames = player ? std::max<long long>(player->journal().LastFrame() + 60, 60) : 600;
   // With --until-end, --frames is the cap.
   long long frames = o.frames.value_or(untilEnd ? kUntilEndCap : defaultFrames);
-  const bool progress = !quiet && (o.autoplay || frames >= 600);
+  const bool progress = !quiet && (autoplayed || frames >= 600);
   // The demo's own lines are its progress report.
-  if (o.autoplay && !quiet) Log::MirrorToStderr(true);
+  if (autoplayed && !quiet) Log::MirrorToStderr(true);
   // The scene owns the game's time scale (a level sets 1, its controls
   // change it); the option is the host's speed over it.
   engine.SetHostSpeed(o.timescale);
   // Only runs that go to the end, and the autoplay, play the level; a run of
   // N frames keeps the scene as it is, with no one at the controls.
   std::optional<LevelAutoplay> level;
-  if (untilEnd || o.autoplay) level.emplace(engine, !quiet, o.autoplay, seed);
-  auto ended = [&] { return engine.quitRequested() || (level && level->HasLevel() && level->Ended()); };
+  if (untilEnd || autoplayed) level.emplace(engine, !quiet, o.autoplay, seed);
+  // A journal plays the level alone: a press of the runner's own would be
+  // input the journal does not hold.
+  if (level && player) level->WatchOnly();
+  std::optional<PointerPlayer> pointer;
+  JournalRecorder recorder;
+  recorder.SetScreen(screen);
+  if (o.autoplayPointer) {
+    auto* input = dynamic_cast<HeadlessInput*>(&engine.input());
+    auto* gui = dynamic_cast<HeadlessGui*>(&engine.gui());
+    if (!input || !gui) {
+      std::cerr << "redoubt: --autoplay-pointer needs the headless input and GUI\n";
+      return 1;
+    }
+    pointer.emplace(engine, *input, *gui, seed, !quiet);
+    level->WatchOnly([&pointer] { return pointer->TowerCount(); });
+  }  auto ended = [&] { return engine.quitRequested() || (level && level->HasLevel() && level->Ended()); };
   long long ran = 0;
   for (long long f = 0; f < frames; ++f) {
     if (untilEnd && ended()) break;
@@ -372,11 +421,17 @@ int RunOne(const Options& o, uint64_t seed, bool quiet, SeedRun* run) {
     if (player) player->InjectThrough(static_cast<int64_t>(engine.time().frameCount));
     // The autoplay looks at nothing the render pass makes, and the pass
     // changes no game state: its runs (a report's fifty of them) skip it.
-    if (o.autoplay)
+    if (autoplayed)
       engine.Simulate();
     else
       engine.RunFrame();
     if (level) level->AfterFrame();
+    if (pointer) {
+      // What the frame saw, under the frame it ran as (a replay injects a
+      // frame's events just before running it); then the next clicks.
+      if (!o.record.empty()) recorder.CaptureFrame(static_cast<int64_t>(engine.time().frameCount) - 1, engine.input());
+      pointer->AfterFrame();
+    }
     if (progress && (f + 1) % 300 == 0)
       std::fprintf(stderr, "frame %lld, game time %.1f s, %zu objects\n", f + 1, engine.time().time,
                    engine.objects().size());
@@ -400,6 +455,16 @@ int RunOne(const Options& o, uint64_t seed, bool quiet, SeedRun* run) {
       for (const Resource& r : GameControl::GetResourceList()) run->resourceNames.push_back(r.name);
   }
   if (!o.dump.empty() && !WriteDump(engine, o.dump)) return 1;
+  if (pointer && !o.record.empty()) {
+    if (!recorder.Save(o.record, error)) {
+      std::cerr << "redoubt: " << error << "\n";
+      return 1;
+    }
+    if (!quiet)
+      std::fprintf(stderr, "recorded %zu input events (%d builds, %d upgrades, %d spawns) to %s\n",
+                   recorder.journal().events.size(), pointer->Builds(), pointer->Upgrades(), pointer->Spawns(),
+                   o.record.c_str());
+  }
   if (untilEnd && !ended()) {
     std::cerr << "redoubt: scene " << scene << " did not end within " << ran << " frames (--until-end)";
     if (isLevel)
@@ -510,6 +575,13 @@ int RunMain(int argc, char** argv) {
       w.screenshot = o.screenshot;
       w.screenshotFrame = o.frames.value_or(120);
       if (!o.frames) w.frames = w.screenshotFrame;
+    }
+    if (o.signedIn) {
+      // The window's host reads the sign-in from the store, as if signed in
+      // on an earlier run.
+      auto prefs = CreateFilePreferences(DefaultPreferencesPath(), Log::Sink());
+      prefs->SetInt(kHostSignedInKey, 1);
+      prefs->Save();
     }
     const int code = RunWindowed(eo, DefaultScene(o, true), o.timescale, w);
     if (code != kWindowUnavailable) return code;

@@ -621,12 +621,15 @@ void UI::PauseMenu(Gui& gui) {
     if (AdEngine* ads = AdEngine::_instance.get(); ads && !is_fullads) ads->fullAd();
     LoadMenuScene();
   }
-  // The keyboard's commands, one line each, under the box.
+  // The keyboard's commands under the box, in two columns, so the list
+  // still fits below it on a short screen (480 px: the box ends at 0.35 H +
+  // 220).
+  const std::vector<std::string>& keys = KeyHelp();
   const GuiStyle help = Text(gui, 12, FontStyle::Normal, kWhite);
-  float y = v + 225;
-  for (const std::string& line : KeyHelp()) {
-    gui.Label(Rect{w / 2 - 100, y, 200, 20}, line, &help);
-    y += 18;
+  const size_t rows = (keys.size() + 1) / 2;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const float column = static_cast<float>(i / rows), row = static_cast<float>(i % rows);
+    gui.Label(Rect{w / 2 - 150 + 150 * column, v + 224 + 16 * row, 150, 18}, keys[i], &help);
   }
 }
 

@@ -90,10 +90,14 @@ TEST_F(UITest, KeyHelpListedUnderThePauseBox) {
   // Each line of the keyboard's list stands below the box, one under another.
   const std::vector<std::string>& help = UI::KeyHelp();
   const float v = 480 * 0.35f;
+  ASSERT_FALSE(help.empty());
   for (size_t i = 0; i < help.size(); ++i) {
     const Call* line = gui().FindLabel(help[i]);
     ASSERT_NE(line, nullptr) << help[i];
-    EXPECT_GE(line->rect.y, v + 220);
+    EXPECT_GE(line->rect.y, v + 220) << help[i];
+    EXPECT_LE(line->rect.y + line->rect.h, 480) << help[i] << " fits the screen";
+    EXPECT_GE(line->rect.x, 0);
+    EXPECT_LE(line->rect.x + line->rect.w, 800);
   }
 }
 

@@ -798,6 +798,9 @@ void Engine::GuiPass() {
   HookScope hooks(this);
   gui_->BeginFrame();
   WalkHook(2, [](Component& c) { c.OnGui(); });
+  // After the scene's GUI, so the host's panels can cover it; the depth they
+  // take decides the presses, not this order.
+  host_->OnGui(*gui_);
   if (debugOverlay_) debugOverlay_();
   gui_->EndFrame();
 }

@@ -156,8 +156,9 @@ class Engine {
   void SetHostSpeed(float speed);
   float hostSpeed() const { return hostSpeed_; }
   // One fixed frame of simulation: HTTP completions, the steps for 1/60 s
-  // of real time, the GUI pass (the interface's logic and its draw list)
-  // and any scene change that was asked for. A frame always stands for
+  // of real time, the GUI pass (the interface's logic and its draw list,
+  // then the host's panels, HostBridge::OnGui) and any scene change that
+  // was asked for. A frame always stands for
   // 1/60 s, so the same input gives the same game whatever the display's
   // rate; the desktop loop runs as many frames per rendered frame as real
   // time asks (frame_pacer.h) and renders the last.

@@ -6,10 +6,12 @@
 // arguments, handed to the backend's Invoke. Only "isLogin" has an answer the
 // game reads; every other call is a request whose answer is ignored.
 //
-// This file owns the call record and the typed calls. The headless backend
-// (host_bridge_headless.h) records every call and answers from a script; the
-// desktop backend (CreateDesktopHostBridge) has no host to talk to, so it
-// logs each call and answers "not signed in".
+// This file owns the call record, the typed calls and the host's GUI pass
+// hook. The headless backend (host_bridge_headless.h) records every call and
+// answers from a script; on the desktop there is no host activity, so the
+// game stands in for it (desktop_host.h) and shows what a host would, in
+// panels of its own. It must not hold game state: what a host shows is the
+// program's, like the debug overlay, and stays out of the state hash.
 #pragma once
 
 #include <memory>
@@ -20,6 +22,8 @@
 #include <vector>
 
 namespace rd {
+
+class Gui;
 
 // A boxed argument or answer. monostate: no value (a void method's answer).
 using HostValue = std::variant<std::monostate, bool, int, std::string>;
@@ -67,11 +71,20 @@ class HostBridge {
   // The one entry every typed call goes through; also for a host method the
   // game has no typed call for yet.
   virtual HostValue Invoke(HostCall call) = 0;
+
+  // Called by the engine once per frame after every component's GUI pass,
+  // headless runs included, so a host that shows panels over the game draws
+  // them here and a headless recording holds them too. Panels drawn here
+  // sit at a lower depth than anything of the game's and so take presses
+  // first. Hosts that show nothing leave it empty.
+  virtual void OnGui(Gui& gui) {}
 };
 
-// Logs every call ("Host call hideAds(true): no host on desktop") and answers
-// nothing, so "isLogin" reads as not signed in. "exit_Activity" asks the
-// running engine to quit, which is what ending the host activity means here.
+// The desktop stand-in for the host (desktop_host.h) over the running
+// engine's preferences and SDL's clipboard. Every call is logged with what
+// the stand-in did ("Host call isLogin(): signed out"); "exit_Activity" asks
+// the running engine to quit, which is what ending the host activity means
+// here.
 std::unique_ptr<HostBridge> CreateDesktopHostBridge();
 
 }  // namespace rd

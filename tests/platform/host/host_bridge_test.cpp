@@ -1,7 +1,8 @@
 // The host bridge: every typed call reaching the host under the host's own
-// method name with its arguments, scripted answers for "isLogin", the
-// desktop stand-in logging calls and answering "not signed in", and the
-// screen-awake flag, the other start-up request to the platform.
+// method name with its arguments, scripted answers and failures, the desktop
+// backend wired to the running engine (its stand-in host is tested in
+// desktop_host_test.cpp), and the screen-awake flag, the other start-up
+// request to the platform.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,8 +10,10 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/gui/gui_headless.h"
 #include "platform/host/host_bridge.h"
 #include "platform/host/host_bridge_headless.h"
+#include "platform/host/preferences.h"
 #include "platform/host/screen_awake.h"
 #include "platform/host/screen_awake_headless.h"
 
@@ -76,7 +79,7 @@ TEST(HostBridgeTest, CallsFormatForLogLinesOnOneLine) {
   EXPECT_EQ(ToString(HostCall{"hideAds", {true}}), "hideAds(true)");
 }
 
-TEST(HostBridgeTest, DesktopLogsCallsAnswersSignedOutAndExitEndsTheRun) {
+TEST(HostBridgeTest, DesktopLogsWhatItDidAnswersSignedOutAndExitEndsTheRun) {
   Engine engine;
   engine.SetHost(CreateDesktopHostBridge());
   LogCapture log;
@@ -85,9 +88,40 @@ TEST(HostBridgeTest, DesktopLogsCallsAnswersSignedOutAndExitEndsTheRun) {
   EXPECT_FALSE(engine.quitRequested());
   engine.host().ExitActivity();
   EXPECT_TRUE(engine.quitRequested());
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"Host call isLogin(): no host on desktop",
-                                                   "Host call setAdLayout(1, 0): no host on desktop",
-                                                   "Host call exit_Activity(): no host on desktop"}));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"Host call isLogin(): signed out",
+                                                   "Host call setAdLayout(1, 0): banner placed at the top",
+                                                   "Host call exit_Activity(): quit requested"}));
+}
+
+TEST(HostBridgeTest, DesktopReadsTheRunningEnginesPreferences) {
+  Engine engine;
+  engine.SetHost(CreateDesktopHostBridge());
+  engine.preferences().SetInt("HostSignedIn", 1);
+  EXPECT_TRUE(engine.host().IsLogin());
+  // SDL's clipboard refuses without a window and takes the text with one;
+  // either way the call is one line and the notice shows.
+  LogCapture log;
+  engine.host().ShareOption("x");
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("Host call ShareOption(\"x\"): ", 0), 0u) << log.lines()[0];
+  engine.RunFrame();
+  EXPECT_NE(dynamic_cast<HeadlessGui&>(engine.gui()).FindBox("Copied to the clipboard"), nullptr);
+}
+
+TEST(HostBridgeTest, ScriptedFailureRaisesAfterTheCallIsRecorded) {
+  HeadlessHostBridge host;
+  host.Fail("submitScoreOnGBoard", "no leaderboard service");
+  try {
+    host.SubmitScoreOnGBoard(10, "Best Score");
+    FAIL() << "expected HostBridgeError";
+  } catch (const HostBridgeError& e) {
+    EXPECT_STREQ(e.what(), "no leaderboard service");
+  }
+  EXPECT_EQ(host.Calls(), (std::vector<HostCall>{{"submitScoreOnGBoard", {10, std::string("Best Score")}}}));
+  host.HideAds(true);  // other methods are unaffected
+  host.ClearAnswers();
+  EXPECT_NO_THROW(host.SubmitScoreOnGBoard(11, "Best Score"));
+  EXPECT_EQ(host.Count("submitScoreOnGBoard"), 2u);
 }
 
 TEST(HostBridgeTest, EngineDefaultsToRecordingBackends) {
