@@ -18,6 +18,7 @@
 #include "building/build_manager.h"
 #include "interface/ui.h"
 #include "interface/ui_test_support.h"
+#include "level/control/game_control.h"
 #include "level/services/layer_manager.h"
 #include "level/services/level_statics.h"
 #include "level/services/object_pool_manager.h"
@@ -781,6 +782,75 @@ TEST_F(UITest, DragBarConfiguredBelowTheScreenComesUpAtTheStart) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->rect, (Rect{13, 398, 50, 50}));
 }
+
+
+// The ability trial as shipped: its fixed bar is set "as low as it goes";
+// at both window sizes a tap on free build ground opens it over the
+// resource bar and its first tower button builds there.
+class TrialSceneTest : public ::testing::TestWithParam<TrialScreen> {};
+
+TEST_P(TrialSceneTest, ShippedFixedBarBuildsAtBothSizes) {
+  LevelStatics::ResetAll();
+  EngineOptions o;
+  o.contentRoot = REDOUBT_CONTENT_DIR;
+  o.seed = 1;
+  Engine engine(o);
+  const glm::ivec2 size = GetParam().size;
+  auto& gui = dynamic_cast<HeadlessGui&>(engine.gui());
+  auto& input = dynamic_cast<HeadlessInput&>(engine.input());
+  gui.SetScreenSize(static_cast<float>(size.x), static_cast<float>(size.y));
+  dynamic_cast<HeadlessRenderer&>(engine.renderer()).SetScreenSize(size);
+  std::string error;
+  ASSERT_TRUE(engine.LoadSceneNow("ExAbilityPerkTrial", &error)) << error;
+  engine.RunFrame();
+  engine.RunFrame();
+  UI* ui = UI::ui.get();
+  ASSERT_NE(ui, nullptr);
+  ASSERT_EQ(ui->buildMenuType, _BuildMenuType::Fixed);
+  const Camera* camera = engine.MainCamera();
+  ASSERT_NE(camera, nullptr);
+
+  // The first platform whose centre tile is free and not under a panel.
+  glm::vec2 tap{-1};
+  for (const Ref<PlatformTD>& p : BuildManager::Instance()->buildPlatforms) {
+    if (!p.get()) continue;
+    const glm::vec2 s(camera->WorldToScreenPoint(p->transform().position()));
+    if (s.x < 0 || s.y < 0 || s.x >= size.x || s.y >= size.y || UI::IsCursorOnUI(glm::vec3(s, 0))) continue;
+    const bool free = BuildManager::CheckBuildPoint(s) == _TileStatus::Available;
+    BuildManager::ClearBuildPoint();
+    if (free) {
+      tap = s;
+      break;
+    }
+  }
+  ASSERT_GE(tap.x, 0) << "no free build ground on screen";
+  input.Click(tap);
+  engine.RunFrame();
+  engine.RunFrame();
+  ASSERT_TRUE(ui->buildMenu);
+  const float h = static_cast<float>(size.y);
+  EXPECT_EQ(ui->buildListRect.y, h - ui->bottomPanelRect.h - 56);
+  const Call* first = nullptr;
+  for (const Call* c : gui.FindAll(CoreGui::CallKind::Button))
+    if (c->text.empty() && !first && ui->buildListRect.Contains({c->rect.x, c->rect.y}) &&
+        ui->buildListRect.Contains({c->rect.x + c->rect.w - 1, c->rect.y + c->rect.h - 1}))
+      first = c;
+  ASSERT_NE(first, nullptr) << "no tower button inside the bar's area";
+  const int before = GameControl::GetResourceList()[0].value;
+  const std::vector<int> price = BuildManager::GetTowerList()[static_cast<size_t>(std::stoi(first->tooltip))]->GetCost();
+  GuiDriver driver(gui, input);
+  ASSERT_TRUE(driver.Click(first));
+  engine.RunFrame();
+  ASSERT_NE(BuildManager::LastBuiltTower(), nullptr);
+  EXPECT_EQ(GameControl::GetResourceList()[0].value, before - price[0]);
+  EXPECT_FALSE(ui->buildMenu);
+  LevelStatics::ResetAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Trial, TrialSceneTest,
+                         ::testing::Values(TrialScreen{"At800x480", {800, 480}},
+                                           TrialScreen{"At1280x720", {1280, 720}}),
+                         [](const ::testing::TestParamInfo<TrialScreen>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rd
