@@ -6,6 +6,7 @@
 // points behind the camera or off the screen are out of reach.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -15,12 +16,16 @@
 #include "apps/program_run.h"
 #include "apps/redoubt/pointer_player.h"
 #include "building/build_manager.h"
+#include "level/control/game_control.h"
 #include "paths/platform_td.h"
 #include "platform/core/engine.h"
 #include "platform/core/transform.h"
+#include "platform/gui/gui_driver.h"
+#include "platform/input/input_headless.h"
 #include "platform/input/input_journal.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_headless.h"
+#include "units/unit_tower.h"
 
 namespace rd {
 namespace {
@@ -151,6 +156,60 @@ TEST_F(PointerAim, NoPointBehindTheCameraOrOffTheScreen) {
   EXPECT_FALSE(ScreenPointOf(*cam, t.position() - t.forward() * 20.0f)) << "behind";
   EXPECT_FALSE(ScreenPointOf(*cam, ahead + t.right() * 1000.0f)) << "far to the right";
   EXPECT_FALSE(ScreenPointOf(*cam, ahead + t.up() * 1000.0f)) << "far above";
+}
+
+
+// The maze level builds by drag and drop: a click on the bar's first tower
+// (its tooltip is its index) lifts a preview, and a click on a free cell of
+// the floor puts the tower there, with the pointer alone.
+TEST(PointerDrag, TheMazeBarBuildsOnTheFloorByTwoClicks) {
+  EngineOptions o;
+  o.contentRoot = REDOUBT_CONTENT_DIR;
+  o.seed = 1;
+  Engine engine(o);
+  if (auto* r = dynamic_cast<HeadlessRenderer*>(&engine.renderer())) r->SetScreenSize({800, 480});
+  std::string error;
+  ASSERT_TRUE(engine.LoadSceneNow("ExMazeMultiPath&PlatformUI", &error)) << error;
+  auto& input = dynamic_cast<HeadlessInput&>(engine.input());
+  auto& gui = dynamic_cast<CoreGui&>(engine.gui());
+  for (int f = 0; f < 3; ++f) engine.RunFrame();
+
+  // The bar draws before the ability bar, whose first button also offers
+  // "0" (its place in the bar).
+  const CoreGui::Call* first = nullptr;
+  for (const CoreGui::Call& c : gui.LastFrame().calls)
+    if (!first && c.kind == CoreGui::CallKind::Button && c.tooltip == "0") first = &c;
+  ASSERT_NE(first, nullptr);
+  EXPECT_GT(first->screen.y, 240) << "the drag bar stands at the bottom";
+  ASSERT_NE(first, nullptr) << "the drag bar offers no tower 0";
+  const int goldBefore = GameControl::GetResourceVal(0);
+  GuiDriver driver(gui, input);
+  ASSERT_TRUE(driver.Click(first));
+  for (int f = 0; f < 3; ++f) engine.RunFrame();
+
+  // The centre of the floor's second cell from its north-west corner, away
+  // from the towers the level starts with (cells lie half a cell off the
+  // centre when their count is even).
+  const PlatformTD* floor = nullptr;
+  for (const Ref<PlatformTD>& p : BuildManager::Instance()->buildPlatforms)
+    if (p && p->IsWalkable()) floor = p.get();
+  ASSERT_NE(floor, nullptr);
+  const float g = BuildManager::GetGridSize();
+  const glm::vec3 scale = floor->transform().lossyScale();
+  const float nx = std::round(scale.x / g), nz = std::round(scale.z / g);
+  const glm::vec3 cell = floor->transform().position() + glm::vec3((1 - (nx - 1) / 2) * g, 0, ((nz - 2) - (nz - 1) / 2) * g);
+  const std::optional<glm::vec2> at = ScreenPointOf(*engine.MainCamera(), cell);
+  ASSERT_TRUE(at);
+  input.MovePointer(*at);
+  for (int f = 0; f < 3; ++f) engine.RunFrame();
+  input.Click(*at);
+  for (int f = 0; f < 3; ++f) engine.RunFrame();
+
+  EXPECT_LT(GameControl::GetResourceVal(0), goldBefore) << "the tower was paid for";
+  bool built = false;
+  for (const UnitTower* t : engine.FindComponents<UnitTower>())
+    if (glm::distance(t->transform().position(), cell) < 0.5f * g && t->object().activeInHierarchy()) built = true;
+  EXPECT_TRUE(built) << "no tower stands on the cell clicked";
 }
 
 }  // namespace
