@@ -6,6 +6,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "apps/redoubt/tower_worth.h"
 #include "building/build_manager.h"
 #include "level/control/game_control.h"
 #include "level/services/damage_table.h"
@@ -212,38 +213,11 @@ bool AutoplayPlayer::OnRoute(glm::vec3 p) const {
   return !d.empty() && d.front() < BuildManager::GetGridSize() * 0.5f;
 }
 
-// Against the armour mix watched so far (plain armour before the first
-// creep), and only the share of creeps the tower can aim at.
 float AutoplayPlayer::Effectiveness(const UnitTower& t) const {
-  double total = 0, weighted = 0;
-  for (const auto& [armour, n] : armourSeen_) {
-    total += n;
-    weighted += n * DamageTable::GetModifier(armour, t.damageType);
-  }
-  const float armourFactor = total > 0 ? static_cast<float>(weighted / total) : DamageTable::GetModifier(0, t.damageType);
-  const double seen = flyingSeen_ + groundSeen_;
-  // Until the first flyer shows, a player expects a few anyway.
-  const float flyShare = seen > 0 ? static_cast<float>(std::max(0.1, flyingSeen_ / seen)) : 0.15f;
-  float aim = 1;
-  if (t.targetMode == UnitTower::_TargetMode::Ground) aim = 1 - flyShare;
-  if (t.targetMode == UnitTower::_TargetMode::Air) aim = flyShare;
-  return armourFactor * aim;
+  return TowerEffectiveness(t, armourSeen_, flyingSeen_, groundSeen_);
 }
 
-// Damage per game second a tower of this stat deals to what it reaches,
-// with slows and damage over time as the extra time and damage they give.
-float AutoplayPlayer::Strength(const UnitTower& t, const TowerStat& s) const {
-  if (s.cooldown <= 0) return 0;
-  float hit = 0.5f * (s.damageMin + s.damageMax);
-  if (s.dot.duration > 0 && s.dot.interval > 0) hit += s.dot.modifier1 * s.dot.duration / s.dot.interval * 0.5f;
-  float dps = hit / s.cooldown;
-  if (t.type == TowerType::AOETower) dps *= 2.5f;
-  else if (t.type == TowerType::DirectionalAOETower) dps *= 2.0f;
-  else if (s.aoeRadius > 0) dps *= 1.5f;
-  if (s.slow.slowFactor > 0 && s.slow.duration > 0) dps += 6 * s.slow.slowFactor;
-  if (s.stun.chance > 0) dps *= 1 + s.stun.chance;
-  return dps;
-}
+float AutoplayPlayer::Strength(const UnitTower& t, const TowerStat& s) const { return TowerStrength(t, s); }
 
 float AutoplayPlayer::Price(const std::vector<int>& cost) const {
   float p = 0;

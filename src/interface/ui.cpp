@@ -9,6 +9,7 @@
 #include "abilities/ability_manager.h"
 #include "ads/ad_engine.h"
 #include "building/build_manager.h"
+#include "interface/label_style.h"
 #include "interface/ui_perk.h"
 #include "level/control/game_control.h"
 #include "level/control/score_manager.h"
@@ -92,23 +93,14 @@ constexpr double kMessageSeconds = 2;
 // Seconds between two resource messages of one regeneration.
 constexpr double kResourceMessageGap = 0.5;
 
-GuiStyle Text(const Gui& gui, int size, FontStyle face, glm::vec4 color,
-              TextAnchor alignment = TextAnchor::UpperLeft) {
-  GuiStyle s = gui.Skin().label;
-  s.fontSize = size;
-  s.fontStyle = face;
-  s.textColor = color;
-  s.alignment = alignment;
-  return s;
-}
 
 // Black at `back`, then light yellow at `front` (2 px up and left of it).
 // One line, never wrapped: the HUD's rectangles were sized for narrower
 // faces than ours, and "Wave: 1 / 12" broken over two lines runs into the
 // wave preview below it; the next label stands far enough to the right.
 void Shadowed(Gui& gui, const Rect& back, const Rect& front, const std::string& text, int size) {
-  GuiStyle dark = Text(gui, size, FontStyle::Bold, kBlack);
-  GuiStyle light = Text(gui, size, FontStyle::Bold, kShadowed);
+  GuiStyle dark = LabelStyle(gui, size, FontStyle::Bold, kBlack);
+  GuiStyle light = LabelStyle(gui, size, FontStyle::Bold, kShadowed);
   dark.wordWrap = light.wordWrap = false;
   gui.Label(back, text, &dark);
   gui.Label(front, text, &light);
@@ -476,7 +468,7 @@ void UI::DrawResourceBar(Gui& gui) {
 }
 
 void UI::DrawWavePreview(Gui& gui) {
-  const GuiStyle style = Text(gui, 14, FontStyle::Bold, kPreview);
+  const GuiStyle style = LabelStyle(gui, 14, FontStyle::Bold, kPreview);
   const int currentID = SpawnManager::GetCurrentWaveID();
   float e = 42;
   if (Wave* wave = SpawnManager::GetCurrentWave()) {
@@ -554,15 +546,15 @@ void UI::GameOverScreen(Gui& gui) {
   const float c = gui.ScreenWidth() / 2;
   const float v = gui.ScreenHeight() * 0.3f;
   Boxes(gui, Rect{c - 190, v, 380, 250}, 4);
-  const GuiStyle title = Text(gui, 20, FontStyle::Bold, winLostFlag ? kGreen : kRed, TextAnchor::MiddleCenter);
+  const GuiStyle title = LabelStyle(gui, 20, FontStyle::Bold, winLostFlag ? kGreen : kRed, TextAnchor::MiddleCenter);
   gui.Label(Rect{c - 125, v + 10, 250, 30}, winLostFlag ? "Level Complete" : "Level Lost", &title);
 
   if (ScoreManager::InUse() && winLostFlag) {
     const float y0 = v + 50;
-    const GuiStyle left = Text(gui, 14, FontStyle::Normal, kStat);
-    const GuiStyle right = Text(gui, 14, FontStyle::Normal, kStat, TextAnchor::UpperRight);
-    const GuiStyle totalLeft = Text(gui, 20, FontStyle::Normal, kShadowed);
-    const GuiStyle totalRight = Text(gui, 20, FontStyle::Normal, kShadowed, TextAnchor::UpperRight);
+    const GuiStyle left = LabelStyle(gui, 14, FontStyle::Normal, kStat);
+    const GuiStyle right = LabelStyle(gui, 14, FontStyle::Normal, kStat, TextAnchor::UpperRight);
+    const GuiStyle totalLeft = LabelStyle(gui, 20, FontStyle::Normal, kShadowed);
+    const GuiStyle totalRight = LabelStyle(gui, 20, FontStyle::Normal, kShadowed, TextAnchor::UpperRight);
     const struct {
       float dy;
       const char* caption;
@@ -629,7 +621,7 @@ void UI::PauseMenu(Gui& gui) {
   // still fits below it on a short screen (480 px: the box ends at 0.35 H +
   // 220).
   const std::vector<std::string>& keys = KeyHelp();
-  const GuiStyle help = Text(gui, 12, FontStyle::Normal, kWhite);
+  const GuiStyle help = LabelStyle(gui, 12, FontStyle::Normal, kWhite);
   const size_t rows = (keys.size() + 1) / 2;
   for (size_t i = 0; i < keys.size(); ++i) {
     const float column = static_cast<float>(i / rows), row = static_cast<float>(i % rows);
@@ -698,8 +690,8 @@ void UI::MessageRoutine(Gui& gui) {
   std::string text;
   for (const std::string& m : msgList) text += m + "\n";
   const float w = gui.ScreenWidth(), h = gui.ScreenHeight();
-  const GuiStyle dark = Text(gui, 14, FontStyle::Bold, kBlack, TextAnchor::LowerCenter);
-  const GuiStyle light = Text(gui, 14, FontStyle::Bold, kWhite, TextAnchor::LowerCenter);
+  const GuiStyle dark = LabelStyle(gui, 14, FontStyle::Bold, kBlack, TextAnchor::LowerCenter);
+  const GuiStyle light = LabelStyle(gui, 14, FontStyle::Bold, kWhite, TextAnchor::LowerCenter);
   gui.Label(Rect{0, 0, w, h / 2}, text, &dark);
   gui.Label(Rect{-2, -2, w, h / 2}, text, &light);
 }
@@ -713,15 +705,15 @@ void UI::AbilityRoutine(Gui& gui) {
   if (showEnergy) {
     const std::string energy = "Energy: " + Fixed(AbilityManager::GetCurrentEnergy(), 0) + "/" +
                                Fixed(AbilityManager::GetMaximumEnergy(), 0);
-    const GuiStyle dark = Text(gui, 16, FontStyle::Bold, kBlack);
-    const GuiStyle light = Text(gui, 16, FontStyle::Bold, kShadowed);
+    const GuiStyle dark = LabelStyle(gui, 16, FontStyle::Bold, kBlack);
+    const GuiStyle light = LabelStyle(gui, 16, FontStyle::Bold, kShadowed);
     gui.Label(Rect{x, y - 20, 500, 30}, energy, &dark);
     gui.Label(Rect{x - 2, y - 22, 500, 30}, energy, &light);
   }
   Boxes(gui, abilityListRect, 3);
 
-  const GuiStyle uses = Text(gui, 12, FontStyle::Bold, kRed, TextAnchor::UpperRight);
-  const GuiStyle cooldown = Text(gui, 12, FontStyle::Normal, kWhite, TextAnchor::LowerRight);
+  const GuiStyle uses = LabelStyle(gui, 12, FontStyle::Bold, kRed, TextAnchor::UpperRight);
+  const GuiStyle cooldown = LabelStyle(gui, 12, FontStyle::Normal, kWhite, TextAnchor::LowerRight);
   const std::vector<Ability*> list = AbilityManager::GetActiveAbilityList();
   Rect item{x, y, iw, ih};
   for (size_t i = 0; i < list.size(); ++i) {
@@ -769,7 +761,7 @@ void UI::ShowAbilityToolTip(int ID) {
   const Ability* a = AbilityManager::GetMatchingAbility(ID);
   if (!a) return;
   Gui& gui = object().engine()->gui();
-  GuiStyle nameStyle = Text(gui, 16, FontStyle::Bold, kYellow);
+  GuiStyle nameStyle = LabelStyle(gui, 16, FontStyle::Bold, kYellow);
   nameStyle.wordWrap = true;
   const float hn = gui.CalcHeight(GuiContent(a->name), nameStyle, 150);
   float c = 0;

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "building/build_manager.h"
+#include "interface/label_style.h"
 #include "level/control/game_control.h"
 #include "level/services/resource_manager.h"
 #include "platform/core/engine.h"
@@ -67,10 +68,7 @@ GuiContent TowerButton(const UnitTower& tower, const std::string& tip) {
 // The skin's label style at a size and face, wrapping; the skin is read
 // every pass so a new skin takes effect at once.
 GuiStyle BoldText(const Gui& gui, int size, glm::vec4 color) {
-  GuiStyle s = gui.Skin().label;
-  s.fontSize = size;
-  s.fontStyle = FontStyle::Bold;
-  s.textColor = color;
+  GuiStyle s = LabelStyle(gui, size, FontStyle::Bold, color);
   s.wordWrap = true;
   return s;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "interface/label_style.h"
 #include "level/control/game_control.h"
 #include "level/services/level_statics.h"
 #include "level/services/resource_manager.h"
@@ -61,17 +62,6 @@ constexpr float kCell = 50;       // cell height, and width with iconOnly
 constexpr float kWideCell = 160;  // cell width with names
 constexpr float kIcon = 42;
 
-// The skin's label style at a size, face, colour and alignment; the skin is
-// read every pass, so a new skin takes effect at once.
-GuiStyle Text(const Gui& gui, int size, FontStyle face, glm::vec4 color,
-              TextAnchor alignment = TextAnchor::UpperLeft) {
-  GuiStyle s = gui.Skin().label;
-  s.fontSize = size;
-  s.fontStyle = face;
-  s.textColor = color;
-  s.alignment = alignment;
-  return s;
-}
 
 // The cell's picture by state; a missing unlocked or unavailable picture
 // was filled with `icon` when the catalogue was assembled.
@@ -194,10 +184,10 @@ void UIPerk::DrawWindow(Gui& gui, std::vector<Perk>& perks) {
   const float h = gui.ScreenHeight();
   gui.BeginGroup(Rect{w / 2 - 287, h / 2 - 235, 625, 520});
   gui.Box(Rect{0, 0, 575, 470}, GuiContent());
-  const GuiStyle title = Text(gui, 18, FontStyle::Bold, kCyan, TextAnchor::MiddleCenter);
+  const GuiStyle title = LabelStyle(gui, 18, FontStyle::Bold, kCyan, TextAnchor::MiddleCenter);
   gui.Label(Rect{217, 10, 140, 25}, "Perk Menu", &title);
   if (showPerkPoint) {
-    const GuiStyle count = Text(gui, 14, FontStyle::Normal, kWhite, TextAnchor::UpperRight);
+    const GuiStyle count = LabelStyle(gui, 14, FontStyle::Normal, kWhite, TextAnchor::UpperRight);
     gui.Label(Rect{445, 20, 120, 25}, "Perk point: " + std::to_string(PerkManager::perkPoint), &count);
   }
   if (gui.Button(Rect{10, 10, 40, 25}, "X ")) {
@@ -218,7 +208,7 @@ void UIPerk::DrawWindow(Gui& gui, std::vector<Perk>& perks) {
 void UIPerk::DrawList(Gui& gui, std::vector<Perk>& perks) {
   scrollPosition = gui.BeginScrollView(Rect{10, 50, 555, 310}, scrollPosition,
                                        Rect{0, 0, 525, static_cast<float>(scrollAreaLength)});
-  const GuiStyle captionStyle = Text(gui, 14, FontStyle::Bold, kYellow);
+  const GuiStyle captionStyle = LabelStyle(gui, 14, FontStyle::Bold, kYellow);
   Layout(
       perks, [&](int id, const Rect& r) { DrawCell(gui, perks[static_cast<size_t>(id)], id, r); },
       [&](const std::string& label, const Rect& r) { gui.Label(r, label, &captionStyle); });
@@ -230,7 +220,7 @@ void UIPerk::DrawCell(Gui& gui, const Perk& perk, int id, const Rect& cell) {
   const bool selected = id == selectedID;
   glm::vec4 color = perk.unlocked ? kGreen : code == 0 ? kWhite : kRed;
   if (selected && !perk.unlocked && code == 0) color = kCyan;
-  const GuiStyle name = Text(gui, selected ? 14 : gui.Skin().label.fontSize,
+  const GuiStyle name = LabelStyle(gui, selected ? 14 : gui.Skin().label.fontSize,
                              selected ? FontStyle::Bold : FontStyle::Normal, color, TextAnchor::MiddleLeft);
 
   if (perk.unlocked) gui.Box(cell, GuiContent());
@@ -248,10 +238,10 @@ void UIPerk::DrawDetail(Gui& gui, const std::vector<Perk>& perks, const Perk& pe
   gui.BeginGroup(Rect{10, 370, 555, 90});
   gui.Box(Rect{0, 0, 555, 90}, GuiContent());
 
-  const GuiStyle heading = Text(gui, 14, FontStyle::Bold, kYellow);
-  const GuiStyle red = Text(gui, 14, FontStyle::Normal, kRed);
-  const GuiStyle green = Text(gui, 14, FontStyle::Normal, kGreen);
-  const GuiStyle plain = Text(gui, 14, FontStyle::Normal, kWhite);
+  const GuiStyle heading = LabelStyle(gui, 14, FontStyle::Bold, kYellow);
+  const GuiStyle red = LabelStyle(gui, 14, FontStyle::Normal, kRed);
+  const GuiStyle green = LabelStyle(gui, 14, FontStyle::Normal, kGreen);
+  const GuiStyle plain = LabelStyle(gui, 14, FontStyle::Normal, kWhite);
   // Measured without wrapping so the status follows the name on its line.
   const float nameW = gui.CalcSize(GuiContent(perk.name), heading).x;
   gui.Label(Rect{5, 5, nameW, 20}, perk.name, &heading);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/label_style.h"
 #include "interface/ui.h"
 #include "level/control/game_control.h"
 #include "level/services/resource_manager.h"
@@ -54,15 +55,6 @@ std::string NumberText(float v) {
   return buf;
 }
 
-// The skin's label style at a size, face and colour; read every pass, so a
-// new skin shows at once.
-GuiStyle Text(const Gui& gui, int size, FontStyle face, glm::vec4 color) {
-  GuiStyle s = gui.Skin().label;
-  s.fontSize = size;
-  s.fontStyle = face;
-  s.textColor = color;
-  return s;
-}
 
 std::string CriticalLines(const UnitTower& tower) {
   const float chance = tower.GetCriticalChance();
@@ -246,9 +238,9 @@ void UI::SelectedTowerUI() {
   const float w = 290 * sx;
   const float hl = 20 * sy;
   const float L = 110 * sy;
-  const GuiStyle name = Text(gui, 16, FontStyle::Bold, kYellow);
+  const GuiStyle name = LabelStyle(gui, 16, FontStyle::Bold, kYellow);
   gui.Label(Rect{F, L, w, hl}, tower.unitName, &name);
-  const GuiStyle level = Text(gui, 13, FontStyle::Bold, kRed);
+  const GuiStyle level = LabelStyle(gui, 13, FontStyle::Bold, kRed);
   gui.Label(Rect{F, L + hl, w, hl}, "Level: " + std::to_string(tower.GetLevel()), &level);
   const std::string text = TowerFigures(tower) + "\n\n" + tower.description;
   const GuiStyle& label = gui.Skin().label;

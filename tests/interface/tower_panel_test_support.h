@@ -152,7 +152,7 @@ class TowerPanelTest : public ::testing::Test {
     engine.RunFrame();
   }
 
-  // The design's full height: the button row at 90 H / 480 + 405, where it
+  // The panel at its full height: the button row at 90 H / 480 + 405, where it
   // fits from about 536 pixels up (smaller screens lift it).
   void TallScreen() { gui().SetScreenSize(1600, 960); }
 
