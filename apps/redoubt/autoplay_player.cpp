@@ -6,6 +6,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "apps/redoubt/player_text.h"
 #include "apps/redoubt/tower_worth.h"
 #include "building/build_manager.h"
 #include "level/control/game_control.h"
@@ -48,23 +49,6 @@ float RouteLength(const std::vector<glm::vec3>& r) {
 }
 
 float Horizontal(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
-
-std::string Costs(const std::vector<int>& cost) {
-  std::string s;
-  const std::vector<Resource>& kinds = GameControl::GetResourceList();
-  for (size_t i = 0; i < cost.size(); ++i) {
-    if (cost[i] == 0) continue;
-    if (!s.empty()) s += " ";
-    s += std::to_string(cost[i]) + " " + (i < kinds.size() ? kinds[i].name : "resource " + std::to_string(i));
-  }
-  return s.empty() ? "nothing" : s;
-}
-
-std::string At(glm::vec3 p) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "(%.1f, %.1f)", p.x, p.z);
-  return buf;
-}
 
 // Read off the resource counts the interface shows: the level's own check
 // writes a line to the log for every refusal, and a player who can read
@@ -370,7 +354,7 @@ void AutoplayPlayer::Decide() {
     }
     if (worst >= 0 && bestTmpl) {
       UnitTower* tw = towers_[worst].tower.get();
-      Say("selling " + tw->unitName + " at " + At(tw->transform().position()) + " to put a " + bestTmpl->unitName +
+      Say("selling " + tw->unitName + " at " + PlaceText(tw->transform().position()) + " to put a " + bestTmpl->unitName +
           " there");
       pendingReplaceTile_ = towers_[worst].tile;
       pendingReplaceTmpl_ = Ref<UnitTower>(bestTmpl);
@@ -411,8 +395,8 @@ bool AutoplayPlayer::Try(const Option& o) {
     const std::string refusal = tw->Upgrade(0);
     if (!refusal.empty()) return false;
     ++upgrades_;
-    Say("upgraded " + tw->unitName + " at " + At(tw->transform().position()) + " to level " +
-        std::to_string(tw->GetLevel() + 1) + " for " + Costs(cost));
+    Say("upgraded " + tw->unitName + " at " + PlaceText(tw->transform().position()) + " to level " +
+        std::to_string(tw->GetLevel() + 1) + " for " + CostsText(cost));
     return true;
   }
   if (BuildAt(o.tile, *o.tmpl)) return true;
@@ -500,8 +484,8 @@ bool AutoplayPlayer::BuildAt(int ti, UnitTower& tmpl) {
     pendingReplaceTile_ = -1;
     pendingReplaceTmpl_ = Ref<UnitTower>();
   }
-  Say("built " + tmpl.unitName + " at " + At(where) + (tile.walkable ? " on the walkable " : " on ") +
-      tile.platform->object().name() + " for " + Costs(cost));
+  Say("built " + tmpl.unitName + " at " + PlaceText(where) + (tile.walkable ? " on the walkable " : " on ") +
+      tile.platform->object().name() + " for " + CostsText(cost));
   return true;
 }
 

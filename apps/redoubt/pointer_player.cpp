@@ -7,6 +7,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "apps/redoubt/player_text.h"
 #include "apps/redoubt/tower_worth.h"
 #include "building/build_manager.h"
 #include "level/control/game_control.h"
@@ -55,23 +56,6 @@ float Price(const std::vector<int>& cost) {
   float p = 0;
   for (size_t i = 0; i < cost.size(); ++i) p += cost[i] * (i == 0 ? 1 : kScarceKindWeight);
   return std::max(1.0f, p);
-}
-
-std::string Costs(const std::vector<int>& cost) {
-  std::string s;
-  const std::vector<Resource>& kinds = GameControl::GetResourceList();
-  for (size_t i = 0; i < cost.size(); ++i) {
-    if (cost[i] == 0) continue;
-    if (!s.empty()) s += " ";
-    s += std::to_string(cost[i]) + " " + (i < kinds.size() ? kinds[i].name : "resource " + std::to_string(i));
-  }
-  return s.empty() ? "nothing" : s;
-}
-
-std::string At(glm::vec3 p) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "(%.1f, %.1f)", p.x, p.z);
-  return buf;
 }
 
 // The tower list index a build button's tooltip holds; -1 for any other
@@ -399,8 +383,8 @@ void PointerPlayer::FollowUp() {
         ++builds_;
         const std::vector<Ref<UnitTower>>& list = BuildManager::GetTowerList();
         const UnitTower* tmpl = list[stepTowerIndex_].get();
-        Say("built " + tile.tower->unitName + " at " + At(tile.tower->transform().position()) + " on " +
-            tile.platform->object().name() + " for " + Costs(tmpl ? tmpl->GetCost() : std::vector<int>{}));
+        Say("built " + tile.tower->unitName + " at " + PlaceText(tile.tower->transform().position()) + " on " +
+            tile.platform->object().name() + " for " + CostsText(tmpl ? tmpl->GetCost() : std::vector<int>{}));
         step_ = Step::Idle;
       } else if (waited >= kAnswerFrames) {
         tile.refusedUntil = frame_ + kRefusalFrames;
@@ -431,8 +415,8 @@ void PointerPlayer::FollowUp() {
       UnitTower* now = tile.tower.get();
       if (now && (now->GetLevel() > stepLevel_ || !now->IsBuilt())) {
         ++upgrades_;
-        Say("upgraded " + now->unitName + " at " + At(now->transform().position()) + " to level " +
-            std::to_string(stepLevel_ + 1) + " for " + Costs(stepCost_));
+        Say("upgraded " + now->unitName + " at " + PlaceText(now->transform().position()) + " to level " +
+            std::to_string(stepLevel_ + 1) + " for " + CostsText(stepCost_));
         step_ = Step::Idle;
       } else if (waited >= kAnswerFrames) {
         if (stepTower_) upgradeRefusedUntil_[stepTower_.get()] = frame_ + kRefusalFrames;
