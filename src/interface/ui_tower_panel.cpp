@@ -29,6 +29,8 @@ constexpr glm::vec4 kYellow{1, 1, 0, 1};
 constexpr glm::vec4 kRed{1, 0, 0, 1};
 
 // The tooltips the two buttons carry, so the pass can tell which is hovered.
+// Width of the figures and description text, pixels.
+constexpr float kFiguresWidth = 200;
 // The resource bar's top stands this far above the screen's bottom.
 constexpr float kResourceBarHeight = 25;
 constexpr const char* kUpgradeTip = "1";
@@ -244,7 +246,10 @@ void UI::SelectedTowerUI() {
   gui.Label(Rect{F, L + hl, w, hl}, "Level: " + std::to_string(tower.GetLevel()), &level);
   const std::string text = TowerFigures(tower) + "\n\n" + tower.description;
   const GuiStyle& label = gui.Skin().label;
-  gui.Label(Rect{F, L + hl + 30, w, gui.CalcHeight(GuiContent(text), label, 200)}, text, &label);
+  // Wrapped at the width its height is measured at: the text column is
+  // wider than the panel (it runs 50 pixels past the screen's right edge on
+  // an 800-pixel screen), and words wrapped at that width were cut off.
+  gui.Label(Rect{F, L + hl + 30, kFiguresWidth, gui.CalcHeight(GuiContent(text), label, kFiguresWidth)}, text, &label);
 
   if (tower.type == Type::TurretTower || tower.type == Type::DirectionalAOETower) {
     float Z = 90 * sy + 275 - lift;

@@ -222,7 +222,10 @@ TEST_P(TowerPanelLayout, RectanglesFollowTheScreen) {
   ASSERT_NE(figures, nullptr);
   const float height = gui().CalcHeight(GuiContent(text), gui().Skin().label, 200);
   EXPECT_GT(height, 0);
-  EXPECT_EQ(figures->screen, (Rect{F, L + hl + 30, w, height}));
+  // Wrapped at the width it is measured at, inside the panel (the name's
+  // column, w, runs past the screen's edge at 800 pixels).
+  EXPECT_EQ(figures->screen, (Rect{F, L + hl + 30, 200, height}));
+  EXPECT_LE(figures->screen.x + figures->screen.w, W);
 
   const float Z = 90 * sy + 275 - lift, K = 90 * sy + 405 - lift;
   EXPECT_LE(K + 30, H - 25) << "Upgrade and Sell stay on the screen, above the resource bar";
