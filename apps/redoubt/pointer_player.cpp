@@ -7,6 +7,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "apps/redoubt/platform_cells.h"
 #include "apps/redoubt/player_text.h"
 #include "apps/redoubt/tower_worth.h"
 #include "building/build_manager.h"
@@ -146,26 +147,18 @@ void PointerPlayer::AfterFrame() {
   if (step_ == Step::Idle) SpawnWhenDue();
 }
 
-// Every cell centre of every build platform, as the snapping lays them out
-// (the autoplay's reading of the same platforms).
+// Every cell of every build platform (platform_cells.h).
 void PointerPlayer::FindTiles() {
   tilesFound_ = true;
-  const float g = BuildManager::GetGridSize();
   for (const Ref<PlatformTD>& p : BuildManager::Instance()->buildPlatforms) {
     if (!p) continue;
-    const Transform& t = p->transform();
-    const glm::vec3 s = t.lossyScale();
-    const int nx = std::max(1, static_cast<int>(std::lround(s.x / g)));
-    const int nz = std::max(1, static_cast<int>(std::lround(s.z / g)));
-    for (int iz = 0; iz < nz; ++iz)
-      for (int ix = 0; ix < nx; ++ix) {
-        Tile tile;
-        tile.platform = p;
-        const glm::vec3 local((ix - (nx - 1) * 0.5f) * g, 0, (iz - (nz - 1) * 0.5f) * g);
-        tile.centre = t.position() + t.rotation() * local;
-        tile.preference = rng_.Range(0.92f, 1.08f);
-        tiles_.push_back(std::move(tile));
-      }
+    for (const glm::vec3& centre : PlatformCellCentres(*p)) {
+      Tile tile;
+      tile.platform = p;
+      tile.centre = centre;
+      tile.preference = rng_.Range(0.92f, 1.08f);
+      tiles_.push_back(std::move(tile));
+    }
   }
 }
 

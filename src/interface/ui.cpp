@@ -408,20 +408,26 @@ void UI::OnGui() {
   if (AbilityManager::abilityManager) AbilityRoutine(gui);
 }
 
+void UI::PressSpawn() {
+  if (GameControl::gameState != _GameState::Ended && SpawnManager::Spawn()) enableSpawnButton = false;
+}
+
+void UI::PressTimeScale() {
+  Engine& engine = *object().engine();
+  engine.SetTimeScale(engine.time().timeScale != 1 ? 1.0f : static_cast<float>(fastForwardSpeed));
+}
+
 void UI::DrawHud(Gui& gui) {
   Engine* engine = object().engine();
   const float w = gui.ScreenWidth();
   if (!paused) {
     if (enableSpawnButton) {
       Boxes(gui, Rect{w - 215, 7, 80, 41}, 2);
-      if (gui.Button(Rect{w - 210, 10, 70, 35}, "Spawn") && GameControl::gameState != _GameState::Ended &&
-          SpawnManager::Spawn())
-        enableSpawnButton = false;
+      if (gui.Button(Rect{w - 210, 10, 70, 35}, "Spawn")) PressSpawn();
     }
     const bool fast = engine->time().timeScale != 1;
     const std::string label = fast ? "Timex1" : "Timex" + std::to_string(fastForwardSpeed);
-    if (gui.Button(Rect{w - 125, 10, 70, 35}, label))
-      engine->SetTimeScale(fast ? 1.0f : static_cast<float>(fastForwardSpeed));
+    if (gui.Button(Rect{w - 125, 10, 70, 35}, label)) PressTimeScale();
   }
 
   std::string life = "Life: " + std::to_string(GameControl::GetPlayerLife());

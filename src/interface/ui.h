@@ -211,6 +211,8 @@ class UI final : public Component {
   void ShowAbilityToolTip(int ID);
 
   // private state of the build menus (ui_build_menu.cpp)
+  // A drag-bar button's press: the drag starts, or its refusal is posted.
+  void PressDragBuild(UnitTower& tower);
   // private state of the tower panel (ui_tower_panel.cpp)
   // The panel's rules, which the keys share so that a key acts only where
   // the panel's control would be shown. PanelTower is the selected tower
@@ -224,6 +226,9 @@ class UI final : public Component {
   void PressPriority(UnitTower& tower);
   // private state of the keyboard (ui_keys.cpp)
   // private state of the rest (ui.cpp)
+  // The Spawn and time-scale buttons' presses, which the keys share.
+  void PressSpawn();
+  void PressTimeScale();
   Routine RemoveOldestMessage();
   Routine ResourceMessages(std::vector<int> val);
   // Free for the battlefield: off the interface's areas and off the GUI's

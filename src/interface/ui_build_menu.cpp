@@ -247,12 +247,14 @@ void UI::BuildMenuAllTowersFix() {
     if (!tower) continue;
     const Rect r{static_cast<float>(x), static_cast<float>(y), static_cast<float>(p.itemWidth),
                  static_cast<float>(p.itemHeight)};
-    if (gui.Button(r, TowerButton(*tower, std::to_string(i))) && !perkWindow) {
-      const std::string msg = BuildManager::BuildTowerDragNDrop(*tower);
-      if (!msg.empty()) DisplayMessage(msg);
-    }
+    if (gui.Button(r, TowerButton(*tower, std::to_string(i))) && !perkWindow) PressDragBuild(*tower);
     Advance(p.orientation, p.itemWidth, p.itemHeight, x, y);
   }
+}
+
+void UI::PressDragBuild(UnitTower& tower) {
+  const std::string msg = BuildManager::BuildTowerDragNDrop(tower);
+  if (!msg.empty()) DisplayMessage(msg);
 }
 
 std::vector<glm::vec2> UI::GetPieMenuPos(int num, glm::vec3 pos, int size) const {

@@ -14,7 +14,6 @@
 #include "platform/core/object.h"
 #include "platform/input/input.h"
 #include "units/unit_tower.h"
-#include "waves/spawn_manager.h"
 
 namespace rd {
 
@@ -25,16 +24,15 @@ void UI::HandleKeys() {
   const Input& in = engine.input();
   const bool ended = GameControl::gameState == _GameState::Ended;
 
-  // The Spawn button's rule.
-  if (in.KeyDown(Key::Space) && enableSpawnButton && !paused && !ended && SpawnManager::Spawn())
-    enableSpawnButton = false;
+  // Where the Spawn button is shown.
+  if (in.KeyDown(Key::Space) && enableSpawnButton && !paused) PressSpawn();
 
   // On the release, so the press that closed a text field or a window
   // elsewhere does not also pause; both keys at once toggle once.
   if ((in.KeyUp(Key::Escape) || in.KeyUp(Key::P)) && !hide_gui) TogglePause();
 
-  // The time-scale button's rule; the button is hidden while paused.
-  if (in.KeyDown(Key::F) && !paused) engine.SetTimeScale(engine.time().timeScale != 1 ? 1.0f : static_cast<float>(fastForwardSpeed));
+  // The time-scale button is hidden while paused.
+  if (in.KeyDown(Key::F) && !paused) PressTimeScale();
 
   if (!ended) {
     for (int k = 0; k < 9; ++k) {
@@ -46,10 +44,7 @@ void UI::HandleKeys() {
         if (index < 0 || static_cast<size_t>(index) >= towers.size()) break;
         if (UnitTower* t = towers[static_cast<size_t>(index)].get()) BuildButtonPressed(*t);
       } else if (!perkWindow && static_cast<size_t>(k) < towers.size()) {
-        if (UnitTower* t = towers[static_cast<size_t>(k)].get()) {
-          const std::string refusal = BuildManager::BuildTowerDragNDrop(*t);
-          if (!refusal.empty()) DisplayMessage(refusal);
-        }
+        if (UnitTower* t = towers[static_cast<size_t>(k)].get()) PressDragBuild(*t);
       }
       break;  // one build per frame, the lowest digit down
     }

@@ -6,7 +6,6 @@
 // points behind the camera or off the screen are out of reach.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -14,6 +13,7 @@
 #include <glm/geometric.hpp>
 
 #include "apps/program_run.h"
+#include "apps/redoubt/platform_cells.h"
 #include "apps/redoubt/pointer_player.h"
 #include "building/build_manager.h"
 #include "level/control/game_control.h"
@@ -187,17 +187,15 @@ TEST(PointerDrag, TheMazeBarBuildsOnTheFloorByTwoClicks) {
   ASSERT_TRUE(driver.Click(first));
   for (int f = 0; f < 3; ++f) engine.RunFrame();
 
-  // The centre of the floor's second cell from its north-west corner, away
-  // from the towers the level starts with (cells lie half a cell off the
-  // centre when their count is even).
+  // The floor's second cell, away from the towers the level starts with.
   const PlatformTD* floor = nullptr;
   for (const Ref<PlatformTD>& p : BuildManager::Instance()->buildPlatforms)
     if (p && p->IsWalkable()) floor = p.get();
   ASSERT_NE(floor, nullptr);
   const float g = BuildManager::GetGridSize();
-  const glm::vec3 scale = floor->transform().lossyScale();
-  const float nx = std::round(scale.x / g), nz = std::round(scale.z / g);
-  const glm::vec3 cell = floor->transform().position() + glm::vec3((1 - (nx - 1) / 2) * g, 0, ((nz - 2) - (nz - 1) / 2) * g);
+  const std::vector<glm::vec3> cells = PlatformCellCentres(*floor);
+  ASSERT_GE(cells.size(), 2u);
+  const glm::vec3 cell = cells[1];
   const std::optional<glm::vec2> at = ScreenPointOf(*engine.MainCamera(), cell);
   ASSERT_TRUE(at);
   input.MovePointer(*at);

@@ -26,7 +26,10 @@ struct ProgramRun {
 
 // The game program with `args` after its name.
 inline ProgramRun RunProgram(const std::string& args) {
-  const std::string cmd = std::string(REDOUBT_BINARY) + " " + args + " 2>&1";
+  // Appended rather than summed: GCC 12 misreads the inlined sum of a
+  // short literal and a long string as an out-of-bounds copy.
+  std::string cmd = REDOUBT_BINARY;
+  cmd.append(" ").append(args).append(" 2>&1");
   ProgramRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
