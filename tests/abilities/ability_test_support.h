@@ -29,6 +29,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
 #include "platform/render/camera.h"
+#include "support/level_resources.h"
 #include "units/unit_test_support.h"
 
 namespace rd::test {
@@ -102,14 +103,8 @@ class AbilityTest : public ::testing::Test {
     LevelStatics::ResetAll();
     ObjectPoolManager::Init();
     Object* level = engine.CreateObject("Level");
-    resources = level->AddComponent<ResourceManager>();
-    Resource gold, gem;
-    gold.name = "Gold";
-    gold.value = 100;
-    gem.name = "Gem";
-    gem.value = 0;  // cases that pay in Gem give it
-    *resources->resources = {gold, gem};
-    ResourceManager::resourceManager = resources;
+    // Cases that pay in Gem give it.
+    resources = test::AddLevelResources(*level, {{"Gold", 100}, {"Gem", 0}});
 
     Object* cam = engine.CreateObject("Main Camera");
     cam->transform().SetPosition(glm::vec3(0, 40, 0));

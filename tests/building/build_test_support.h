@@ -22,6 +22,7 @@
 #include "platform/core/object.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
+#include "support/level_resources.h"
 #include "units/tower_level_hooks.h"
 #include "units/unit_tower.h"
 
@@ -46,11 +47,7 @@ class BuildTest : public ::testing::Test {
     LevelStatics::ResetAll();
     ObjectPoolManager::Init();
     Object* level = engine.CreateObject("Level");
-    resources = level->AddComponent<ResourceManager>();
-    Resource gold;
-    gold.value = 200;
-    *resources->resources = {gold};
-    ResourceManager::resourceManager = resources;
+    resources = test::AddLevelResources(*level, {{"Resource", 200}});
 
     Object* cam = engine.CreateObject("Main Camera");
     cam->transform().SetPosition(glm::vec3(0, 40, 0));

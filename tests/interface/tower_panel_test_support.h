@@ -27,6 +27,7 @@
 #include "platform/gui/gui_driver.h"
 #include "platform/gui/gui_headless.h"
 #include "platform/input/input_headless.h"
+#include "support/level_resources.h"
 #include "units/unit_tower.h"
 
 namespace rd::test {
@@ -75,15 +76,7 @@ class TowerPanelTest : public ::testing::Test {
     LevelStatics::ResetAll();
     ObjectPoolManager::Init();
     Object* level = engine.CreateObject("Level");
-    resources = level->AddComponent<ResourceManager>();
-    Resource gold;
-    gold.name = "Gold";
-    gold.value = 200;
-    Resource gem;
-    gem.name = "Gem";
-    gem.value = 50;
-    *resources->resources = {gold, gem};
-    ResourceManager::resourceManager = resources;
+    resources = test::AddLevelResources(*level, {{"Gold", 200}, {"Gem", 50}});
 
     ui = engine.CreateObject("Interface")->AddComponent<UI>();
     ui->SetEnabled(false);

@@ -31,6 +31,7 @@
 #include "platform/input/input_headless.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_headless.h"
+#include "support/level_resources.h"
 #include "units/unit_tower.h"
 
 namespace rd {
@@ -64,12 +65,7 @@ class BuildMenuTest : public ::testing::Test {
     LevelStatics::ResetAll();
     ObjectPoolManager::Init();
     Object* level = engine.CreateObject("Level");
-    resources = level->AddComponent<ResourceManager>();
-    Resource gold;
-    gold.name = "Gold";
-    gold.value = 200;
-    *resources->resources = {gold};
-    ResourceManager::resourceManager = resources;
+    resources = test::AddLevelResources(*level, {{"Gold", 200}});
 
     // 48 px to the world unit at 480 px high.
     Object* cam = engine.CreateObject("Main Camera");

@@ -24,6 +24,7 @@
 #include "platform/gui/gui_driver.h"
 #include "platform/gui/gui_headless.h"
 #include "platform/input/input_headless.h"
+#include "support/level_resources.h"
 
 namespace rd::test {
 
@@ -45,15 +46,7 @@ class UIPerkTest : public ::testing::Test {
   UIPerkTest() {
     LevelStatics::ResetAll();
     Object* level = engine.CreateObject("Level");
-    resources = level->AddComponent<ResourceManager>();
-    Resource gold;
-    gold.name = "Gold";
-    gold.value = 200;
-    Resource gem;
-    gem.name = "Gem";
-    gem.value = 50;
-    *resources->resources = {gold, gem};
-    ResourceManager::resourceManager = resources;
+    resources = test::AddLevelResources(*level, {{"Gold", 200}, {"Gem", 50}});
     camera = engine.CreateObject("Main Camera")->AddComponent<OrbitCamera>();
   }
   ~UIPerkTest() override { LevelStatics::ResetAll(); }
